@@ -1,0 +1,25 @@
+# Front door of the build. `make` builds the optimised programs, `make test`
+# builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
+# test, `make demo` runs the calculator on the bundled example.
+
+BUILD ?= build
+TEST_BUILD ?= build-test
+JOBS ?= $(shell nproc)
+CMAKE ?= cmake
+
+.PHONY: all test demo clean
+
+all:
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+test:
+	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON
+	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: all
+	cd examples/cars && ../../$(BUILD)/vorncalc
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD)

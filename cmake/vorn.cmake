@@ -1,0 +1,32 @@
+# Each layer folder holds its sources, its tests (*_test.cpp), its benchmarks
+# (*_bench.cpp) and, for a program, its entry point (main.cpp). New files are
+# picked up without editing the build.
+
+function(vorn_layer name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "(_test|_bench|/main)\\.cpp$")
+  if(sources)
+    add_library(vorn_${name} STATIC ${sources})
+  else()
+    add_library(vorn_${name} INTERFACE)
+  endif()
+  if(ARGN)
+    if(sources)
+      target_link_libraries(vorn_${name} PUBLIC ${ARGN})
+    else()
+      target_link_libraries(vorn_${name} INTERFACE ${ARGN})
+    endif()
+  endif()
+endfunction()
+
+function(vorn_layer_tests name)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*_test.cpp)
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE vorn_${name} vorn_testing GTest::gtest_main)
+    gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "VORN_BUILD_DIR=${CMAKE_BINARY_DIR};VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testing/lsan.supp"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

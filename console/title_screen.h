@@ -1,0 +1,4 @@
+// The title screen both programs start with.
+#pragma once
+
+void ShowTitleScreen();

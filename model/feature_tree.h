@@ -1,0 +1,78 @@
+// The feature tree in memory and the program-wide settings of the loaded data.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text_type.h"
+
+constexpr int MaxOptions = 9;
+
+// Nine 16-bit values, one per option; option i is [i], i from 1 to 9.
+struct ValueArray {
+  std::int16_t Entries[MaxOptions];
+  std::int16_t& operator[](int option) { return Entries[option - 1]; }
+  std::int16_t operator[](int option) const { return Entries[option - 1]; }
+};
+
+// Nine reals, one per option; option i is [i].
+struct ScoreArray {
+  double Entries[MaxOptions];
+  double& operator[](int option) { return Entries[option - 1]; }
+  double operator[](int option) const { return Entries[option - 1]; }
+};
+
+// Nine texts, one per option; option i is [i]. Only 1 to OptionCount are used.
+struct OptionList {
+  Text Entries[MaxOptions];
+  Text& operator[](int option) { return Entries[option - 1]; }
+  const Text& operator[](int option) const { return Entries[option - 1]; }
+};
+
+struct FeatureNode {
+  Text Name;
+  Text Notes;
+  std::int16_t Weight;
+  ValueArray* Values;       // leaves only
+  ScoreArray* Scores;       // calculator only
+  OptionList* OptionTexts;  // null when the weights file gives none
+  FeatureNode* FirstChild;
+  FeatureNode* Parent;
+  FeatureNode* PrevSibling;
+  FeatureNode* NextSibling;
+  // Depth from 1. Wider than the 16 bits of the original so that chains
+  // deeper than 32767 levels keep their levels.
+  std::int32_t Level;
+};
+
+// The program-wide settings of the loaded data; one instance per run.
+struct LoadedData {
+  std::uint8_t OptionCount;
+  std::int16_t CurrentOption;
+  std::int32_t MaxLevel;
+  std::int32_t VisibleDepth;
+  FeatureNode* TreeRoot;
+  bool Modified;
+};
+
+extern LoadedData Loaded;
+
+// The state of a fresh run: no tree, no options, VisibleDepth 1. Releases the
+// nodes and attached blocks of an earlier tree.
+void ResetLoadedData();
+
+// Storage that lives until the program ends (or ResetLoadedData): nodes and
+// the blocks attached to them are never freed one by one.
+FeatureNode* NewNode();
+ValueArray* NewValueArray();
+ScoreArray* NewScoreArray();
+OptionList* NewOptionList();
+
+FeatureNode* InitNode(FeatureNode* node, const Text& name);
+FeatureNode* AddChild(FeatureNode* node, const Text& name);
+inline bool IsLeaf(const FeatureNode* node) { return node->FirstChild == nullptr; }
+inline bool HasChildren(const FeatureNode* node) { return node->FirstChild != nullptr; }
+inline bool TreePresent() { return Loaded.TreeRoot != nullptr; }
+
+// The node after `node` in pre-order (node, its subtree, its next sibling),
+// over the whole tree; null after the last node. A loop, not a recursion.
+FeatureNode* NextInPreorder(const FeatureNode* node);

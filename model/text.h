@@ -1,0 +1,17 @@
+// Pure functions on texts with which every screen line is laid out. Results
+// are cut to 255 characters; a blank is the space character only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text_type.h"
+
+Text UpperCase(Text text);  // a..z become A..Z; nothing else changes
+Text TrimLeft(Text text);
+Text TrimRight(Text text);
+Text Trim(Text text);
+Text RepeatText(const Text& text, int count);  // empty for count <= 0
+Text Spaces(int count);
+Text Dots(int count);
+Text PadLeft(const Text& text, int width, char fill);   // never shortens
+Text PadRight(const Text& text, int width, char fill);  // never shortens

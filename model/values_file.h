@@ -1,0 +1,42 @@
+// The values file (.VAL): one evaluator's values for every leaf and option.
+#pragma once
+
+#include "model/feature_tree.h"
+#include "model/weights_file.h"
+#include "platform/byte_file.h"
+
+extern Text OwnerText;                // stored in the header of every file written
+extern const Text DefaultOwnerText;   // what OwnerText holds at program start
+extern const Text ValuesFileBanner;   // 43 characters, "VORNVAL data file." first
+
+void ResetValuesFileState();  // OwnerText back to DefaultOwnerText
+
+ValueArray* InitValueArray(ValueArray* array);  // entries 1..OptionCount := 0
+
+// The walks over every leaf reached from `node` (its subtree and following
+// siblings, in pre-order), ignoring VisibleDepth. Loops, not recursions.
+void WriteTreeValues(ByteFile& file, FeatureNode* node);
+void ReadTreeValues(ByteFile& file, FeatureNode* node);  // reuses a leaf's array
+void CreateTreeValues(FeatureNode* node);
+
+// What a save came to: Code 0 when the file was written, otherwise the
+// run-time error code of the step that failed (the system's errno for a
+// create, WriteFaultCode for a write), the system's errno in SystemError and
+// the step in Operation.
+struct SaveResult {
+  int Code = 0;
+  int SystemError = 0;
+  Text Operation;
+};
+
+// Writes the whole file named by ValuesFileName. The file is written under a
+// temporary name in the same directory, flushed to disk and then renamed
+// over the old one (keeping its permission bits), so that a save that fails
+// part-way leaves the previous contents whole. Modified := false on success;
+// a failure leaves Modified and the old file as they were.
+SaveResult SaveValuesFile(Workspace& workspace);
+
+// Reads the whole file named by ValuesFileName. The editor opens its own
+// file for reading and writing, so that a file it could not save is refused
+// at once; the calculator reads only.
+void LoadValuesFile(Workspace& workspace, FileAccess access = FileAccess::ReadWrite);

@@ -1,0 +1,30 @@
+// The weights file (.WGT): selection of the first one in the directory, and
+// the reader that builds the feature tree from it. Neither program writes it.
+#pragma once
+
+#include "model/feature_tree.h"
+#include "platform/byte_file.h"
+
+struct Workspace {
+  Text WeightsFileName;
+  Text ValuesFileName;
+  OptionList OptionNames;
+};
+
+extern const Text WeightsFileBanner;  // 43 characters, "VORNWGT data file." first
+constexpr std::uint8_t HeaderSeparator = 0x1A;
+
+// Selects the first "*.WGT" entry and loads it; with none, shows
+// "No .WGT file found." with the press-any-key hint and sets the quit key.
+void FindWeightsFile(Workspace& workspace);
+
+// Reads the file named by WeightsFileName (opened for reading only).
+void LoadWeightsFile(Workspace& workspace);
+
+// Reads one node record with its children and following siblings; `length` is
+// the name length the caller has already read. A loop, not a recursion.
+void ReadNode(ByteFile& file, std::uint8_t length, FeatureNode* node);
+
+// Reads one option list into `list` and sets OptionCount. A count above 9
+// ends the program with run-time error 201.
+void ReadOptionList(ByteFile& file, OptionList& list);

@@ -1,0 +1,185 @@
+#include "platform/byte_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/run_error.h"
+
+namespace {
+
+constexpr std::size_t BufferSize = 64 * 1024;
+
+int Fail(ByteFile& file, int code) {
+  file.SystemError = errno;
+  return code;
+}
+
+void Prepare(ByteFile& file, int descriptor, const Text& name, bool writing) {
+  file.Descriptor = descriptor;
+  file.Name = name;
+  file.Buffer.resize(BufferSize);
+  file.Start = 0;
+  file.End = 0;
+  file.Writing = writing;
+  file.SystemError = 0;
+}
+
+// Reads until count bytes have come or the file ends; returns the bytes read,
+// or -1 on a system error.
+long ReadFully(int descriptor, std::uint8_t* destination, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(descriptor, destination + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+bool WriteFully(int descriptor, const std::uint8_t* source, std::size_t count) {
+  while (count > 0) {
+    const ssize_t put = write(descriptor, source, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    source += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+Text Place(const char* operation, const ByteFile& file) {
+  return Text(operation) + " in " + file.Name;
+}
+
+}  // namespace
+
+int OpenFile(ByteFile& file, const Text& name, FileAccess access) {
+  const int flags = (access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  const int descriptor = open(name.c_str(), flags);
+  if (descriptor < 0) return Fail(file, errno);
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    errno = EISDIR;
+    return Fail(file, EISDIR);
+  }
+  Prepare(file, descriptor, name, false);
+  return 0;
+}
+
+int CreateFile(ByteFile& file, const Text& name, unsigned mode) {
+  const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (descriptor < 0) return Fail(file, errno);
+  Prepare(file, descriptor, name, true);
+  return 0;
+}
+
+int ReadBytes(ByteFile& file, void* destination, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(destination);
+  const std::size_t buffered = std::min(count, file.End - file.Start);
+  std::memcpy(out, file.Buffer.data() + file.Start, buffered);
+  file.Start += buffered;
+  out += buffered;
+  count -= buffered;
+  if (count == 0) return 0;
+  if (count >= file.Buffer.size()) {  // large requests go straight to the caller
+    const long got = ReadFully(file.Descriptor, out, count);
+    if (got < 0 || static_cast<std::size_t>(got) < count) return Fail(file, ReadFaultCode);
+    return 0;
+  }
+  const long got = ReadFully(file.Descriptor, file.Buffer.data(), file.Buffer.size());
+  if (got < 0) return Fail(file, ReadFaultCode);
+  file.Start = 0;
+  file.End = static_cast<std::size_t>(got);
+  if (file.End < count) {
+    file.Start = file.End;
+    errno = 0;
+    return Fail(file, ReadFaultCode);
+  }
+  std::memcpy(out, file.Buffer.data(), count);
+  file.Start = count;
+  return 0;
+}
+
+int ReadByte(ByteFile& file, std::uint8_t& value) {
+  if (file.Start < file.End) {
+    value = file.Buffer[file.Start++];
+    return 0;
+  }
+  return ReadBytes(file, &value, 1);
+}
+
+int FlushFile(ByteFile& file) {
+  if (!file.Writing || file.End == 0) return 0;
+  const bool written = WriteFully(file.Descriptor, file.Buffer.data(), file.End);
+  file.End = 0;
+  return written ? 0 : Fail(file, WriteFaultCode);
+}
+
+int WriteBytes(ByteFile& file, const void* source, std::size_t count) {
+  const auto* in = static_cast<const std::uint8_t*>(source);
+  if (file.End + count > file.Buffer.size()) {
+    if (int error = FlushFile(file)) return error;
+    if (count >= file.Buffer.size()) {
+      return WriteFully(file.Descriptor, in, count) ? 0 : Fail(file, WriteFaultCode);
+    }
+  }
+  std::memcpy(file.Buffer.data() + file.End, in, count);
+  file.End += count;
+  return 0;
+}
+
+int SyncFile(ByteFile& file) {
+  if (int error = FlushFile(file)) return error;
+  return fsync(file.Descriptor) == 0 ? 0 : Fail(file, WriteFaultCode);
+}
+
+int CloseFile(ByteFile& file) {
+  if (file.Descriptor < 0) return 0;
+  int result = FlushFile(file);
+  if (close(file.Descriptor) != 0 && result == 0) {
+    result = Fail(file, file.Writing ? WriteFaultCode : errno);
+  }
+  file.Descriptor = -1;
+  file.Buffer.clear();
+  file.Buffer.shrink_to_fit();
+  return result;
+}
+
+int DeleteFile(const Text& name) { return unlink(name.c_str()) == 0 ? 0 : errno; }
+
+void MustOpenFile(ByteFile& file, const Text& name, FileAccess access, const char* operation) {
+  if (int error = OpenFile(file, name, access)) RunError(error, Text(operation) + " in " + name);
+}
+
+void MustCreateFile(ByteFile& file, const Text& name, const char* operation) {
+  if (int error = CreateFile(file, name)) RunError(error, Text(operation) + " in " + name);
+}
+
+void MustReadBytes(ByteFile& file, void* destination, std::size_t count, const char* operation) {
+  if (int error = ReadBytes(file, destination, count)) RunError(error, Place(operation, file));
+}
+
+std::uint8_t MustReadByte(ByteFile& file, const char* operation) {
+  std::uint8_t value = 0;
+  if (int error = ReadByte(file, value)) RunError(error, Place(operation, file));
+  return value;
+}
+
+void MustWriteBytes(ByteFile& file, const void* source, std::size_t count, const char* operation) {
+  if (int error = WriteBytes(file, source, count)) RunError(error, Place(operation, file));
+}
+
+void MustCloseFile(ByteFile& file, const char* operation) {
+  if (int error = CloseFile(file)) RunError(error, Place(operation, file));
+}

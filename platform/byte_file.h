@@ -1,0 +1,46 @@
+// Byte files over POSIX calls, buffered so that small reads and writes cost no
+// system call each. The plain operations answer with 0 or an error code: the
+// operating system's errno for opening, creating and deleting, ReadFaultCode
+// (100) for a short read, WriteFaultCode (101) for a failed write. The Must
+// forms end the program with the run-time error report instead, naming the
+// operation and the file ("ReadNode in PANEL.WGT").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/text_type.h"
+
+enum class FileAccess : std::uint8_t { ReadOnly, ReadWrite };
+
+struct ByteFile {
+  int Descriptor = -1;
+  Text Name;
+  std::vector<std::uint8_t> Buffer;
+  std::size_t Start = 0;  // reading: next unread byte in Buffer
+  std::size_t End = 0;    // reading: end of the buffered bytes; writing: bytes waiting
+  bool Writing = false;
+  int SystemError = 0;    // errno of the last failure, for messages
+};
+
+// Opens an existing file. A directory is refused with EISDIR.
+int OpenFile(ByteFile& file, const Text& name, FileAccess access);
+// Creates the file, or truncates it, for writing; `mode` as for open(2).
+int CreateFile(ByteFile& file, const Text& name, unsigned mode = 0666);
+int ReadBytes(ByteFile& file, void* destination, std::size_t count);
+int WriteBytes(ByteFile& file, const void* source, std::size_t count);
+int FlushFile(ByteFile& file);  // hands waiting bytes to the system
+int SyncFile(ByteFile& file);   // flushes, then waits until they are on disk
+int CloseFile(ByteFile& file);  // flushes a file being written, then closes
+int DeleteFile(const Text& name);
+
+// Reads one byte; a short read gives ReadFaultCode.
+int ReadByte(ByteFile& file, std::uint8_t& value);
+
+void MustOpenFile(ByteFile& file, const Text& name, FileAccess access, const char* operation);
+void MustCreateFile(ByteFile& file, const Text& name, const char* operation);
+void MustReadBytes(ByteFile& file, void* destination, std::size_t count, const char* operation);
+std::uint8_t MustReadByte(ByteFile& file, const char* operation);
+void MustWriteBytes(ByteFile& file, const void* source, std::size_t count, const char* operation);
+void MustCloseFile(ByteFile& file, const char* operation);

@@ -1,0 +1,56 @@
+#include "platform/directory.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+}  // namespace
+
+bool MatchesPattern(const Text& name, const Text& pattern) {
+  // Iterative wildcard matching with one backtrack point for the last '*'.
+  std::size_t n = 0, p = 0, starP = Text::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != Text::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool FindFirst(DirectorySearch& search, const Text& pattern, Text& name) {
+  search.Names.clear();
+  search.Next = 0;
+  if (DIR* directory = opendir(".")) {
+    while (const dirent* entry = readdir(directory)) {
+      const char* entryName = entry->d_name;
+      if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
+      if (std::strlen(entryName) > MaxTextLength) continue;
+      if (MatchesPattern(entryName, pattern)) search.Names.emplace_back(entryName);
+    }
+    closedir(directory);
+  }
+  std::sort(search.Names.begin(), search.Names.end());
+  return FindNext(search, name);
+}
+
+bool FindNext(DirectorySearch& search, Text& name) {
+  if (search.Next >= search.Names.size()) return false;
+  name = search.Names[search.Next++];
+  return true;
+}

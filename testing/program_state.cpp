@@ -1,0 +1,39 @@
+#include "testing/program_state.h"
+
+#include "console/keys.h"
+#include "console/text_field.h"
+#include "model/feature_tree.h"
+#include "model/values_file.h"
+#include "platform/bios.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+void ResetSharedState() {
+  ResetScreen();
+  ResetKeyboard();
+  ResetBios();
+  ResetKeys();
+  ResetLoadedData();
+  ResetValuesFileState();
+  EditMode = FieldEditMode::Insert;
+}
+
+void QueueKeys(const std::vector<ScriptKey>& keys) {
+  for (const ScriptKey& key : keys) {
+    if (key.CharCode != 0) {
+      QueueCharacterKey(key.CharCode);
+    } else {
+      QueueExtendedKey(key.ScanCode);
+    }
+  }
+}
+
+void QueueTyped(const std::string& characters) {
+  for (unsigned char c : characters) QueueCharacterKey(c);
+}
+
+std::string Row(int row) {
+  std::string text = ScreenRowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}

@@ -1,0 +1,27 @@
+// Test support: the state of a fresh run, and keys for the scripted console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/text_type.h"
+
+// Resets the screen, keyboard, BIOS, keys, loaded data and values-file state
+// shared by both programs.
+void ResetSharedState();
+
+// One key of a script: a character key or an extended key.
+struct ScriptKey {
+  std::uint8_t CharCode;
+  std::uint8_t ScanCode;
+};
+inline ScriptKey Char(std::uint8_t code) { return {code, 0}; }
+inline ScriptKey Ext(std::uint8_t scan) { return {0, scan}; }
+
+// Queues keys for the scripted console.
+void QueueKeys(const std::vector<ScriptKey>& keys);
+void QueueTyped(const std::string& characters);  // one character key per byte
+
+// Row 1..25 of the screen without its trailing blanks.
+std::string Row(int row);

@@ -1,0 +1,35 @@
+// Test support: writes weights files from readable code, the way the
+// separate weights editor lays them out, and values files byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WeightsFixtureNode {
+  std::string Name;
+  std::string Notes;
+  std::int16_t Weight = 100;
+  std::vector<std::string> OptionTexts;  // empty: no option texts
+  std::vector<WeightsFixtureNode> Children;
+};
+
+struct WeightsFixture {
+  std::vector<std::string> Options;
+  std::vector<WeightsFixtureNode> Features;  // the top-level features
+};
+
+// A 43-character banner followed by the separator, the option list and the
+// node chain. Nodes are written with an explicit stack, so deep fixtures work.
+std::string WeightsFileBytes(const WeightsFixture& fixture);
+
+// Header (banner, separator, owner text) followed by the values as 16-bit
+// little-endian numbers, in the order given.
+std::string ValuesFileBytes(const std::string& owner, const std::vector<std::int16_t>& values);
+
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+
+// The worked example: options A and B; Cost (60) with Price (70) and Upkeep
+// (30, notes "per year"); Quality (40) with option texts x and y.
+WeightsFixture PanelFixture();
