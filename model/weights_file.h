@@ -1,5 +1,5 @@
-// The weights file (.WGT): selection of the first one in the directory, and
-// the reader that builds the feature tree from it. Neither program writes it.
+// The weights file (.WGT) and the reader that builds the feature tree from
+// it. Neither program writes it; console/weights_search.h selects it.
 #pragma once
 
 #include "model/feature_tree.h"
@@ -13,10 +13,6 @@ struct Workspace {
 
 extern const Text WeightsFileBanner;  // 43 characters, "VORNWGT data file." first
 constexpr std::uint8_t HeaderSeparator = 0x1A;
-
-// Selects the first "*.WGT" entry and loads it; with none, shows
-// "No .WGT file found." with the press-any-key hint and sets the quit key.
-void FindWeightsFile(Workspace& workspace);
 
 // Reads the file named by WeightsFileName (opened for reading only).
 void LoadWeightsFile(Workspace& workspace);
