@@ -8,10 +8,12 @@
 #include "platform/terminal.h"
 
 ConsoleBackend ActiveBackend = ConsoleBackend::Scripted;
+KeyWaitCapture KeyWaitScreens;
 
 namespace {
 
 std::deque<std::uint8_t> Codes;
+bool ScanCodeFollows = false;  // the last code read was the 0 of an extended key
 
 [[noreturn]] void FailScriptExhausted() {
   std::fprintf(stderr, "key script ran out; the screen was:\n");
@@ -26,6 +28,8 @@ std::deque<std::uint8_t> Codes;
 
 void ResetKeyboard() {
   Codes.clear();
+  ScanCodeFollows = false;
+  KeyWaitScreens = KeyWaitCapture{};
   ActiveBackend = ConsoleBackend::Scripted;
 }
 
@@ -50,5 +54,7 @@ std::uint8_t ReadKeyboard() {
   }
   const std::uint8_t code = Codes.front();
   Codes.pop_front();
+  if (KeyWaitScreens.Enabled && !ScanCodeFollows) KeyWaitScreens.Screens.push_back(Screen);
+  ScanCodeFollows = !ScanCodeFollows && code == 0;
   return code;
 }

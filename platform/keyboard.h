@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/screen.h"
 
 enum class ConsoleBackend : std::uint8_t {
   Scripted,  // keys come from a queue that a test fills; running out fails at once
@@ -27,6 +30,15 @@ bool KeyAvailable();
 // queue ends the process with a report of the screen (a test that runs out
 // of keys fails instead of hanging).
 std::uint8_t ReadKeyboard();
+
+// For tests: when Enabled, the screen as it stood when each key was taken
+// (one entry per key, not per code), so a script can check what the user saw
+// at every key wait.
+struct KeyWaitCapture {
+  bool Enabled = false;
+  std::vector<ScreenState> Screens;
+};
+extern KeyWaitCapture KeyWaitScreens;
 
 // Exit status of a scripted run that ran out of keys.
 constexpr int KeyScriptExhausted = 86;

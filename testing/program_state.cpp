@@ -32,8 +32,22 @@ void QueueTyped(const std::string& characters) {
   for (unsigned char c : characters) QueueCharacterKey(c);
 }
 
-std::string Row(int row) {
-  std::string text = ScreenRowText(row);
+namespace {
+std::string WithoutTrailingBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+}  // namespace
+
+std::string Row(int row) { return WithoutTrailingBlanks(ScreenRowText(row)); }
+
+void CaptureKeyWaitScreens() {
+  KeyWaitScreens.Enabled = true;
+  KeyWaitScreens.Screens.clear();
+}
+
+std::string RowAtKey(int key, int row) {
+  if (key < 0 || key >= static_cast<int>(KeyWaitScreens.Screens.size())) return "<no such key>";
+  const std::uint8_t* cells = KeyWaitScreens.Screens[key].Cells[row - 1];
+  return WithoutTrailingBlanks(std::string(reinterpret_cast<const char*>(cells), ScreenColumns));
 }

@@ -25,3 +25,8 @@ void QueueTyped(const std::string& characters);  // one character key per byte
 
 // Row 1..25 of the screen without its trailing blanks.
 std::string Row(int row);
+
+// Starts recording the screen at every key the program takes.
+void CaptureKeyWaitScreens();
+// Row of the screen as it stood when key number `key` (from 0) was taken.
+std::string RowAtKey(int key, int row);

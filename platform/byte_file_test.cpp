@@ -1,0 +1,109 @@
+#include "platform/byte_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/run_error.h"
+#include "testing/scratch_directory.h"
+#include "testing/weights_writer.h"
+
+namespace {
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  return bytes;
+}
+
+TEST(ByteFileTest, SmallAndLargeReadsGiveTheFileInOrder) {
+  ScratchDirectory scratch;
+  const std::string bytes = Pattern(300000);
+  WriteFileBytes("data", bytes);
+  ByteFile file;
+  ASSERT_EQ(OpenFile(file, "data", FileAccess::ReadOnly), 0);
+  std::string read(bytes.size(), '\0');
+  std::size_t at = 0;
+  for (std::size_t step : {1u, 2u, 1000u, 70000u, 100000u, 3u}) {
+    ASSERT_EQ(ReadBytes(file, read.data() + at, step), 0);
+    at += step;
+  }
+  ASSERT_EQ(ReadBytes(file, read.data() + at, bytes.size() - at), 0);
+  EXPECT_EQ(read, bytes);
+  std::uint8_t extra;
+  EXPECT_EQ(ReadByte(file, extra), ReadFaultCode);
+  EXPECT_EQ(CloseFile(file), 0);
+}
+
+TEST(ByteFileTest, ShortReadIsAReadFault) {
+  ScratchDirectory scratch;
+  WriteFileBytes("short", "abc");
+  ByteFile file;
+  ASSERT_EQ(OpenFile(file, "short", FileAccess::ReadOnly), 0);
+  char buffer[4];
+  EXPECT_EQ(ReadBytes(file, buffer, 4), ReadFaultCode);
+  CloseFile(file);
+}
+
+TEST(ByteFileTest, OpenFailuresGiveTheSystemCode) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(mkdir("DIR.VAL", 0755), 0);
+  ByteFile file;
+  EXPECT_EQ(OpenFile(file, "missing", FileAccess::ReadOnly), ENOENT);
+  EXPECT_EQ(OpenFile(file, "DIR.VAL", FileAccess::ReadOnly), EISDIR);
+  EXPECT_EQ(OpenFile(file, "DIR.VAL", FileAccess::ReadWrite), EISDIR);
+  WriteFileBytes("locked", "x");
+  chmod("locked", 0444);
+  if (geteuid() != 0) {
+    EXPECT_EQ(OpenFile(file, "locked", FileAccess::ReadWrite), EACCES);
+  }
+  EXPECT_EQ(OpenFile(file, "locked", FileAccess::ReadOnly), 0);
+  CloseFile(file);
+}
+
+TEST(ByteFileTest, BufferedWritesReachTheFile) {
+  ScratchDirectory scratch;
+  const std::string big = Pattern(200000);
+  ByteFile file;
+  ASSERT_EQ(CreateFile(file, "out"), 0);
+  ASSERT_EQ(WriteBytes(file, "ab", 2), 0);
+  ASSERT_EQ(WriteBytes(file, big.data(), big.size()), 0);
+  ASSERT_EQ(WriteBytes(file, "z", 1), 0);
+  ASSERT_EQ(SyncFile(file), 0);
+  ASSERT_EQ(CloseFile(file), 0);
+  EXPECT_EQ(ReadFileBytes("out"), "ab" + big + "z");
+}
+
+TEST(ByteFileTest, WriteToAFullDeviceIsAWriteFault) {
+  ByteFile file;
+  if (CreateFile(file, "/dev/full") != 0) GTEST_SKIP() << "no /dev/full here";
+  const std::string bytes = Pattern(100);
+  EXPECT_EQ(WriteBytes(file, bytes.data(), bytes.size()), 0);  // still buffered
+  EXPECT_EQ(CloseFile(file), WriteFaultCode);
+  EXPECT_EQ(file.SystemError, ENOSPC);
+}
+
+TEST(ByteFileDeathTest, MustFormsReportTheOperationAndTheFile) {
+  ScratchDirectory scratch;
+  WriteFileBytes("PANEL.WGT", "a");
+  EXPECT_EXIT(
+      {
+        ByteFile file;
+        MustOpenFile(file, "PANEL.WGT", FileAccess::ReadOnly, "LoadWeightsFile");
+        MustReadByte(file, "ReadNode");
+        MustReadByte(file, "ReadNode");
+      },
+      testing::ExitedWithCode(100), "Runtime error 100 at ReadNode in PANEL.WGT\\.");
+  EXPECT_EXIT(
+      {
+        ByteFile file;
+        MustOpenFile(file, "NONE.WGT", FileAccess::ReadOnly, "LoadWeightsFile");
+      },
+      testing::ExitedWithCode(2), "Runtime error 2 at LoadWeightsFile in NONE.WGT\\.");
+}
+
+}  // namespace

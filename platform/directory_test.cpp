@@ -1,0 +1,55 @@
+#include "platform/directory.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "testing/scratch_directory.h"
+#include "testing/weights_writer.h"
+
+namespace {
+
+TEST(MatchesPatternTest, Cases) {
+  struct Case {
+    const char* Name;
+    const char* Pattern;
+    bool Matches;
+  } cases[] = {
+      {"PANEL.WGT", "*.WGT", true},   {"panel.wgt", "*.WGT", true},
+      {"Panel.Wgt", "*.WGT", true},   {"PANEL.WGTX", "*.WGT", false},
+      {"PANEL.WG", "*.WGT", false},   {".hidden.val", "*.VAL", true},
+      {"A.VAL.VAL", "*.VAL", true},   {"AVAL", "*.VAL", false},
+      {"X.VAL", "?.VAL", true},       {"XY.VAL", "?.VAL", false},
+      {"\x82.VAL", "*.VAL", true},    {"\x82.val", "\x90.VAL", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.Name, c.Pattern), c.Matches) << c.Name << " ~ " << c.Pattern;
+  }
+}
+
+TEST(DirectorySearchTest, FindsEveryKindOfEntryInByteOrder) {
+  ScratchDirectory scratch;
+  for (const char* name : {"b.val", "A.VAL", "a.VAL", ".hidden.val", "notes.txt"}) {
+    WriteFileBytes(name, "");
+  }
+  ASSERT_EQ(mkdir("DIR.VAL", 0755), 0);
+  DirectorySearch search;
+  Text name;
+  std::vector<Text> found;
+  for (bool more = FindFirst(search, "*.VAL", name); more; more = FindNext(search, name)) {
+    found.push_back(name);
+  }
+  EXPECT_EQ(found, (std::vector<Text>{".hidden.val", "A.VAL", "DIR.VAL", "a.VAL", "b.val"}));
+}
+
+TEST(DirectorySearchTest, NothingMatching) {
+  ScratchDirectory scratch;
+  WriteFileBytes("x.txt", "");
+  DirectorySearch search;
+  Text name = "unchanged";
+  EXPECT_FALSE(FindFirst(search, "*.WGT", name));
+  EXPECT_FALSE(FindNext(search, name));
+  EXPECT_EQ(name, "unchanged");
+}
+
+}  // namespace
