@@ -1,0 +1,200 @@
+#include "calc/batch_report.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "calc/calc_files_test.h"
+
+namespace {
+
+// What a command wrote to its two streams, and its exit status.
+struct Outcome {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+class Stream {
+ public:
+  Stream() : file_(open_memstream(&data_, &size_)) {}
+  ~Stream() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* File() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+Outcome RunVorncalc(const std::vector<std::string>& arguments) {
+  Stream out, err;
+  const int status = RunCommand(ParseCommandLine(arguments), out.File(), err.File());
+  return {status, out.Text(), err.Text()};
+}
+
+class BatchReportTest : public CalcTest {};
+
+TEST_F(BatchReportTest, ParsesTheCommandLine) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    CommandKind Kind;
+    ReportFormat Format;
+    std::string Directory;
+  };
+  const Case cases[] = {
+      {{}, CommandKind::Screen, ReportFormat::Text, "."},
+      {{"--report"}, CommandKind::Report, ReportFormat::Text, "."},
+      {{"--report", "jury"}, CommandKind::Report, ReportFormat::Text, "jury"},
+      {{"--format", "csv", "--report", "d"}, CommandKind::Report, ReportFormat::Csv, "d"},
+      {{"--report", "--format=json"}, CommandKind::Report, ReportFormat::Json, "."},
+      {{"--report", "--", "-dir"}, CommandKind::Report, ReportFormat::Text, "-dir"},
+      {{"--report", "--help"}, CommandKind::Help, ReportFormat::Text, "."},
+      {{"--version", "--bogus"}, CommandKind::Version, ReportFormat::Text, "."},
+      {{"--bogus"}, CommandKind::Usage, ReportFormat::Text, "."},
+      {{"-x", "--report"}, CommandKind::Usage, ReportFormat::Text, "."},
+      {{"--report", "--format"}, CommandKind::Usage, ReportFormat::Text, "."},
+      {{"--report", "--format", "xml"}, CommandKind::Usage, ReportFormat::Text, "."},
+      {{"--report", "a", "b"}, CommandKind::Usage, ReportFormat::Text, "."},
+      {{"dir"}, CommandKind::Usage, ReportFormat::Text, "."},
+      {{"--format", "csv"}, CommandKind::Usage, ReportFormat::Text, "."},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.Arguments) line += argument + " ";
+    const Command command = ParseCommandLine(c.Arguments);
+    EXPECT_EQ(command.Kind, c.Kind) << line;
+    if (c.Kind != CommandKind::Report) continue;
+    EXPECT_EQ(command.Format, c.Format) << line;
+    EXPECT_EQ(command.Directory, c.Directory) << line;
+  }
+}
+
+TEST_F(BatchReportTest, WritesTheWorkedExampleInEachFormat) {
+  std::filesystem::create_directory("panel");
+  std::filesystem::current_path("panel");
+  WritePanelFiles();
+  std::filesystem::current_path("..");
+  const std::string dots = std::string(24, '.');
+  Outcome text = RunVorncalc({"--report", "panel"});
+  EXPECT_EQ(text.Status, 0);
+  EXPECT_EQ(text.Out, "    A" + dots + "70.40\n    B" + dots + "45.70\n");
+  EXPECT_EQ(text.Err, "");
+  EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "panel"}).Out,
+            "rank,option,score\n1,A,70.40\n2,B,45.70\n");
+  EXPECT_EQ(RunVorncalc({"--report", "--format=json", "panel"}).Out,
+            "[\n"
+            "  {\"rank\": 1, \"option\": \"A\", \"score\": 70.40},\n"
+            "  {\"rank\": 2, \"option\": \"B\", \"score\": 45.70}\n"
+            "]\n");
+  EXPECT_TRUE(std::filesystem::exists("panel"));  // back in the directory it started in
+}
+
+TEST_F(BatchReportTest, QuotesEscapesAndConvertsNames) {
+  const std::vector<RankedOption> ranking = {
+      {"Caf\x82, \"Le Nord\"", 12.125},  // 0x82 is é in code page 437
+      {"back\\slash\ttab", -0.5},
+  };
+  EXPECT_EQ(FormatReport(ranking, ReportFormat::Csv),
+            "rank,option,score\n"
+            "1,\"Café, \"\"Le Nord\"\"\",12.13\n"
+            "2,back\\slash\xE2\x97\x8Btab,-0.50\n");  // 0x09 shows as its glyph ○
+  EXPECT_EQ(FormatReport(ranking, ReportFormat::Json),
+            "[\n"
+            "  {\"rank\": 1, \"option\": \"Café, \\\"Le Nord\\\"\", \"score\": 12.13},\n"
+            "  {\"rank\": 2, \"option\": \"back\\\\slash\xE2\x97\x8Btab\", \"score\": -0.50}\n"
+            "]\n");
+  EXPECT_EQ(FormatReport({{"\x82t\x82", 1}}, ReportFormat::Text),
+            "    ét\xC3\xA9" + std::string(21, '.') + "..1.00\n");
+  EXPECT_EQ(FormatReport({{"Line\nbreak", 1}}, ReportFormat::Csv),
+            "rank,option,score\n1,Line\xE2\x97\x99" "break,1.00\n");
+  EXPECT_EQ(FormatReport({}, ReportFormat::Json), "[]\n");
+  EXPECT_EQ(FormatReport({}, ReportFormat::Csv), "rank,option,score\n");
+  EXPECT_EQ(FormatReport({{"X", 1.0 / 0.0}}, ReportFormat::Json),
+            "[\n  {\"rank\": 1, \"option\": \"X\", \"score\": null}\n]\n");
+}
+
+TEST_F(BatchReportTest, ReportsMissingFilesAndBadArgumentsWithTheirStatus) {
+  Outcome noWeights = RunVorncalc({"--report"});
+  EXPECT_EQ(noWeights.Status, 1);
+  EXPECT_EQ(noWeights.Err, "No .WGT file found.\n");
+  EXPECT_EQ(noWeights.Out, "");
+
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  Outcome noValues = RunVorncalc({"--report", "--format", "json"});
+  EXPECT_EQ(noValues.Status, 1);
+  EXPECT_EQ(noValues.Err, "No .VAL files found.\n");
+  EXPECT_EQ(noValues.Out, "");
+
+  Outcome noDirectory = RunVorncalc({"--report", "missing"});
+  EXPECT_EQ(noDirectory.Status, 1);
+  EXPECT_EQ(noDirectory.Err, "vorncalc: cannot enter directory 'missing': No such file or directory\n");
+
+  Outcome usage = RunVorncalc({"--frobnicate"});
+  EXPECT_EQ(usage.Status, 2);
+  EXPECT_EQ(usage.Err,
+            "vorncalc: unrecognized option '--frobnicate'; usage: vorncalc [--report [--format "
+            "text|csv|json] [DIR]]\n");
+  EXPECT_EQ(usage.Out, "");
+}
+
+TEST_F(BatchReportTest, ARunTimeErrorKeepsItsCode) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70}));
+  EXPECT_EXIT(RunVorncalc({"--report"}), testing::ExitedWithCode(100),
+              "Runtime error 100 at ReadTreeValues in JURY1.VAL\\.");
+}
+
+TEST_F(BatchReportTest, HelpAndVersionGoToStandardOutput) {
+  Outcome help = RunVorncalc({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Out.rfind("Usage: vorncalc [--report [--format text|csv|json] [DIR]]\n", 0), 0u);
+  EXPECT_NE(help.Out.find("--version"), std::string::npos);
+  EXPECT_EQ(help.Err, "");
+  Outcome version = RunVorncalc({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Out, "vorncalc " VORN_VERSION "\n");
+}
+
+// The program itself: the command line reaches the report, which never
+// touches the terminal, so it runs with no terminal at all.
+std::string Program() {
+  const char* build = std::getenv("VORN_BUILD_DIR");
+  return std::string(build != nullptr ? build : ".") + "/vorncalc";
+}
+
+int ExitStatus(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BatchReportTest, TheProgramWritesTheReportWithoutATerminal) {
+  WritePanelFiles();
+  const std::string run = Program() + " --report --format csv < /dev/null > out.txt 2> err.txt";
+  EXPECT_EQ(ExitStatus(run), 0);
+  EXPECT_EQ(ReadFileBytes("out.txt"), "rank,option,score\n1,A,70.40\n2,B,45.70\n");
+  EXPECT_EQ(ReadFileBytes("err.txt"), "");
+  EXPECT_EQ(ExitStatus(Program() + " --version > out.txt"), 0);
+  EXPECT_EQ(ReadFileBytes("out.txt").rfind("vorncalc 1.0.0\n", 0), 0u);
+  EXPECT_EQ(ExitStatus(Program() + " --nonsense 2> err.txt"), 2);
+  EXPECT_EQ(ExitStatus(Program() + " --report /nonexistent 2> err.txt"), 1);
+  WriteFileBytes("JURY3.VAL", ValuesFileBytes("Panel", {1}));
+  EXPECT_EQ(ExitStatus(Program() + " --report > out.txt 2> err.txt"), 100);
+  EXPECT_EQ(ReadFileBytes("err.txt"), "Runtime error 100 at ReadTreeValues in JURY3.VAL.\n");
+  EXPECT_EQ(ReadFileBytes("out.txt"), "");
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "calc/ranking.h"
+
+#include <utility>
+
+#include "calc/calculator_state.h"
+
+void RankOptions() {
+  const int count = Loaded.OptionCount;
+  for (int k = 1; k <= count; ++k) Calc.RankOrder[k] = static_cast<std::int16_t>(k);
+  for (int i = 1; i < count; ++i) {
+    double best = Calc.ScoreTotals[i];
+    int b = i;
+    for (int j = i + 1; j <= count; ++j) {
+      if (Calc.ScoreTotals[j] > best) {
+        best = Calc.ScoreTotals[j];
+        b = j;
+      }
+    }
+    if (b != i) {
+      std::swap(Calc.ScoreTotals[i], Calc.ScoreTotals[b]);
+      std::swap(Calc.RankOrder[i], Calc.RankOrder[b]);
+    }
+  }
+}

@@ -1,0 +1,264 @@
+#include "calc/scoring.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <thread>
+
+#include "calc/calculator_state.h"
+#include "console/keys.h"
+#include "console/status_line.h"
+#include "platform/byte_file.h"
+#include "platform/directory.h"
+#include "platform/run_error.h"
+
+// Values are read straight from the file into 16-bit integers.
+static_assert(std::endian::native == std::endian::little);
+
+ScoringPlan Plan;
+
+namespace {
+constexpr int DefaultThreadLimit = 2;
+}
+
+int ScoringThreadLimit = DefaultThreadLimit;
+
+void ResetScoring() {
+  Plan = ScoringPlan{};
+  ScoringThreadLimit = DefaultThreadLimit;
+}
+
+namespace {
+
+struct Visit {
+  const FeatureNode* Node;
+  std::int32_t Depth;
+};
+
+// Every node from `root` with its depth, in pre-order.
+std::vector<Visit> PreorderWithDepths(const FeatureNode* root) {
+  std::vector<Visit> order;
+  const FeatureNode* node = root;
+  std::int32_t depth = 0;
+  while (node != nullptr) {
+    order.push_back({node, depth});
+    if (node->FirstChild != nullptr) {
+      node = node->FirstChild;
+      ++depth;
+      continue;
+    }
+    while (node != nullptr && node->NextSibling == nullptr) {
+      node = node->Parent;
+      --depth;
+    }
+    if (node != nullptr) node = node->NextSibling;
+  }
+  return order;
+}
+
+}  // namespace
+
+// In reverse pre-order a node's next sibling comes directly before it, so a
+// leaf that has a next sibling extends the run just made when that run is at
+// its depth; a list's last feature always starts a new step.
+ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
+  ScoringPlan plan;
+  plan.OptionCount = optionCount;
+  if (root == nullptr) return plan;
+  plan.TreePresent = true;
+  const std::vector<Visit> order = PreorderWithDepths(root);
+  for (const Visit& visit : order) {
+    if (IsLeaf(visit.Node)) plan.LeafWeights.push_back(visit.Node->Weight);
+    plan.Depths = std::max(plan.Depths, visit.Depth + 1);
+  }
+  plan.LeafCount = static_cast<std::int64_t>(plan.LeafWeights.size());
+  std::int64_t leaf = plan.LeafCount;
+  for (auto visit = order.rbegin(); visit != order.rend(); ++visit) {
+    const FeatureNode* node = visit->Node;
+    const bool last = node->NextSibling == nullptr;
+    if (!IsLeaf(node)) {
+      plan.Steps.push_back({visit->Depth, 0, 0, node->Weight, last});
+      continue;
+    }
+    --leaf;
+    ScoringStep* previous = plan.Steps.empty() ? nullptr : &plan.Steps.back();
+    if (!last && previous != nullptr && previous->LeafCount > 0 &&
+        previous->Depth == visit->Depth) {
+      ++previous->LeafCount;
+      previous->FirstLeaf = leaf;
+    } else {
+      plan.Steps.push_back({visit->Depth, 1, leaf, 0, last});
+    }
+  }
+  return plan;
+}
+
+void PrepareScores(const FeatureNode* root) { Plan = MakeScoringPlan(root, Loaded.OptionCount); }
+
+namespace {
+
+// The walk for a fixed option count, so that the per-option loops unroll.
+// A list's accumulator starts as -0.0, the exact identity of addition, so
+// its last feature's own score enters unchanged.
+template <int Options>
+ScoreArray ScoreChainFor(const ScoringPlan& plan, const std::int16_t* values, double* accumulators) {
+  for (const ScoringStep& step : plan.Steps) {
+    double* sum = accumulators + static_cast<std::size_t>(step.Depth) * MaxOptions;
+    double run[Options];
+    for (int i = 0; i < Options; ++i) run[i] = step.StartsList ? -0.0 : sum[i];
+    if (step.LeafCount > 0) {
+      const std::int64_t end = step.FirstLeaf + step.LeafCount;
+      const std::int16_t* weight = plan.LeafWeights.data() + end;
+      const std::int16_t* value = values + end * Options;
+      for (std::int32_t j = step.LeafCount; j > 0; --j) {
+        --weight;
+        value -= Options;
+        const std::int32_t w = *weight;
+        for (int i = 0; i < Options; ++i) {
+          run[i] = static_cast<double>(value[i] * w) / 100.0 + run[i];
+        }
+      }
+    } else {
+      const double* children = sum + MaxOptions;
+      const double w = step.Weight;
+      for (int i = 0; i < Options; ++i) run[i] = (children[i] * w) / 100.0 + run[i];
+    }
+    for (int i = 0; i < Options; ++i) sum[i] = run[i];
+  }
+  ScoreArray result{};
+  for (int i = 0; i < Options; ++i) result.Entries[i] = accumulators[i];
+  return result;
+}
+
+}  // namespace
+
+ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
+                      ScoringScratch& scratch) {
+  scratch.Accumulators.resize(static_cast<std::size_t>(plan.Depths) * MaxOptions);
+  double* accumulators = scratch.Accumulators.data();
+  switch (plan.OptionCount) {
+    case 1: return ScoreChainFor<1>(plan, values, accumulators);
+    case 2: return ScoreChainFor<2>(plan, values, accumulators);
+    case 3: return ScoreChainFor<3>(plan, values, accumulators);
+    case 4: return ScoreChainFor<4>(plan, values, accumulators);
+    case 5: return ScoreChainFor<5>(plan, values, accumulators);
+    case 6: return ScoreChainFor<6>(plan, values, accumulators);
+    case 7: return ScoreChainFor<7>(plan, values, accumulators);
+    case 8: return ScoreChainFor<8>(plan, values, accumulators);
+    case 9: return ScoreChainFor<9>(plan, values, accumulators);
+    default: return ScoreArray{};
+  }
+}
+
+FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch) {
+  const Text loadPlace = "LoadValuesFile in " + name;
+  ByteFile file;
+  if (int error = OpenFile(file, name, FileAccess::ReadOnly)) return {error, loadPlace};
+  // Banner length and banner, separator, owner text length: 46 bytes; then
+  // the owner text in stored form.
+  std::uint8_t header[46];
+  std::uint8_t owner[256];
+  FileFailure failure;
+  if (int error = ReadBytes(file, header, sizeof header)) {
+    failure = {error, loadPlace};
+  } else if (int error = ReadBytes(file, owner, header[45] + 1u)) {
+    failure = {error, loadPlace};
+  } else if (plan.TreePresent) {
+    const std::size_t count = static_cast<std::size_t>(plan.LeafCount) * plan.OptionCount;
+    scratch.Values.resize(count);
+    if (int error = ReadBytes(file, scratch.Values.data(), count * sizeof(std::int16_t))) {
+      failure = {error, "ReadTreeValues in " + name};
+    }
+  }
+  const int closed = CloseFile(file);
+  if (failure.Code == 0 && closed != 0) failure = {closed, loadPlace};
+  return failure;
+}
+
+namespace {
+
+struct FileResult {
+  ScoreArray Scores;
+  FileFailure Failure;
+};
+
+std::vector<Text> ValuesFileNames() {
+  std::vector<Text> names;
+  DirectorySearch search;
+  Text name;
+  for (bool found = FindFirst(search, "*.VAL", name); found; found = FindNext(search, name)) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Scores files taken in order from a shared counter; once a file has
+// failed, files after it are no longer read.
+void ScoreFiles(const std::vector<Text>& names, std::vector<FileResult>& results,
+                std::atomic<std::size_t>& next, std::atomic<std::size_t>& firstFailure) {
+  ScoringScratch scratch;
+  for (;;) {
+    const std::size_t index = next.fetch_add(1);
+    if (index >= names.size() || index > firstFailure.load()) return;
+    FileResult& result = results[index];
+    result.Failure = ReadValuesFile(names[index], Plan, scratch);
+    if (result.Failure.Code != 0) {
+      std::size_t seen = firstFailure.load();
+      while (index < seen && !firstFailure.compare_exchange_weak(seen, index)) {
+      }
+      continue;
+    }
+    if (Plan.TreePresent) result.Scores = ScoreChain(Plan, scratch.Values.data(), scratch);
+  }
+}
+
+int ThreadsFor(std::size_t files) {
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t limit = std::min<std::size_t>(std::max(1, ScoringThreadLimit), hardware);
+  return static_cast<int>(std::max<std::size_t>(1, std::min(limit, files)));
+}
+
+}  // namespace
+
+void SumValuesFiles() {
+  const int options = Plan.OptionCount;
+  for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = 0;
+  Calc.ValuesFileCount = 0;
+  const std::vector<Text> names = ValuesFileNames();
+  std::vector<FileResult> results(names.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> firstFailure{names.size()};
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < ThreadsFor(names.size()); ++t) {
+    helpers.emplace_back(ScoreFiles, std::cref(names), std::ref(results), std::ref(next),
+                         std::ref(firstFailure));
+  }
+  ScoreFiles(names, results, next, firstFailure);
+  for (std::thread& helper : helpers) helper.join();
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    ++Calc.ValuesFileCount;
+    Calc.Files.ValuesFileName = names[index];
+    const FileResult& result = results[index];
+    if (result.Failure.Code != 0) RunError(result.Failure.Code, result.Failure.Place);
+    if (!Plan.TreePresent) continue;
+    for (int i = 1; i <= options; ++i) {
+      Calc.ScoreTotals[i] = result.Scores[i] + Calc.ScoreTotals[i];
+    }
+  }
+}
+
+void AverageScoreTotals() {
+  for (int i = 1; i <= Plan.OptionCount; ++i) {
+    Calc.ScoreTotals[i] = Calc.ScoreTotals[i] / static_cast<double>(Calc.ValuesFileCount);
+  }
+}
+
+void AccumulateValuesFiles() {
+  SumValuesFiles();
+  if (Calc.ValuesFileCount == 0) {
+    ShowPressAnyKey("No .VAL files found.");
+    SetQuitKey();
+    return;
+  }
+  AverageScoreTotals();
+}

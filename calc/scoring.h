@@ -1,0 +1,90 @@
+// Weighted scoring of the values files against the feature tree.
+//
+// A leaf's own score for an option is (value x weight) / 100, the product
+// formed as a whole number; an inner feature's is (sum of its children's own
+// scores x weight) / 100; a file's score is the sum over the top-level
+// features. Sibling sums are formed from the back, own(S1) + (own(S2) + (...
+// + own(Sn))), and every result here is bit for bit that arithmetic.
+//
+// The tree is flattened once into a plan that walks the features in reverse
+// pre-order, so that each sibling list is met from its last feature to its
+// first and a node is met after all of its descendants. One accumulator per
+// depth then carries the running sum of a list: no recursion, and a values
+// file is scored in one backward pass over its values, as they lie in the
+// file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/feature_tree.h"
+#include "platform/text_type.h"
+
+// One step of the backward walk: a run of sibling leaves that stand next to
+// each other in the file, or one inner feature whose children are summed.
+struct ScoringStep {
+  std::int32_t Depth;      // 0 for the top level
+  std::int32_t LeafCount;  // leaves of a run; 0 for an inner feature
+  std::int64_t FirstLeaf;  // file-order index of the run's first leaf
+  std::int16_t Weight;     // an inner feature's weight
+  bool StartsList;         // the step holds the last feature of its list
+};
+
+struct ScoringPlan {
+  bool TreePresent = false;
+  std::uint8_t OptionCount = 0;
+  std::int32_t Depths = 0;     // accumulators a walk needs
+  std::int64_t LeafCount = 0;  // leaves of the tree, in file order
+  std::vector<ScoringStep> Steps;          // in walking order
+  std::vector<std::int16_t> LeafWeights;   // in file order
+};
+
+// Working storage of one scoring thread, reused from file to file.
+struct ScoringScratch {
+  std::vector<double> Accumulators;  // MaxOptions per depth
+  std::vector<std::int16_t> Values;  // one file's values, in file order
+};
+
+// The plan the run scores with, made by PrepareScores.
+extern ScoringPlan Plan;
+
+// Most threads that score values files at once.
+extern int ScoringThreadLimit;
+
+void ResetScoring();  // no plan, default thread limit
+
+// Builds the plan for the tree from `root` (null: an empty tree) with the
+// loaded OptionCount.
+void PrepareScores(const FeatureNode* root);
+ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
+
+// One file's score per option: `values` holds LeafCount x OptionCount
+// values, leaf by leaf in file order, option 1 first. Needs a tree.
+ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
+                      ScoringScratch& scratch);
+
+// A failure that ends the run: its run-time error code and place.
+struct FileFailure {
+  int Code = 0;
+  Text Place;
+};
+
+// Reads one values file (opened read-only) into scratch.Values: the header,
+// then the values the plan needs; bytes after them are not read.
+FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch);
+
+// Steps 1 to 4 of the accumulation: every "*.VAL" entry of the current
+// directory, in directory order, scored and added into Calc.ScoreTotals;
+// the number of files into Calc.ValuesFileCount. The files are scored on up
+// to ScoringThreadLimit threads, each on its own; the totals are then summed
+// in directory order, so the result does not depend on the threads. The
+// first failing file in directory order ends the program with its run-time
+// error report.
+void SumValuesFiles();
+
+// Calc.ScoreTotals divided by Calc.ValuesFileCount (at least 1).
+void AverageScoreTotals();
+
+// SumValuesFiles, then the average; with no values file the message "No .VAL
+// files found." and its key wait, then the quit key.
+void AccumulateValuesFiles();
