@@ -67,3 +67,13 @@ FeatureNode* NextInPreorder(const FeatureNode* node) {
   }
   return nullptr;
 }
+
+FeatureNode* NextInWalk(const FeatureNode* node, const FeatureNode* start) {
+  if (node->FirstChild != nullptr) return node->FirstChild;
+  const FeatureNode* const boundary = start->Parent;
+  while (node != boundary) {
+    if (node->NextSibling != nullptr) return node->NextSibling;
+    node = node->Parent;
+  }
+  return nullptr;
+}

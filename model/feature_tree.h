@@ -76,3 +76,8 @@ inline bool TreePresent() { return Loaded.TreeRoot != nullptr; }
 // The node after `node` in pre-order (node, its subtree, its next sibling),
 // over the whole tree; null after the last node. A loop, not a recursion.
 FeatureNode* NextInPreorder(const FeatureNode* node);
+
+// The node after `node` in the walk that begins at `start`: `start`, its
+// subtree, then each following sibling of `start` with its subtree; null
+// after the last. `node` must lie in that walk. A loop, not a recursion.
+FeatureNode* NextInWalk(const FeatureNode* node, const FeatureNode* start);

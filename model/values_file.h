@@ -15,14 +15,15 @@ ValueArray* InitValueArray(ValueArray* array);  // entries 1..OptionCount := 0
 
 // The walks over every leaf reached from `node` (its subtree and following
 // siblings, in pre-order), ignoring VisibleDepth. Loops, not recursions.
-void WriteTreeValues(ByteFile& file, FeatureNode* node);
+// WriteTreeValues answers 0, or WriteFaultCode at the first failed write.
+int WriteTreeValues(ByteFile& file, FeatureNode* node);
 void ReadTreeValues(ByteFile& file, FeatureNode* node);  // reuses a leaf's array
 void CreateTreeValues(FeatureNode* node);
 
 // What a save came to: Code 0 when the file was written, otherwise the
 // run-time error code of the step that failed (the system's errno for a
-// create, WriteFaultCode for a write), the system's errno in SystemError and
-// the step in Operation.
+// create or rename, WriteFaultCode for a write), the system's errno in
+// SystemError and the step in Operation: "create", "write" or "rename".
 struct SaveResult {
   int Code = 0;
   int SystemError = 0;

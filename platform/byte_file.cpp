@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/run_error.h"
@@ -84,6 +86,20 @@ int CreateFile(ByteFile& file, const Text& name, unsigned mode) {
   return 0;
 }
 
+int CreateUniqueFile(ByteFile& file, Text& name, unsigned mode) {
+  const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+  if (descriptor < 0) return Fail(file, errno);
+  if (fchmod(descriptor, mode) != 0) {
+    const int error = errno;
+    close(descriptor);
+    unlink(name.c_str());
+    errno = error;
+    return Fail(file, error);
+  }
+  Prepare(file, descriptor, name, true);
+  return 0;
+}
+
 int ReadBytes(ByteFile& file, void* destination, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(destination);
   const std::size_t buffered = std::min(count, file.End - file.Start);
@@ -157,6 +173,10 @@ int CloseFile(ByteFile& file) {
 }
 
 int DeleteFile(const Text& name) { return unlink(name.c_str()) == 0 ? 0 : errno; }
+
+int RenameFile(const Text& from, const Text& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
 
 void MustOpenFile(ByteFile& file, const Text& name, FileAccess access, const char* operation) {
   if (int error = OpenFile(file, name, access)) RunError(error, Text(operation) + " in " + name);

@@ -28,12 +28,17 @@ struct ByteFile {
 int OpenFile(ByteFile& file, const Text& name, FileAccess access);
 // Creates the file, or truncates it, for writing; `mode` as for open(2).
 int CreateFile(ByteFile& file, const Text& name, unsigned mode = 0666);
+// Creates a new file for writing under a name no other file has: `name` ends
+// in "XXXXXX", which is replaced by the characters chosen. `mode` gives the
+// file's permission bits exactly (no umask applies).
+int CreateUniqueFile(ByteFile& file, Text& name, unsigned mode);
 int ReadBytes(ByteFile& file, void* destination, std::size_t count);
 int WriteBytes(ByteFile& file, const void* source, std::size_t count);
 int FlushFile(ByteFile& file);  // hands waiting bytes to the system
 int SyncFile(ByteFile& file);   // flushes, then waits until they are on disk
 int CloseFile(ByteFile& file);  // flushes a file being written, then closes
 int DeleteFile(const Text& name);
+int RenameFile(const Text& from, const Text& to);  // replaces `to` at once
 
 // Reads one byte; a short read gives ReadFaultCode.
 int ReadByte(ByteFile& file, std::uint8_t& value);

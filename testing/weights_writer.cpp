@@ -77,6 +77,37 @@ std::string WeightsFileBytes(const WeightsFixture& fixture) {
   return out;
 }
 
+namespace {
+
+std::string HeaderBytes(const std::vector<std::string>& options) {
+  std::string out;
+  PutByte(out, static_cast<int>(FixtureBanner.size()));
+  out += FixtureBanner;
+  PutByte(out, 0x1A);
+  PutOptionList(out, options);
+  return out;
+}
+
+}  // namespace
+
+std::string WideWeightsFileBytes(int count, const std::vector<std::string>& options) {
+  std::string out = HeaderBytes(options);
+  for (int i = 1; i <= count; ++i) {
+    PutNodeRecord(out, {"F" + std::to_string(i), "", 100, {}, {}});
+    PutByte(out, 0);  // no children
+  }
+  PutByte(out, 0);  // end of the top-level chain
+  return out;
+}
+
+std::string DeepWeightsFileBytes(int depth, const std::vector<std::string>& options) {
+  std::string out = HeaderBytes(options);
+  for (int i = 1; i <= depth; ++i) PutNodeRecord(out, {"L" + std::to_string(i), "", 100, {}, {}});
+  PutByte(out, 0);                               // the deepest node has no children
+  out.append(static_cast<std::size_t>(depth), '\0');  // each level's list ends
+  return out;
+}
+
 std::string ValuesFileBytes(const std::string& owner, const std::vector<std::int16_t>& values) {
   std::string out;
   PutByte(out, static_cast<int>(FixtureValuesBanner.size()));
@@ -84,6 +115,13 @@ std::string ValuesFileBytes(const std::string& owner, const std::vector<std::int
   PutByte(out, 0x1A);
   PutRepeated(out, owner);
   for (std::int16_t value : values) PutWord(out, value);
+  return out;
+}
+
+std::string HexBytes(const std::string& hex) {
+  std::istringstream in(hex);
+  std::string out;
+  for (std::string pair; in >> pair;) PutByte(out, std::stoi(pair, nullptr, 16));
   return out;
 }
 

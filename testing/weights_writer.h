@@ -27,6 +27,16 @@ std::string WeightsFileBytes(const WeightsFixture& fixture);
 // little-endian numbers, in the order given.
 std::string ValuesFileBytes(const std::string& owner, const std::vector<std::int16_t>& values);
 
+// Large files, written straight to bytes (no fixture tree in memory):
+// `count` top-level leaves named "F1", "F2", ...; or a chain `depth` levels
+// deep, "L1" whose only child is "L2" and so on down to one leaf. Every node
+// has weight 100 and no notes or option texts.
+std::string WideWeightsFileBytes(int count, const std::vector<std::string>& options);
+std::string DeepWeightsFileBytes(int depth, const std::vector<std::string>& options);
+
+// Bytes from hexadecimal pairs separated by blanks: "02 01 01 41".
+std::string HexBytes(const std::string& hex);
+
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 

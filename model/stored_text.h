@@ -1,0 +1,21 @@
+// Texts and numbers as both data files store them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/byte_file.h"
+
+// Reads a text in stored form whose first length byte, `length`, the caller
+// has already read: the length byte again, then `length` characters. The
+// second length byte gives the text's length, but never more characters than
+// were read. A short read ends the program with the report for `operation`.
+Text ReadStoredText(ByteFile& file, std::uint8_t length, const char* operation);
+
+// A 16-bit little-endian number.
+inline std::int16_t DecodeWord(const std::uint8_t* bytes) {
+  return static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+}
+inline void EncodeWord(std::int16_t value, std::uint8_t* bytes) {
+  bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[1] = static_cast<std::uint8_t>((static_cast<std::uint16_t>(value) >> 8) & 0xFF);
+}

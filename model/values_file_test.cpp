@@ -1,0 +1,337 @@
+#include "model/values_file.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "testing/ordinary_user.h"
+#include "testing/program_state.h"
+#include "testing/scratch_directory.h"
+#include "testing/tree_builder.h"
+#include "testing/weights_writer.h"
+
+namespace {
+
+// The worked example from its separator on: owner "Panel", Price 80 60,
+// Upkeep 40 90, Quality 70 0.
+const std::string PanelValuesTail =
+    HexBytes("1A 05 05 50 61 6E 65 6C 50 00 3C 00 28 00 5A 00 46 00 00 00");
+
+class ValuesFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSharedState();
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    workspace.WeightsFileName = "PANEL.WGT";
+    LoadWeightsFile(workspace);
+    workspace.ValuesFileName = "PANEL.VAL";
+  }
+
+  // The values of every leaf in tree-walk order, OptionCount per leaf.
+  static std::vector<int> LeafValues() {
+    std::vector<int> values;
+    for (FeatureNode* node = Loaded.TreeRoot; node != nullptr; node = NextInPreorder(node)) {
+      if (!IsLeaf(node)) continue;
+      if (node->Values == nullptr) {
+        ADD_FAILURE() << node->Name << " has no values";
+        continue;
+      }
+      for (int option = 1; option <= Loaded.OptionCount; ++option) {
+        values.push_back((*node->Values)[option]);
+      }
+    }
+    return values;
+  }
+
+  void SetLeafValues(const std::vector<std::int16_t>& values) {
+    std::size_t next = 0;
+    for (FeatureNode* node = Loaded.TreeRoot; node != nullptr; node = NextInPreorder(node)) {
+      if (!IsLeaf(node)) continue;
+      for (int option = 1; option <= Loaded.OptionCount; ++option) {
+        (*node->Values)[option] = values.at(next++);
+      }
+    }
+  }
+
+  void Save() {
+    const SaveResult result = SaveValuesFile(workspace);
+    ASSERT_EQ(result.Code, 0) << result.Operation << " errno " << result.SystemError;
+  }
+
+  ScratchDirectory scratch;
+  Workspace workspace;
+};
+
+// Names in the scratch directory other than the given ones: temporary files
+// a save left behind.
+std::vector<std::string> OtherEntries(const std::vector<std::string>& expected) {
+  std::vector<std::string> others;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+      others.push_back(name);
+    }
+  }
+  return others;
+}
+
+TEST_F(ValuesFileTest, BannerAndOwnerAtStart) {
+  EXPECT_EQ(ValuesFileBanner.size(), 43u);
+  EXPECT_EQ(ValuesFileBanner.substr(0, 18), "VORNVAL data file.");
+  EXPECT_FALSE(DefaultOwnerText.empty());
+  OwnerText = "someone";
+  ResetValuesFileState();
+  EXPECT_EQ(OwnerText, DefaultOwnerText);
+}
+
+TEST_F(ValuesFileTest, WorkedExampleIsWrittenByteForByteWithLevelsHidden) {
+  CreateTreeValues(Loaded.TreeRoot);
+  SetLeafValues({80, 60, 40, 90, 70, 0});
+  OwnerText = "Panel";
+  Loaded.VisibleDepth = 1;  // hidden levels play no part
+  Loaded.Modified = true;
+  Save();
+  EXPECT_FALSE(Loaded.Modified);
+  const std::string bytes = ReadFileBytes("PANEL.VAL");
+  ASSERT_EQ(bytes.size(), 64u);
+  EXPECT_EQ(bytes[0], 43);
+  EXPECT_EQ(bytes.substr(1, 43), ValuesFileBanner);
+  EXPECT_EQ(bytes.substr(44), PanelValuesTail);
+  EXPECT_EQ(OtherEntries({"PANEL.WGT", "PANEL.VAL"}), std::vector<std::string>{});
+}
+
+TEST_F(ValuesFileTest, WorkedExampleLoadsItsValuesAndOwner) {
+  WriteFileBytes("PANEL.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+  Loaded.VisibleDepth = 1;
+  Loaded.Modified = true;
+  LoadValuesFile(workspace);
+  EXPECT_EQ(LeafValues(), (std::vector<int>{80, 60, 40, 90, 70, 0}));
+  EXPECT_EQ(OwnerText, "Panel");
+  EXPECT_TRUE(Loaded.Modified);  // loading leaves the flag alone
+  EXPECT_EQ(Loaded.TreeRoot->Values, nullptr);  // Cost is no leaf
+}
+
+TEST_F(ValuesFileTest, ForeignOwnerSurvivesLoadAndSaveByteIdentical) {
+  const std::string original = ValuesFileBytes("Jury 1", {-1, 100, 32767, -32768, 0, 7});
+  WriteFileBytes("PANEL.VAL", original);
+  LoadValuesFile(workspace, FileAccess::ReadOnly);
+  Save();
+  const std::string first = ReadFileBytes("PANEL.VAL");
+  EXPECT_EQ(first.substr(44), original.substr(44));
+
+  ResetSharedState();
+  LoadWeightsFile(workspace);
+  LoadValuesFile(workspace);
+  EXPECT_EQ(OwnerText, "Jury 1");
+  Save();
+  EXPECT_EQ(ReadFileBytes("PANEL.VAL"), first);
+}
+
+TEST_F(ValuesFileTest, EmptyOwnerTextIsTwoZeroBytes) {
+  CreateTreeValues(Loaded.TreeRoot);
+  SetLeafValues({1, 2, 3, 4, 5, 6});
+  OwnerText = "";
+  Save();
+  const std::string bytes = ReadFileBytes("PANEL.VAL");
+  ASSERT_EQ(bytes.size(), 47u + 12u);
+  EXPECT_EQ(bytes.substr(45, 2), std::string(2, '\0'));
+  EXPECT_EQ(bytes.substr(47, 2), HexBytes("01 00"));
+  LoadValuesFile(workspace);
+  EXPECT_EQ(OwnerText, "");
+  EXPECT_EQ(LeafValues(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(ValuesFileTest, EmptyTreeOrNoOptionsGiveTheHeaderOnly) {
+  OwnerText = "Panel";
+  Loaded.OptionCount = 0;
+  CreateTreeValues(Loaded.TreeRoot);
+  Save();
+  EXPECT_EQ(ReadFileBytes("PANEL.VAL").size(), 47u + 5u);
+  WriteFileBytes("PANEL.VAL", ValuesFileBytes("Panel", {}));
+  LoadValuesFile(workspace);
+  EXPECT_NE(NodeNamed("Quality")->Values, nullptr);
+
+  ResetSharedState();
+  ASSERT_FALSE(TreePresent());
+  Save();
+  const std::string header = ReadFileBytes("PANEL.VAL");
+  ASSERT_EQ(header.size(), 47u + DefaultOwnerText.size());
+  EXPECT_EQ(header.substr(47), DefaultOwnerText);
+  WriteFileBytes("PANEL.VAL", ValuesFileBytes("x", {1, 2, 3}));  // extra bytes are never read
+  LoadValuesFile(workspace);
+  EXPECT_EQ(OwnerText, "x");
+}
+
+TEST_F(ValuesFileTest, ShortFileEndsWithReadErrorExtraBytesDoNot) {
+  WriteFileBytes("PANEL.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70}));
+  EXPECT_EXIT(LoadValuesFile(workspace), testing::ExitedWithCode(100),
+              "^Runtime error 100 at ReadTreeValues in PANEL\\.VAL\\.");
+  WriteFileBytes("PANEL.VAL", ValuesFileBytes("Panel", {}).substr(0, 49));
+  EXPECT_EXIT(LoadValuesFile(workspace), testing::ExitedWithCode(100),
+              "^Runtime error 100 at LoadValuesFile in PANEL\\.VAL\\.");
+  workspace.ValuesFileName = "NONE.VAL";
+  EXPECT_EXIT(LoadValuesFile(workspace), testing::ExitedWithCode(2),
+              "^Runtime error 2 at LoadValuesFile in NONE\\.VAL\\.");
+
+  workspace.ValuesFileName = "PANEL.VAL";
+  WriteFileBytes("PANEL.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0, 11, 12}));
+  LoadValuesFile(workspace);
+  EXPECT_EQ(LeafValues(), (std::vector<int>{80, 60, 40, 90, 70, 0}));
+}
+
+TEST_F(ValuesFileTest, ReadingAgainReusesEachLeafsArray) {
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("a", {1, 2, 3, 4, 5, 6}));
+  WriteFileBytes("TWO.VAL", ValuesFileBytes("b", {9, 8, 7, 6, 5, 4}));
+  workspace.ValuesFileName = "ONE.VAL";
+  LoadValuesFile(workspace, FileAccess::ReadOnly);
+  const ValueArray* before = NodeNamed("Upkeep")->Values;
+  workspace.ValuesFileName = "TWO.VAL";
+  LoadValuesFile(workspace, FileAccess::ReadOnly);
+  EXPECT_EQ(NodeNamed("Upkeep")->Values, before);
+  EXPECT_EQ(LeafValues(), (std::vector<int>{9, 8, 7, 6, 5, 4}));
+}
+
+TEST_F(ValuesFileTest, CreateCoversTheSubtreeAndFollowingSiblingsOnly) {
+  FeatureNode* price = NodeNamed("Price");
+  CreateTreeValues(price);
+  EXPECT_NE(price->Values, nullptr);
+  EXPECT_NE(NodeNamed("Upkeep")->Values, nullptr);
+  EXPECT_EQ(NodeNamed("Quality")->Values, nullptr);  // a sibling of Cost, not of Price
+
+  (*price->Values)[2] = 55;
+  CreateTreeValues(Loaded.TreeRoot);
+  EXPECT_EQ(LeafValues(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(ValuesFileTest, ReadOnlyFileLoadsOnlyForReading) {
+  WriteFileBytes("PANEL.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+  GiveToOrdinaryUser(scratch.Path());
+  GiveToOrdinaryUser("PANEL.VAL");
+  chmod("PANEL.VAL", 0444);
+  EXPECT_EXIT((BecomeOrdinaryUser(), LoadValuesFile(workspace, FileAccess::ReadWrite)),
+              testing::ExitedWithCode(13), "^Runtime error 13 at LoadValuesFile in PANEL\\.VAL\\.");
+  EXPECT_EXIT(
+      {
+        BecomeOrdinaryUser();
+        LoadValuesFile(workspace, FileAccess::ReadOnly);
+        _exit(LeafValues() == std::vector<int>{80, 60, 40, 90, 70, 0} ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A failed save: reports the step and the code, writes the outcome to
+// standard error for the death test to match, and ends the child with it.
+[[noreturn]] void SaveAndReport(Workspace& workspace) {
+  const SaveResult result = SaveValuesFile(workspace);
+  std::fprintf(stderr, "code %d operation %s modified %d\n", result.Code,
+               result.Operation.c_str(), Loaded.Modified ? 1 : 0);
+  _exit(result.Code);
+}
+
+// Writes beyond `bytes` then fail with EFBIG instead of raising a signal.
+void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(ValuesFileTest, FailedSaveLeavesTheOldFileAndReportsTheStep) {
+  const std::string old = ValuesFileBytes("old", {1, 2, 3, 4, 5, 6});
+  WriteFileBytes("PANEL.VAL", old);
+  CreateTreeValues(Loaded.TreeRoot);
+  Loaded.Modified = true;
+
+  // The directory refuses a new entry: the temporary file cannot be made.
+  GiveToOrdinaryUser(scratch.Path());
+  chmod(scratch.Path().c_str(), 0555);
+  EXPECT_EXIT((BecomeOrdinaryUser(), SaveAndReport(workspace)), testing::ExitedWithCode(13),
+              "code 13 operation create modified 1");
+  chmod(scratch.Path().c_str(), 0755);
+
+  // The file grows beyond what the process may write.
+  EXPECT_EXIT((LimitFileSize(50), SaveAndReport(workspace)), testing::ExitedWithCode(101),
+              "code 101 operation write modified 1");
+
+  EXPECT_EQ(ReadFileBytes("PANEL.VAL"), old);
+  EXPECT_EQ(OtherEntries({"PANEL.WGT", "PANEL.VAL"}), std::vector<std::string>{});
+}
+
+TEST_F(ValuesFileTest, FailedCreateOrRenameReturnsTheSystemCode) {
+  CreateTreeValues(Loaded.TreeRoot);
+  std::filesystem::create_directory("DIR.VAL");
+  WriteFileBytes("DIR.VAL/INSIDE", "kept");
+  struct Case {
+    const char* Name;
+    int Code;
+    const char* Operation;
+  };
+  const Case cases[] = {
+      {"DIR.VAL", EISDIR, "rename"},      // a directory stands where the file goes
+      {"NOPE/PANEL.VAL", ENOENT, "create"},  // no such directory
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Loaded.Modified = true;
+    workspace.ValuesFileName = c.Name;
+    const SaveResult result = SaveValuesFile(workspace);
+    EXPECT_EQ(result.Code, c.Code);
+    EXPECT_EQ(result.SystemError, c.Code);
+    EXPECT_EQ(result.Operation, c.Operation);
+    EXPECT_TRUE(Loaded.Modified);
+  }
+  EXPECT_EQ(ReadFileBytes("DIR.VAL/INSIDE"), "kept");
+  EXPECT_EQ(OtherEntries({"PANEL.WGT", "DIR.VAL"}), std::vector<std::string>{});
+}
+
+TEST_F(ValuesFileTest, SaveKeepsPermissionBitsOrFollowsTheUmask) {
+  CreateTreeValues(Loaded.TreeRoot);
+  WriteFileBytes("OLD.VAL", ValuesFileBytes("old", {1, 2, 3, 4, 5, 6}));
+  chmod("OLD.VAL", 0604);
+  workspace.ValuesFileName = "OLD.VAL";
+  Save();
+  EXPECT_EQ(std::filesystem::status("OLD.VAL").permissions(),
+            std::filesystem::perms(0604));
+
+  const mode_t previous = umask(027);
+  workspace.ValuesFileName = "NEW.VAL";
+  Save();
+  umask(previous);
+  EXPECT_EQ(std::filesystem::status("NEW.VAL").permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(ValuesFileTest, MillionLeavesAndHundredThousandLevels) {
+  struct Case {
+    std::string Weights;
+    std::size_t Leaves;
+  };
+  const Case cases[] = {
+      {WideWeightsFileBytes(1000000, {"A", "B"}), 1000000},
+      {DeepWeightsFileBytes(100000, {"A", "B"}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Leaves);
+    ResetSharedState();
+    WriteFileBytes("BIG.WGT", c.Weights);
+    workspace.WeightsFileName = "BIG.WGT";
+    workspace.ValuesFileName = "BIG.VAL";
+    LoadWeightsFile(workspace);
+    CreateTreeValues(Loaded.TreeRoot);
+    std::vector<std::int16_t> values(2 * c.Leaves);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int16_t>(i % 101);
+    SetLeafValues(values);
+    Save();
+    EXPECT_EQ(ReadFileBytes("BIG.VAL").size(), 47 + DefaultOwnerText.size() + 4 * c.Leaves);
+    CreateTreeValues(Loaded.TreeRoot);
+    LoadValuesFile(workspace);
+    const std::vector<int> loaded = LeafValues();
+    EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), values.begin(), values.end()));
+  }
+}
+
+}  // namespace
