@@ -55,6 +55,7 @@ std::uint8_t ReadKeyboard() {
   const std::uint8_t code = Codes.front();
   Codes.pop_front();
   if (KeyWaitScreens.Enabled && !ScanCodeFollows) KeyWaitScreens.Screens.push_back(Screen);
+  if (KeyWaitScreens.AtKey != nullptr && !ScanCodeFollows) KeyWaitScreens.AtKey();
   ScanCodeFollows = !ScanCodeFollows && code == 0;
   return code;
 }

@@ -37,6 +37,9 @@ std::uint8_t ReadKeyboard();
 struct KeyWaitCapture {
   bool Enabled = false;
   std::vector<ScreenState> Screens;
+  // When set, called as each key is taken, so a test can change the screen
+  // between two keys (for instance to see which cells a key rewrites).
+  void (*AtKey)() = nullptr;
 };
 extern KeyWaitCapture KeyWaitScreens;
 
