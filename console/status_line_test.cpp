@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "testing/program_state.h"
 
