@@ -22,7 +22,7 @@ void MarkStatusRow() {
 
 TEST_F(StatusLineTest, LayoutRules) {
   struct Case {
-    const char* Left;
+    std::string Left;
     const char* Centre;
     const char* Right;
     std::string Expected;  // all 80 cells
@@ -35,7 +35,7 @@ TEST_F(StatusLineTest, LayoutRules) {
       // Even centre (2): shares of 38, ends at column 78.
       {"", "CC", "R", std::string(38, ' ') + "CC" + std::string(37, ' ') + "R  "},
       // A left text longer than its share pushes the rest to the right.
-      {std::string(41, 'l').c_str(), "", "R",
+      {std::string(41, 'l'), "", "R",
        std::string(41, 'l') + std::string(38, ' ') + "R"},
   };
   for (const Case& c : cases) {
@@ -48,8 +48,8 @@ TEST_F(StatusLineTest, LayoutRules) {
 TEST_F(StatusLineTest, RunLongerThanTheRowIsCutAtColumn80) {
   MoveCursor(1, 24);
   WriteText("row 24 stays");
-  ShowStatusLine(std::string(70, 'n'), "", "right side");
-  EXPECT_EQ(ScreenRowText(25), std::string(70, 'n') + "right side");
+  ShowStatusLine(std::string(70, 'n'), "", std::string(45, 'r'));
+  EXPECT_EQ(ScreenRowText(25), std::string(70, 'n') + std::string(10, 'r'));
   EXPECT_EQ(Row(24), "row 24 stays");
 }
 
