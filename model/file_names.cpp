@@ -1,0 +1,31 @@
+#include "model/file_names.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/byte_file.h"
+#include "platform/run_error.h"
+
+// Opening for reading and writing answers whether the editor could later
+// write the file: a file this user may not write, and a directory, fail.
+bool FileExists(const Text& name) {
+  if (name.empty()) return false;
+  ByteFile file;
+  if (OpenFile(file, name, FileAccess::ReadWrite) != 0) return false;
+  MustCloseFile(file, "FileExists");
+  return true;
+}
+
+// The file is made only when no entry of that name exists (O_EXCL), so the
+// test can never truncate or remove a file it was not allowed to open.
+bool FileNameUsable(const Text& name) {
+  if (FileExists(name)) return true;
+  if (name.empty()) return false;
+  const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  if (close(descriptor) != 0) RunError(errno, "FileNameUsable in " + name);
+  if (int error = DeleteFile(name)) RunError(error, "FileNameUsable in " + name);
+  return true;
+}
