@@ -1,7 +1,365 @@
-// PLACEHOLDER: replaced by the ncursesw back-end.
 #include "platform/terminal.h"
-void StartTerminal() {}
-bool TerminalActive() { return false; }
-void RestoreTerminal() {}
-void TerminalWaitForKeys() {}
-void TerminalPollKeys() {}
+
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/keyboard.h"
+#include "platform/run_error.h"
+#include "platform/screen.h"
+#include "platform/terminal_keys.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>  // tputs; its capability macros are not used here
+
+namespace {
+
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SignalCount = sizeof EndSignals / sizeof EndSignals[0];
+constexpr int EscapeDelayMilliseconds = 25;
+
+struct TerminalState {
+  SCREEN* Session = nullptr;
+  int OutputDescriptor = -1;
+  bool Utf8 = true;               // the locale lets ncursesw write UTF-8
+  std::string UnderlineSequence;  // DECSCUSR through Ss; empty when the terminal lacks it
+  std::string BlockSequence;
+  bool ShapeShown = false;        // ShownShape went out to the terminal
+  CursorShape ShownShape = CursorShape::Underline;
+  std::string LeaveSequence;      // written after endwin
+  struct sigaction PreviousActions[SignalCount];
+};
+
+TerminalState Terminal;
+
+// What the signal handler needs, in storage it can use without allocating.
+char SignalSequence[1024];
+std::size_t SignalSequenceLength = 0;
+struct termios ShellModes;
+bool HaveShellModes = false;
+volatile sig_atomic_t SignalRestoreArmed = 0;
+
+void WriteAll(int descriptor, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(descriptor, bytes, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+void WriteOut(const std::string& bytes) {
+  WriteAll(Terminal.OutputDescriptor, bytes.data(), bytes.size());
+}
+
+extern "C" void EndOnSignal(int number) {
+  if (SignalRestoreArmed) {
+    WriteAll(Terminal.OutputDescriptor, SignalSequence, SignalSequenceLength);
+    if (HaveShellModes) tcsetattr(Terminal.OutputDescriptor, TCSANOW, &ShellModes);
+  }
+  _exit(128 + number);
+}
+
+bool CodesetIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// ncursesw writes wide characters in the locale's encoding. Only the
+// character type is taken from the environment: number formats stay "C".
+bool ChooseUtf8Locale() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && CodesetIsUtf8()) return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr && CodesetIsUtf8()) return true;
+  }
+  std::setlocale(LC_CTYPE, "");
+  return false;
+}
+
+char* CapabilityPointer(const char* name) {
+  char* value = tigetstr(name);
+  return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+std::string Capability(const char* name) {
+  const char* value = CapabilityPointer(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string* Collected = nullptr;
+int CollectByte(int byte) {
+  Collected->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// A capability string as it goes to the terminal (padding applied).
+std::string Expanded(const std::string& capability) {
+  std::string bytes;
+  if (capability.empty()) return bytes;
+  Collected = &bytes;
+  tputs(capability.c_str(), 1, CollectByte);
+  Collected = nullptr;
+  return bytes;
+}
+
+std::string WithParameter(const std::string& capability, int value) {
+  return capability.empty() ? std::string() : Expanded(tiparm(capability.c_str(), value));
+}
+
+void TeachAlternateKeys() {
+  for (const KeySequence& key : AlternateKeySequences()) define_key(key.Sequence, key.KeyCode);
+  for (const KeyCapability& key : ExtendedKeyCapabilities()) {
+    const std::string sequence = Capability(key.Name);
+    if (!sequence.empty()) define_key(sequence.c_str(), key.KeyCode);
+  }
+}
+
+// Terminals such as xterm give full-screen programs a screen of their own,
+// whose contents vanish when the program ends. ncurses has already asked for
+// it; we leave it again at once and blank the two sequences, so the run draws
+// on the normal screen and its last screen stays visible.
+void StayOnNormalScreen() {
+  char* enter = CapabilityPointer("smcup");
+  char* leave = CapabilityPointer("rmcup");
+  if (enter != nullptr && enter[0] != '\0') {
+    wrefresh(stdscr);  // sends the request that is still waiting in ncurses' buffer
+    WriteOut(Expanded(leave == nullptr ? "" : leave));
+    clearok(curscr, TRUE);  // the normal screen still holds the shell's lines
+  }
+  if (enter != nullptr) enter[0] = '\0';
+  if (leave != nullptr) leave[0] = '\0';
+}
+
+void ReadCursorShapes() {
+  const std::string select = Capability("Ss");
+  Terminal.UnderlineSequence = WithParameter(select, 4);  // steady underline
+  Terminal.BlockSequence = WithParameter(select, 2);      // steady block
+}
+
+// Puts the cursor on the line below the 25 rows (scrolling when the terminal
+// has no more), where the shell's prompt then appears.
+std::string BelowTheScreen() {
+  const std::string move = Capability("cup");
+  return (move.empty() ? std::string() : Expanded(tiparm(move.c_str(), ScreenRows - 1, 0))) + "\r\n";
+}
+
+void PrepareLeaveSequences() {
+  const std::string shapeReset = Terminal.UnderlineSequence.empty() ? "" : Expanded(Capability("Se"));
+  const std::string metaOn = Capability("rmm").empty() ? "" : Expanded(Capability("smm"));
+  Terminal.LeaveSequence = shapeReset + metaOn + BelowTheScreen();
+  // On a signal the modes are not ncurses' to restore: reset what it set.
+  const std::string signalSequence = Expanded(Capability("sgr0")) + Expanded(Capability("rmkx")) +
+                                     Expanded(Capability("cnorm")) + Terminal.LeaveSequence;
+  SignalSequenceLength = std::min(signalSequence.size(), sizeof SignalSequence);
+  std::memcpy(SignalSequence, signalSequence.data(), SignalSequenceLength);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = EndOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int number : EndSignals) sigaddset(&action.sa_mask, number);
+  for (int i = 0; i < SignalCount; ++i) sigaction(EndSignals[i], &action, nullptr);
+  SignalRestoreArmed = 1;
+}
+
+void RestoreSignalHandlers() {
+  SignalRestoreArmed = 0;
+  for (int i = 0; i < SignalCount; ++i) sigaction(EndSignals[i], &Terminal.PreviousActions[i], nullptr);
+}
+
+bool ScreenFits() {
+  int height, width;
+  getmaxyx(stdscr, height, width);
+  return height >= ScreenRows && width >= ScreenColumns;
+}
+
+// Without a UTF-8 locale only ASCII can be written safely.
+wchar_t DisplayedCharacter(std::uint8_t byte) {
+  if (Terminal.Utf8) return static_cast<wchar_t>(GlyphOf(byte));
+  if (byte == 0) return L' ';
+  return byte >= 0x20 && byte < 0x7F ? static_cast<wchar_t>(byte) : L'?';
+}
+
+void ShowCursorShape(CursorShape shape) {
+  if (shape == CursorShape::Hidden) {
+    curs_set(0);
+    return;
+  }
+  if (Terminal.UnderlineSequence.empty()) {
+    if (shape == CursorShape::Underline || curs_set(2) == ERR) curs_set(1);
+    return;
+  }
+  curs_set(1);
+  if (Terminal.ShapeShown && Terminal.ShownShape == shape) return;
+  WriteOut(shape == CursorShape::Block ? Terminal.BlockSequence : Terminal.UnderlineSequence);
+  Terminal.ShownShape = shape;
+  Terminal.ShapeShown = true;
+}
+
+// Draws the 80x25 cells (as many as the terminal holds) and places the cursor.
+void ShowGrid() {
+  int height, width;
+  getmaxyx(stdscr, height, width);
+  werase(stdscr);
+  for (int row = 0; row < std::min(height, ScreenRows); ++row) {
+    for (int column = 0; column < std::min(width, ScreenColumns); ++column) {
+      const wchar_t text[2] = {DisplayedCharacter(Screen.Cells[row][column]), L'\0'};
+      cchar_t cell;
+      setcchar(&cell, text, A_NORMAL, 0, nullptr);
+      mvwadd_wch(stdscr, row, column, &cell);  // the bottom right cell reports ERR, yet is set
+    }
+  }
+  wmove(stdscr, std::min(Screen.CursorY, height) - 1, std::min(Screen.CursorX, width) - 1);
+}
+
+void ShowSizeNotice() {
+  int height, width;
+  getmaxyx(stdscr, height, width);
+  char notice[100];
+  std::snprintf(notice, sizeof notice, "Please enlarge the terminal to %dx%d (now %dx%d)", ScreenColumns,
+                ScreenRows, width, height);
+  werase(stdscr);
+  mvwaddnstr(stdscr, 0, 0, notice, width);
+  curs_set(0);
+  wrefresh(stdscr);
+}
+
+void ShowScreen() {
+  if (!ScreenFits()) {
+    ShowSizeNotice();
+    return;
+  }
+  ShowGrid();
+  ShowCursorShape(Screen.Shape);
+  wrefresh(stdscr);
+}
+
+bool ReadInput(TerminalInput& input, bool wait) {
+  wtimeout(stdscr, wait ? -1 : 0);
+  wint_t value;
+  const int result = wget_wch(stdscr, &value);
+  if (result == ERR) return false;
+  input = {result == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
+  return true;
+}
+
+void QueuePcKey(PcKey key) {
+  if (key.CharCode != 0) {
+    QueueCharacterKey(key.CharCode);
+  } else {
+    QueueExtendedKey(key.ScanCode);
+  }
+}
+
+// Turns one read into keys. A resize redraws. ESC followed at once by a
+// letter, a digit, '-' or '=' is an Alt key; ncurses hands over ESC alone
+// when nothing followed within the escape delay.
+void TakeInput(TerminalInput input) {
+  for (;;) {
+    if (input.IsKeyCode && input.Value == KEY_RESIZE) {
+      ShowScreen();
+      return;
+    }
+    if (!ScreenFits()) return;  // keys typed while the notice shows are dropped
+    PcKey key;
+    if (!IsEscape(input)) {
+      if (PcKeyOf(input, key)) QueuePcKey(key);
+      return;
+    }
+    TerminalInput next;
+    if (!ReadInput(next, false)) {
+      QueueCharacterKey(27);
+      return;
+    }
+    if (AltKeyOf(next, key)) {
+      QueuePcKey(key);
+      return;
+    }
+    QueueCharacterKey(27);
+    input = next;
+  }
+}
+
+}  // namespace
+
+bool StartTerminalOn(std::FILE* input, std::FILE* output, const char* type) {
+  if (TerminalActive()) return true;
+  for (int i = 0; i < SignalCount; ++i) sigaction(EndSignals[i], nullptr, &Terminal.PreviousActions[i]);
+  Terminal.Utf8 = ChooseUtf8Locale();
+  const int descriptor = fileno(output);
+  HaveShellModes = tcgetattr(descriptor, &ShellModes) == 0;
+  SCREEN* session = newterm(type, output, input);
+  if (session == nullptr) return false;
+  Terminal.Session = session;
+  Terminal.OutputDescriptor = descriptor;
+  set_escdelay(EscapeDelayMilliseconds);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, FALSE);  // xterm then sends Alt-q as ESC q, not as an 8-bit character
+  typeahead(-1);        // always finish drawing, even with keys waiting
+  TeachAlternateKeys();
+  StayOnNormalScreen();
+  ReadCursorShapes();
+  PrepareLeaveSequences();
+  InstallSignalHandlers();
+  ActiveBackend = ConsoleBackend::Terminal;
+  return true;
+}
+
+void StartTerminal() {
+  const char* type = std::getenv("TERM");
+  if (StartTerminalOn(stdin, stdout, type)) return;
+  std::fprintf(stderr, "Cannot use the terminal (TERM=%s).\n", type == nullptr ? "" : type);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+bool TerminalActive() { return Terminal.Session != nullptr; }
+
+void RestoreTerminal() {
+  if (!TerminalActive()) return;
+  ShowGrid();  // what the program wrote after its last key wait
+  curs_set(1);
+  wrefresh(stdscr);
+  endwin();  // modes, keypad, cursor visibility
+  WriteOut(Terminal.LeaveSequence);
+  delscreen(Terminal.Session);
+  RestoreSignalHandlers();
+  Terminal = TerminalState{};
+  ActiveBackend = ConsoleBackend::Scripted;
+}
+
+void TerminalWaitForKeys() {
+  if (!TerminalActive()) return;
+  ShowScreen();
+  const int before = QueuedCodes();
+  while (QueuedCodes() == before) {
+    TerminalInput input;
+    errno = 0;
+    if (ReadInput(input, true)) {
+      TakeInput(input);
+    } else if (errno != EINTR) {
+      EndProgram(128 + SIGHUP);  // the terminal is gone (end of input): end as on a hangup
+    }
+  }
+}
+
+void TerminalPollKeys() {
+  if (!TerminalActive()) return;
+  TerminalInput input;
+  while (ReadInput(input, false)) TakeInput(input);
+}

@@ -1,0 +1,17 @@
+// Code page 437, the character set of the PC's text screen: every byte of a
+// text has a glyph, control codes included.
+#pragma once
+
+#include <cstdint>
+
+// The Unicode character of a byte's glyph (0x1B is U+2190 "←"); 0x00 has no
+// glyph and gives U+0000.
+char32_t Cp437Character(std::uint8_t byte);
+
+// What the screen shows for a byte: its glyph, and a blank for 0x00. Never a
+// control character, so nothing written to the screen can act on a terminal.
+char32_t GlyphOf(std::uint8_t byte);
+
+// The byte whose glyph is `character` ("é" gives 0x82); false when code page
+// 437 lacks the character.
+bool Cp437ByteOf(char32_t character, std::uint8_t& byte);

@@ -1,0 +1,45 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CodepageTest, EveryGlyphLeadsBackToItsByte) {
+  for (int code = 1; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    std::uint8_t back = 0;
+    ASSERT_TRUE(Cp437ByteOf(Cp437Character(byte), back)) << "byte " << code;
+    EXPECT_EQ(back, byte) << "byte " << code;
+    EXPECT_EQ(GlyphOf(byte), Cp437Character(byte));
+  }
+}
+
+TEST(CodepageTest, NoByteShowsAsAControlCharacter) {
+  for (int code = 0; code < 256; ++code) {
+    const char32_t glyph = GlyphOf(static_cast<std::uint8_t>(code));
+    EXPECT_TRUE(glyph >= 0x20 && glyph != 0x7F && !(glyph >= 0x80 && glyph < 0xA0)) << "byte " << code;
+  }
+}
+
+TEST(CodepageTest, KnownGlyphs) {
+  struct Case {
+    std::uint8_t Byte;
+    char32_t Glyph;
+  };
+  const Case cases[] = {
+      {0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x0D, U'♪'}, {0x1B, U'←'}, {0x41, U'A'},
+      {0x7F, U'⌂'}, {0x82, U'é'}, {0x9E, U'₧'}, {0xA4, U'ñ'}, {0xC9, U'╔'}, {0xDB, U'█'},
+      {0xE1, U'ß'}, {0xE6, U'µ'}, {0xFA, U'·'}, {0xFF, U'\u00A0'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GlyphOf(c.Byte), c.Glyph) << "byte " << int(c.Byte);
+}
+
+TEST(CodepageTest, CharactersTheCodePageLacks) {
+  for (char32_t character : {U'\0', U'€', U'õ', U'Ž', U'\u0085', U'\u00AD', U'中', U'😀'}) {
+    std::uint8_t byte = 0x55;
+    EXPECT_FALSE(Cp437ByteOf(character, byte)) << "U+" << std::hex << static_cast<unsigned>(character);
+    EXPECT_EQ(byte, 0x55);
+  }
+}
+
+}  // namespace
