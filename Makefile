@@ -7,7 +7,7 @@ TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all test demo clean
+.PHONY: all test demo bench clean
 
 all:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
@@ -20,6 +20,12 @@ test:
 
 demo: all
 	cd examples/cars && ../../$(BUILD)/vorncalc
+
+# Times `vorncalc --report` on a generated stress directory against `cat`.
+bench:
+	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc calc_bench
+	$(BUILD)/calc_bench $(BUILD)/vorncalc $(BUILD)/bench-data
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

@@ -30,18 +30,21 @@ void ResetScoring() {
 
 namespace {
 
+// What the plan needs of a node, gathered in one pass over the tree.
 struct Visit {
-  const FeatureNode* Node;
   std::int32_t Depth;
+  std::int16_t Weight;
+  bool Leaf;
+  bool Last;  // no next sibling
 };
 
-// Every node from `root` with its depth, in pre-order.
-std::vector<Visit> PreorderWithDepths(const FeatureNode* root) {
+// Every node from `root`, in pre-order.
+std::vector<Visit> PreorderVisits(const FeatureNode* root) {
   std::vector<Visit> order;
   const FeatureNode* node = root;
   std::int32_t depth = 0;
   while (node != nullptr) {
-    order.push_back({node, depth});
+    order.push_back({depth, node->Weight, IsLeaf(node), node->NextSibling == nullptr});
     if (node->FirstChild != nullptr) {
       node = node->FirstChild;
       ++depth;
@@ -66,28 +69,26 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
   plan.OptionCount = optionCount;
   if (root == nullptr) return plan;
   plan.TreePresent = true;
-  const std::vector<Visit> order = PreorderWithDepths(root);
+  const std::vector<Visit> order = PreorderVisits(root);
   for (const Visit& visit : order) {
-    if (IsLeaf(visit.Node)) plan.LeafWeights.push_back(visit.Node->Weight);
+    if (visit.Leaf) plan.LeafWeights.push_back(visit.Weight);
     plan.Depths = std::max(plan.Depths, visit.Depth + 1);
   }
   plan.LeafCount = static_cast<std::int64_t>(plan.LeafWeights.size());
   std::int64_t leaf = plan.LeafCount;
   for (auto visit = order.rbegin(); visit != order.rend(); ++visit) {
-    const FeatureNode* node = visit->Node;
-    const bool last = node->NextSibling == nullptr;
-    if (!IsLeaf(node)) {
-      plan.Steps.push_back({visit->Depth, 0, 0, node->Weight, last});
+    if (!visit->Leaf) {
+      plan.Steps.push_back({visit->Depth, 0, 0, visit->Weight, visit->Last});
       continue;
     }
     --leaf;
     ScoringStep* previous = plan.Steps.empty() ? nullptr : &plan.Steps.back();
-    if (!last && previous != nullptr && previous->LeafCount > 0 &&
+    if (!visit->Last && previous != nullptr && previous->LeafCount > 0 &&
         previous->Depth == visit->Depth) {
       ++previous->LeafCount;
       previous->FirstLeaf = leaf;
     } else {
-      plan.Steps.push_back({visit->Depth, 1, leaf, 0, last});
+      plan.Steps.push_back({visit->Depth, 1, leaf, 0, visit->Last});
     }
   }
   return plan;
@@ -97,11 +98,32 @@ void PrepareScores(const FeatureNode* root) { Plan = MakeScoringPlan(root, Loade
 
 namespace {
 
+// A leaf's own score, product / 100 correctly rounded, by division or by
+// fused multiply-adds, which give the same double and are much faster:
+// q = p x 0.01 is within an ulp of p / 100, so r = p - 100q is exact in an
+// fma, and q + r x 0.01 lies within 2^-53 ulp of p / 100. An integer p with
+// |p| < 2^31 puts p / 100 either on a double or at least 1/400 ulp away from
+// every midpoint between two doubles, so that value rounds to the correctly
+// rounded quotient. (Checked for every |p| <= 2^30; all products of two
+// 16-bit numbers lie in that range.)
+template <bool Fused>
+[[gnu::always_inline]] inline double LeafQuotient(std::int32_t product) {
+  const double p = product;
+  if constexpr (Fused) {
+    const double q = p * 0.01;
+    const double r = __builtin_fma(-q, 100.0, p);
+    return __builtin_fma(r, 0.01, q);
+  } else {
+    return p / 100.0;
+  }
+}
+
 // The walk for a fixed option count, so that the per-option loops unroll.
 // A list's accumulator starts as -0.0, the exact identity of addition, so
 // its last feature's own score enters unchanged.
-template <int Options>
-ScoreArray ScoreChainFor(const ScoringPlan& plan, const std::int16_t* values, double* accumulators) {
+template <int Options, bool Fused>
+[[gnu::always_inline]] inline ScoreArray Walk(const ScoringPlan& plan, const std::int16_t* values,
+                                              double* accumulators) {
   for (const ScoringStep& step : plan.Steps) {
     double* sum = accumulators + static_cast<std::size_t>(step.Depth) * MaxOptions;
     double run[Options];
@@ -114,9 +136,7 @@ ScoreArray ScoreChainFor(const ScoringPlan& plan, const std::int16_t* values, do
         --weight;
         value -= Options;
         const std::int32_t w = *weight;
-        for (int i = 0; i < Options; ++i) {
-          run[i] = static_cast<double>(value[i] * w) / 100.0 + run[i];
-        }
+        for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(value[i] * w) + run[i];
       }
     } else {
       const double* children = sum + MaxOptions;
@@ -130,24 +150,64 @@ ScoreArray ScoreChainFor(const ScoringPlan& plan, const std::int16_t* values, do
   return result;
 }
 
+template <bool Fused>
+[[gnu::always_inline]] inline ScoreArray WalkAnyCount(const ScoringPlan& plan,
+                                                      const std::int16_t* values,
+                                                      double* accumulators) {
+  switch (plan.OptionCount) {
+    case 1: return Walk<1, Fused>(plan, values, accumulators);
+    case 2: return Walk<2, Fused>(plan, values, accumulators);
+    case 3: return Walk<3, Fused>(plan, values, accumulators);
+    case 4: return Walk<4, Fused>(plan, values, accumulators);
+    case 5: return Walk<5, Fused>(plan, values, accumulators);
+    case 6: return Walk<6, Fused>(plan, values, accumulators);
+    case 7: return Walk<7, Fused>(plan, values, accumulators);
+    case 8: return Walk<8, Fused>(plan, values, accumulators);
+    case 9: return Walk<9, Fused>(plan, values, accumulators);
+    default: return ScoreArray{};
+  }
+}
+
+ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, double* accumulators) {
+  return WalkAnyCount<false>(plan, values, accumulators);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORN_FUSED_WALK 1
+
+[[gnu::target("arch=x86-64-v3")]] ScoreArray WalkFused(const ScoringPlan& plan,
+                                                       const std::int16_t* values,
+                                                       double* accumulators) {
+  return WalkAnyCount<true>(plan, values, accumulators);
+}
+
+[[gnu::target("arch=x86-64-v3")]] double FusedQuotient(std::int32_t product) {
+  return LeafQuotient<true>(product);
+}
+
+bool FusedAvailable() {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return available;
+}
+#endif
+
 }  // namespace
+
+double ScoringQuotient(std::int32_t product) {
+#ifdef VORN_FUSED_WALK
+  if (FusedAvailable()) return FusedQuotient(product);
+#endif
+  return LeafQuotient<false>(product);
+}
 
 ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
                       ScoringScratch& scratch) {
   scratch.Accumulators.resize(static_cast<std::size_t>(plan.Depths) * MaxOptions);
   double* accumulators = scratch.Accumulators.data();
-  switch (plan.OptionCount) {
-    case 1: return ScoreChainFor<1>(plan, values, accumulators);
-    case 2: return ScoreChainFor<2>(plan, values, accumulators);
-    case 3: return ScoreChainFor<3>(plan, values, accumulators);
-    case 4: return ScoreChainFor<4>(plan, values, accumulators);
-    case 5: return ScoreChainFor<5>(plan, values, accumulators);
-    case 6: return ScoreChainFor<6>(plan, values, accumulators);
-    case 7: return ScoreChainFor<7>(plan, values, accumulators);
-    case 8: return ScoreChainFor<8>(plan, values, accumulators);
-    case 9: return ScoreChainFor<9>(plan, values, accumulators);
-    default: return ScoreArray{};
-  }
+#ifdef VORN_FUSED_WALK
+  if (FusedAvailable()) return WalkFused(plan, values, accumulators);
+#endif
+  return WalkDivided(plan, values, accumulators);
 }
 
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch) {

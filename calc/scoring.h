@@ -63,6 +63,10 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
 ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
                       ScoringScratch& scratch);
 
+// A leaf's (value x weight) / 100 as the scoring forms it on this machine:
+// the same double as the division, also where it is computed without one.
+double ScoringQuotient(std::int32_t product);
+
 // A failure that ends the run: its run-time error code and place.
 struct FileFailure {
   int Code = 0;

@@ -129,6 +129,26 @@ TEST_F(ScoringTest, MatchesTheRecursiveRuleBitForBitOnRandomTrees) {
   }
 }
 
+// The walk may form a leaf's quotient without dividing; it must still be the
+// division's double for every product two 16-bit numbers can give.
+TEST(ScoringQuotientTest, IsTheCorrectlyRoundedQuotient) {
+  auto same = [](std::int32_t product) {
+    return Bits(ScoringQuotient(product)) == Bits(static_cast<double>(product) / 100.0);
+  };
+  for (std::int32_t product = -(1 << 21); product <= (1 << 21); ++product) {
+    ASSERT_TRUE(same(product)) << product;
+  }
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::int32_t> any(-(1 << 30), 1 << 30);
+  for (int k = 0; k < 2000000; ++k) {
+    const std::int32_t product = any(random);
+    ASSERT_TRUE(same(product)) << product;
+  }
+  for (std::int32_t product : {-(1 << 30), 1 << 30, 32767 * 32767, -32768 * 32767}) {
+    EXPECT_TRUE(same(product)) << product;
+  }
+}
+
 TEST_F(ScoringTest, ScoresTheWorkedExample) {
   WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
   Calc.Files.WeightsFileName = "PANEL.WGT";

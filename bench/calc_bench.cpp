@@ -1,0 +1,221 @@
+// Benchmark of the calculator on a stress directory: 9 options, 1,000 inner
+// features of 100 leaves each, 100 values files (about 180 MB).
+//
+//   calc_bench VORNCALC DATA_DIRECTORY [RUNS]
+//
+// Makes the directory when it is missing, then prints medians over RUNS
+// whole-process runs (default 7) of `vorncalc --report` against `cat` of the
+// same files, the peak memory of the run, and the scoring phase in-process
+// with one thread, two, and as many as the machine has.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calc/calculator_state.h"
+#include "calc/scoring.h"
+#include "model/weights_file.h"
+#include "testing/weights_writer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int InnerFeatures = 1000;
+constexpr int LeavesEach = 100;
+constexpr int ValuesFiles = 100;
+const std::vector<std::string> OptionNames = {"Alpha", "Bravo", "Charlie", "Delta", "Echo",
+                                              "Foxtrot", "Golf", "Hotel", "India"};
+
+std::string ValuesFileName(int k) {
+  char name[32];
+  std::snprintf(name, sizeof name, "EVAL%03d.VAL", k);
+  return name;
+}
+
+void MakeStressDirectory(const fs::path& directory) {
+  fs::create_directories(directory);
+  std::mt19937 random(1987);
+  std::uniform_int_distribution<int> percent(0, 100);
+  WeightsFixture fixture;
+  fixture.Options = OptionNames;
+  for (int f = 0; f < InnerFeatures; ++f) {
+    WeightsFixtureNode inner{"Group " + std::to_string(f + 1), "", 1, {}, {}};
+    for (int l = 0; l < LeavesEach; ++l) {
+      inner.Children.push_back({"Item " + std::to_string(l + 1), "", 1, {}, {}});
+    }
+    fixture.Features.push_back(std::move(inner));
+  }
+  WriteFileBytes((directory / "STRESS.WGT").string(), WeightsFileBytes(fixture));
+  std::vector<std::int16_t> values(static_cast<std::size_t>(InnerFeatures) * LeavesEach *
+                                   OptionNames.size());
+  for (int k = 1; k <= ValuesFiles; ++k) {
+    for (std::int16_t& value : values) value = static_cast<std::int16_t>(percent(random));
+    WriteFileBytes((directory / ValuesFileName(k)).string(),
+                   ValuesFileBytes("Evaluator " + std::to_string(k), values));
+  }
+}
+
+bool StressDirectoryComplete(const fs::path& directory) {
+  if (!fs::exists(directory / "STRESS.WGT")) return false;
+  for (int k = 1; k <= ValuesFiles; ++k) {
+    if (!fs::exists(directory / ValuesFileName(k))) return false;
+  }
+  return true;
+}
+
+struct RunResult {
+  double Milliseconds;
+  long PeakKilobytes;
+  int Status;
+};
+
+// Runs a program with its standard output on /dev/null; wall time and the
+// child's own peak resident memory.
+RunResult RunProgram(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss,
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+double Median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+double Megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// The scoring phase in this process: every values file read and scored.
+void MeasureScoringPhase(const fs::path& directory, int runs) {
+  const fs::path home = fs::current_path();
+  fs::current_path(directory);
+  Calc.Files.WeightsFileName = "STRESS.WGT";
+  const auto start = std::chrono::steady_clock::now();
+  LoadWeightsFile(Calc.Files);
+  const auto loaded = std::chrono::steady_clock::now();
+  PrepareScores(Loaded.TreeRoot);
+  const auto prepared = std::chrono::steady_clock::now();
+  std::printf("in-process: LoadWeightsFile %.1f ms, PrepareScores %.1f ms\n",
+              std::chrono::duration<double, std::milli>(loaded - start).count(),
+              std::chrono::duration<double, std::milli>(prepared - loaded).count());
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<int> counts = {1, 2};
+  if (hardware > 2) counts.push_back(static_cast<int>(hardware));
+  ScoreArray first{};
+  bool identical = true;
+  std::printf("scoring phase in-process (median of %d):\n", runs);
+  for (int threads : counts) {
+    ScoringThreadLimit = threads;
+    std::vector<double> samples;
+    for (int run = 0; run < runs; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      SumValuesFiles();
+      samples.push_back(std::chrono::duration<double, std::milli>(
+                            std::chrono::steady_clock::now() - start).count());
+    }
+    if (threads == 1) first = Calc.ScoreTotals;
+    for (int i = 1; i <= Loaded.OptionCount; ++i) {
+      identical = identical && std::bit_cast<std::uint64_t>(first[i]) ==
+                                   std::bit_cast<std::uint64_t>(Calc.ScoreTotals[i]);
+    }
+    std::printf("  %2d thread%s  %8.1f ms\n", threads, threads == 1 ? " " : "s", Median(samples));
+  }
+  std::printf("  totals bit-identical across thread counts: %s\n", identical ? "yes" : "NO");
+  fs::current_path(home);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: calc_bench VORNCALC DATA_DIRECTORY [RUNS]\n");
+    return 2;
+  }
+  const std::string program = fs::absolute(argv[1]).string();
+  const fs::path directory = fs::absolute(argv[2]);
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+  if (!StressDirectoryComplete(directory)) {
+    std::printf("making the stress directory %s ...\n", directory.c_str());
+    MakeStressDirectory(directory);
+  }
+  std::vector<std::string> files;
+  double bytes = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    files.push_back(entry.path().string());
+    bytes += static_cast<double>(entry.file_size());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> cat = {"cat"};
+  cat.insert(cat.end(), files.begin(), files.end());
+  const std::vector<std::string> report = {program, "--report", directory.string()};
+
+  // Tree only: the weights file and one values file.
+  const fs::path single = directory.string() + "-one";
+  fs::create_directories(single);
+  for (const char* name : {"STRESS.WGT", "EVAL001.VAL"}) {
+    if (!fs::exists(single / name)) fs::create_symlink(directory / name, single / name);
+  }
+  const std::vector<std::string> reportSingle = {program, "--report", single.string()};
+
+  RunProgram(cat);  // into the page cache
+  if (RunProgram(report).Status != 0) {
+    std::fprintf(stderr, "vorncalc --report failed on %s\n", directory.c_str());
+    return 1;
+  }
+  std::vector<double> catTimes, reportTimes, singleTimes;
+  long peak = 0, singlePeak = 0;
+  for (int run = 0; run < runs; ++run) {
+    catTimes.push_back(RunProgram(cat).Milliseconds);
+    const RunResult result = RunProgram(report);
+    reportTimes.push_back(result.Milliseconds);
+    peak = std::max(peak, result.PeakKilobytes);
+    const RunResult one = RunProgram(reportSingle);
+    singleTimes.push_back(one.Milliseconds);
+    singlePeak = std::max(singlePeak, one.PeakKilobytes);
+  }
+  const double catMedian = Median(catTimes);
+  const double reportMedian = Median(reportTimes);
+  std::printf("stress directory: %zu files, %.1f MB, %d options, %d leaves\n", files.size(),
+              Megabytes(bytes), static_cast<int>(OptionNames.size()), InnerFeatures * LeavesEach);
+  std::printf("whole-process runs (median of %d):\n", runs);
+  std::printf("  cat (to /dev/null)      %8.1f ms\n", catMedian);
+  std::printf("  vorncalc --report       %8.1f ms   (%.2f x cat)\n", reportMedian,
+              reportMedian / catMedian);
+  std::printf("  vorncalc --report, 1 values file  %8.1f ms\n", Median(singleTimes));
+  std::printf("peak memory of vorncalc --report: %.1f MB (with 1 values file: %.1f MB; "
+              "the 100 files add %.1f MB)\n",
+              peak / 1024.0, singlePeak / 1024.0, (peak - singlePeak) / 1024.0);
+  MeasureScoringPhase(directory, runs);
+  return 0;
+}
