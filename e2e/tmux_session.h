@@ -1,0 +1,53 @@
+// Test support: a program running in a real terminal emulator. tmux runs it
+// in a detached session on a private server (tmux -L), so tests neither see
+// nor disturb any other tmux; the server ends with the object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// True when the tmux program can be run.
+bool TmuxAvailable();
+
+class TmuxSession {
+ public:
+  TmuxSession();
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Runs the shell command `command` in `directory`, in a pane of the given
+  // size whose TERM is `type`. The pane stays after the command has ended.
+  bool Start(const std::string& type, const std::string& directory, const std::string& command,
+             int columns = 80, int rows = 25);
+
+  // Keys by tmux's names ("M-q" is Alt-Q, which tmux sends as ESC q; "Home",
+  // "BTab", "C-Left"), each sent the way the terminal sends it.
+  void SendKeys(const std::vector<std::string>& keys) const;
+  // Text typed as it stands.
+  void Type(const std::string& text) const;
+
+  // The pane's rows, top to bottom, without trailing blanks.
+  std::vector<std::string> Rows() const;
+  std::string Row(int row) const;  // row 1 is the top one
+
+  // Waits until the pane shows `text` somewhere; false after the timeout.
+  bool WaitForText(const std::string& text, int milliseconds = 10000) const;
+
+  // A tmux format of the pane ("#{cursor_flag}" ...).
+  std::string Value(const std::string& format) const;
+
+  // Waits for the command to end; its exit status, or -1 after the timeout.
+  int WaitForExit(int milliseconds = 10000) const;
+
+  void Resize(int columns, int rows) const;
+
+ private:
+  std::string Run(const std::vector<std::string>& arguments, int* status = nullptr) const;
+
+  std::string socket_;
+  bool started_ = false;
+};
+
+// A text quoted for the shell.
+std::string ShellQuoted(const std::string& text);
