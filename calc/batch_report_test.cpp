@@ -181,6 +181,19 @@ int ExitStatus(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The example directories that ship with the program stay what they claim.
+TEST_F(BatchReportTest, TheShippedExamplesGiveTheirRankings) {
+  const std::string examples =
+      std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/examples/";
+  ASSERT_TRUE(std::filesystem::exists(examples + "cars/CARS.WGT")) << examples;
+  const std::string dots = std::string(24, '.');
+  EXPECT_EQ(RunVorncalc({"--report", examples + "panel"}).Out,
+            "    A" + dots + "70.40\n    B" + dots + "45.70\n");
+  EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", examples + "cars"}).Out,
+            "rank,option,score\n1,Brisa Estate,81.60\n2,Corvan Hybrid,76.33\n"
+            "3,Aurora Compact,65.25\n4,Dalton SUV,59.33\n");
+}
+
 TEST_F(BatchReportTest, TheProgramWritesTheReportWithoutATerminal) {
   WritePanelFiles();
   const std::string run = Program() + " --report --format csv < /dev/null > out.txt 2> err.txt";

@@ -230,6 +230,8 @@ TEST_F(ScoringTest, AveragesTheValuesFilesOfTheDirectory) {
   EXPECT_FALSE(IsQuitKey());
 }
 
+// (Run as root, the mode does not stop a read-write open; as anyone else the
+// test also shows that values files are opened for reading only.)
 TEST_F(ScoringTest, FindsHiddenFilesAndReadsReadOnlyOnes) {
   WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
   WriteFileBytes(".hidden.val", ValuesFileBytes("", {80, 60, 40, 90, 70, 0}));
