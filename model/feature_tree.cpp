@@ -45,13 +45,18 @@ FeatureNode* InitNode(FeatureNode* node, const Text& name) {
   node->PrevSibling = nullptr;
   node->NextSibling = nullptr;
   node->Level = 1;
+  node->LastChild = nullptr;
   return node;
 }
 
 FeatureNode* AddChild(FeatureNode* node, const Text& name) {
   FeatureNode* child = InitNode(NewNode(), name);
   child->NextSibling = node->FirstChild;
-  if (node->FirstChild != nullptr) node->FirstChild->PrevSibling = child;
+  if (node->FirstChild != nullptr) {
+    node->FirstChild->PrevSibling = child;
+  } else {
+    node->LastChild = child;
+  }
   node->FirstChild = child;
   child->Parent = node;
   child->Level = node->Level + 1;

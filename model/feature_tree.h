@@ -42,6 +42,11 @@ struct FeatureNode {
   // Depth from 1. Wider than the 16 bits of the original so that chains
   // deeper than 32767 levels keep their levels.
   std::int32_t Level;
+  // The last node of the child list, so that the outline reaches the end of
+  // a long list at once. AddChild and the weights reader keep it; it may
+  // lag behind (or be null) where siblings are linked by hand, and readers
+  // then walk on from it to the end of the list.
+  FeatureNode* LastChild;
 };
 
 // The program-wide settings of the loaded data; one instance per run.

@@ -24,7 +24,7 @@ TEST_F(FeatureTreeTest, FreshRunHasNoTree) {
 TEST_F(FeatureTreeTest, InitNodeClearsWhateverTheNodeHeld) {
   FeatureNode other{};
   ValueArray values{};
-  FeatureNode node{"old", "notes", 7, &values, nullptr, nullptr, &other, &other, &other, &other, 5};
+  FeatureNode node{"old", "notes", 7, &values, nullptr, nullptr, &other, &other, &other, &other, 5, &other};
   EXPECT_EQ(InitNode(&node, "New"), &node);
   EXPECT_EQ(node.Name, "New");
   EXPECT_EQ(node.Notes, "");
@@ -35,7 +35,8 @@ TEST_F(FeatureTreeTest, InitNodeClearsWhateverTheNodeHeld) {
                            static_cast<const void*>(node.FirstChild),
                            static_cast<const void*>(node.Parent),
                            static_cast<const void*>(node.PrevSibling),
-                           static_cast<const void*>(node.NextSibling)}) {
+                           static_cast<const void*>(node.NextSibling),
+                           static_cast<const void*>(node.LastChild)}) {
     EXPECT_EQ(link, nullptr);
   }
   InitNode(&node, Text(300, 'n'));
@@ -69,6 +70,7 @@ TEST_F(FeatureTreeTest, AddChildGoesToTheFrontOfTheList) {
   EXPECT_EQ(root->FirstChild, first);
   EXPECT_EQ(first->NextSibling, second);
   EXPECT_EQ(second->PrevSibling, first);
+  EXPECT_EQ(root->LastChild, second);  // the first child added stays the last
 }
 
 TEST_F(FeatureTreeTest, LeafTestsAreEachOthersNegation) {

@@ -26,15 +26,18 @@ FeatureNode* PreviousVisible(FeatureNode* node) {
   return node->Parent;
 }
 
+// Each list is left from its parent's LastChild, so a long child list costs
+// nothing; LastChild is at worst a node before the end, and the walk goes on
+// from there. The top-level list has no parent and is walked, but
+// PreviousVisible only ever asks for a child list.
 FeatureNode* LastVisible(FeatureNode* node) {
   for (;;) {
-    if (node->NextSibling != nullptr) {
-      node = node->NextSibling;
-    } else if (ChildrenShown(node)) {
-      node = node->FirstChild;
-    } else {
-      return node;
+    if (node->Parent != nullptr && node->Parent->LastChild != nullptr) {
+      node = node->Parent->LastChild;
     }
+    while (node->NextSibling != nullptr) node = node->NextSibling;
+    if (!ChildrenShown(node)) return node;
+    node = node->FirstChild;
   }
 }
 

@@ -105,6 +105,41 @@ TEST_F(OutlineTest, WalkCases) {
   }
 }
 
+// LastChild lets LastVisible jump to the end of a child list. Whether it is
+// kept (the weights reader), missing (lists linked by hand) or lagging behind
+// the true end, the results are the same.
+TEST_F(OutlineTest, LastVisibleIsTheSameWhateverLastChildHolds) {
+  std::vector<FeatureNode*> firsts;  // the first node of every list
+  for (FeatureNode* node = Loaded.TreeRoot; node != nullptr; node = NextInPreorder(node)) {
+    if (node->PrevSibling == nullptr) firsts.push_back(node);
+  }
+  auto results = [&] {
+    std::string names;
+    for (int depth = 1; depth <= 4; ++depth) {
+      Loaded.VisibleDepth = depth;
+      for (FeatureNode* first : firsts) names += LastVisible(first)->Name + " ";
+      names += "| ";
+    }
+    return names;
+  };
+  const std::string unlinked = results();
+  EXPECT_EQ(unlinked,
+            "Gamma A2 A2x B2 B1y B1y-deep | Gamma A2 A2x B2 B1y B1y-deep | "
+            "Gamma A2x A2x B2 B1y B1y-deep | Gamma A2x A2x B2 B1y-deep B1y-deep | ");
+  auto setLastChild = [&](bool trueEnd) {
+    for (FeatureNode* first : firsts) {
+      if (first->Parent == nullptr) continue;
+      FeatureNode* last = first;
+      while (trueEnd && last->NextSibling != nullptr) last = last->NextSibling;
+      first->Parent->LastChild = last;
+    }
+  };
+  setLastChild(true);
+  EXPECT_EQ(results(), unlinked);
+  setLastChild(false);  // lagging: the first child
+  EXPECT_EQ(results(), unlinked);
+}
+
 TEST_F(OutlineTest, TopLevelOnlyTree) {
   ResetSharedState();
   BuildTree({"One", "Two", "Three"});

@@ -38,6 +38,7 @@ FeatureNode* AppendSibling(FeatureNode* node) {
   sibling->PrevSibling = node;
   sibling->Parent = node->Parent;
   sibling->Level = node->Level;
+  if (sibling->Parent != nullptr) sibling->Parent->LastChild = sibling;
   return sibling;
 }
 

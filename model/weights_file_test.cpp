@@ -70,13 +70,13 @@ TEST_F(WeightsFileTest, WorkedExampleBuildsItsTree) {
     const char* Name;
     const char* Notes;
     int Weight, Level;
-    FeatureNode *Parent, *Prev, *Next, *Child;
+    FeatureNode *Parent, *Prev, *Next, *Child, *LastChild;
   };
   const Expected table[] = {
-      {cost, "Cost", "", 60, 1, nullptr, nullptr, quality, price},
-      {price, "Price", "", 70, 2, cost, nullptr, upkeep, nullptr},
-      {upkeep, "Upkeep", "per year", 30, 2, cost, price, nullptr, nullptr},
-      {quality, "Quality", "", 40, 1, nullptr, cost, nullptr, nullptr},
+      {cost, "Cost", "", 60, 1, nullptr, nullptr, quality, price, upkeep},
+      {price, "Price", "", 70, 2, cost, nullptr, upkeep, nullptr, nullptr},
+      {upkeep, "Upkeep", "per year", 30, 2, cost, price, nullptr, nullptr, nullptr},
+      {quality, "Quality", "", 40, 1, nullptr, cost, nullptr, nullptr, nullptr},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.Name);
@@ -88,6 +88,7 @@ TEST_F(WeightsFileTest, WorkedExampleBuildsItsTree) {
     EXPECT_EQ(e.Node->PrevSibling, e.Prev);
     EXPECT_EQ(e.Node->NextSibling, e.Next);
     EXPECT_EQ(e.Node->FirstChild, e.Child);
+    EXPECT_EQ(e.Node->LastChild, e.LastChild);
     EXPECT_EQ(e.Node->Values, nullptr);
     EXPECT_EQ(e.Node->Scores, nullptr);
     EXPECT_EQ(e.Node->OptionTexts != nullptr, e.Node == quality);
