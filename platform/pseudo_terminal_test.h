@@ -3,7 +3,6 @@
 // and read what the back-end writes.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>

@@ -118,7 +118,7 @@ std::string WithParameter(const std::string& capability, int value) {
 }
 
 void TeachAlternateKeys() {
-  for (const KeySequence& key : AlternateKeySequences()) define_key(key.Sequence, key.KeyCode);
+  for (const KeySequence& key : AlternateKeySequences()) define_key(key.Sequence.c_str(), key.KeyCode);
   for (const KeyCapability& key : ExtendedKeyCapabilities()) {
     const std::string sequence = Capability(key.Name);
     if (!sequence.empty()) define_key(sequence.c_str(), key.KeyCode);

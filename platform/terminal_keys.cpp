@@ -1,5 +1,8 @@
 #include "platform/terminal_keys.h"
 
+#include <iterator>
+#include <vector>
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
@@ -108,19 +111,61 @@ bool AltKeyOf(TerminalInput next, PcKey& key) {
   return true;
 }
 
+namespace {
+
+const KeySequence PlainSequences[] = {
+    {"\033[A", KEY_UP},     {"\033OA", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033OB", KEY_DOWN},
+    {"\033[C", KEY_RIGHT},  {"\033OC", KEY_RIGHT}, {"\033[D", KEY_LEFT},  {"\033OD", KEY_LEFT},
+    {"\033[H", KEY_HOME},   {"\033OH", KEY_HOME},  {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
+    {"\033[F", KEY_END},    {"\033OF", KEY_END},   {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
+    {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    {"\033[Z", KEY_BTAB},   {"\033OM", KEY_ENTER},
+    {"\033[5D", CtrlLeftKeyCode},  {"\033Od", CtrlLeftKeyCode},    // older xterm, rxvt
+    {"\033[5C", CtrlRightKeyCode}, {"\033Oc", CtrlRightKeyCode},
+    {"\033[a", KEY_UP},     {"\033[b", KEY_DOWN},  {"\033[c", KEY_RIGHT}, {"\033[d", KEY_LEFT},  // rxvt's Shift
+    {"\033Oa", UnusedKeyCode}, {"\033Ob", UnusedKeyCode},  // rxvt's Ctrl-Up, Ctrl-Down
+};
+
+// The keys xterm sends with a modifier as ESC[1;mX or ESC[n;m~, m from 2
+// (Shift) to 8. The PC keyboard gives a shifted key the plain key's code and
+// has Ctrl-Left and Ctrl-Right; the system knows no other modified key.
+struct ModifiableKey {
+  const char* Final;  // "A" for ESC[1;mA, "2~" for ESC[2;m~
+  int KeyCode;
+  int CtrlKeyCode;
+};
+
+constexpr ModifiableKey ModifiableKeys[] = {
+    {"A", KEY_UP, UnusedKeyCode},      {"B", KEY_DOWN, UnusedKeyCode},
+    {"C", KEY_RIGHT, CtrlRightKeyCode}, {"D", KEY_LEFT, CtrlLeftKeyCode},
+    {"H", KEY_HOME, UnusedKeyCode},    {"F", KEY_END, UnusedKeyCode},
+    {"2~", KEY_IC, UnusedKeyCode},     {"3~", KEY_DC, UnusedKeyCode},
+    {"5~", KEY_PPAGE, UnusedKeyCode},  {"6~", KEY_NPAGE, UnusedKeyCode},
+};
+
+constexpr int ShiftModifier = 2, CtrlModifier = 5;
+
+std::vector<KeySequence> MakeAlternateKeySequences() {
+  std::vector<KeySequence> sequences(std::begin(PlainSequences), std::end(PlainSequences));
+  for (const ModifiableKey& key : ModifiableKeys) {
+    const bool tilde = key.Final[1] == '~';
+    for (int modifier = 2; modifier <= 8; ++modifier) {
+      const std::string m = std::to_string(modifier);
+      const std::string sequence = tilde ? "\033[" + std::string(1, key.Final[0]) + ";" + m + "~"
+                                         : "\033[1;" + m + key.Final;
+      const int code = modifier == ShiftModifier  ? key.KeyCode
+                       : modifier == CtrlModifier ? key.CtrlKeyCode
+                                                  : UnusedKeyCode;
+      sequences.push_back({sequence, code});
+    }
+  }
+  return sequences;
+}
+
+}  // namespace
+
 std::span<const KeySequence> AlternateKeySequences() {
-  static const KeySequence Sequences[] = {
-      {"\033[A", KEY_UP},      {"\033OA", KEY_UP},       {"\033[B", KEY_DOWN},
-      {"\033OB", KEY_DOWN},    {"\033[C", KEY_RIGHT},    {"\033OC", KEY_RIGHT},
-      {"\033[D", KEY_LEFT},    {"\033OD", KEY_LEFT},     {"\033[H", KEY_HOME},
-      {"\033OH", KEY_HOME},    {"\033[1~", KEY_HOME},    {"\033[7~", KEY_HOME},
-      {"\033[F", KEY_END},     {"\033OF", KEY_END},      {"\033[4~", KEY_END},
-      {"\033[8~", KEY_END},    {"\033[2~", KEY_IC},      {"\033[3~", KEY_DC},
-      {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},   {"\033[Z", KEY_BTAB},
-      {"\033OM", KEY_ENTER},   {"\033[1;5D", CtrlLeftKeyCode}, {"\033[5D", CtrlLeftKeyCode},
-      {"\033Od", CtrlLeftKeyCode}, {"\033[1;5C", CtrlRightKeyCode},
-      {"\033[5C", CtrlRightKeyCode}, {"\033Oc", CtrlRightKeyCode},
-  };
+  static const std::vector<KeySequence> Sequences = MakeAlternateKeySequences();
   return Sequences;
 }
 

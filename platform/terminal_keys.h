@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 // One result of ncurses' wide-character read.
 struct TerminalInput {
@@ -33,11 +34,14 @@ bool AltKeyOf(TerminalInput next, PcKey& key);
 // terminal's extended capabilities.
 constexpr int CtrlLeftKeyCode = 0x7100;
 constexpr int CtrlRightKeyCode = 0x7101;
+constexpr int UnusedKeyCode = 0x7102;  // a key the PC keyboard has no code for: dropped
 
 // A sequence that terminals send for a key, whatever their terminfo entry
-// says (tmux sends ESC[1~ for Home under TERM=xterm-256color).
+// says (tmux sends ESC[1~ for Home under TERM=xterm-256color). Keys with
+// Shift, Ctrl or Alt in xterm's form (ESC[1;5A is Ctrl-Up) are among them,
+// so that none of them arrives as ESC and a run of characters.
 struct KeySequence {
-  const char* Sequence;
+  std::string Sequence;
   int KeyCode;
 };
 std::span<const KeySequence> AlternateKeySequences();

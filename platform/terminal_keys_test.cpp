@@ -69,6 +69,12 @@ std::vector<KeyCase> KeyCases() {
       {"\xe2\x82\xacx", {Char('x')}},      // no euro sign in the code page: dropped
       {"\xe2\x99\xaax", {Char('x')}},      // the glyph of 0x0D must not act as Enter
       {"\x1b\t", {Ext(15)}, "linux"},       // the console's Shift-Tab
+      {"\x1b[1;2D", {Ext(75)}},             // Shift-Left: the PC gives the plain key's code
+      {"\x1b[1;2H", {Ext(71)}},
+      {"\x1b[1;5A", {}},                    // Ctrl-Up, a key the system has no code for
+      {"\x1b[3;5~", {}},
+      {"\x1b[1;3D", {}},                    // Alt-Left
+      {"\x1bOa", {}},
   };
   // The PC keyboard's letter rows; Alt and the letter give the key's scan code.
   for (const auto& row : {Alt("qwertyuiop", 16), Alt("asdfghjkl", 30), Alt("zxcvbnm", 44)}) {
