@@ -208,11 +208,12 @@ void ShowCursorShape(CursorShape shape) {
   Terminal.ShapeShown = true;
 }
 
-// Draws the 80x25 cells (as many as the terminal holds) and places the cursor.
+// Draws the 80x25 cells (as many as the terminal holds) and places the
+// cursor. They cover the size notice; the rest of a larger terminal stays
+// blank.
 void ShowGrid() {
   int height, width;
   getmaxyx(stdscr, height, width);
-  werase(stdscr);
   for (int row = 0; row < std::min(height, ScreenRows); ++row) {
     for (int column = 0; column < std::min(width, ScreenColumns); ++column) {
       const wchar_t text[2] = {DisplayedCharacter(Screen.Cells[row][column]), L'\0'};
@@ -269,6 +270,7 @@ void QueuePcKey(PcKey key) {
 void TakeInput(TerminalInput input) {
   for (;;) {
     if (input.IsKeyCode && input.Value == KEY_RESIZE) {
+      clearok(curscr, TRUE);  // the terminal may have moved its old contents about
       ShowScreen();
       return;
     }
