@@ -13,8 +13,10 @@ all:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-test:
-	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON
+# The end-to-end tests run the optimised programs of $(BUILD) in tmux.
+test: all
+	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON \
+	  -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD)
 	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
