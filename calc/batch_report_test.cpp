@@ -171,9 +171,9 @@ TEST_F(BatchReportTest, HelpAndVersionGoToStandardOutput) {
 
 // The program itself: the command line reaches the report, which never
 // touches the terminal, so it runs with no terminal at all.
+// vorncalc is built beside the test program.
 std::string Program() {
-  const char* build = std::getenv("VORN_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/vorncalc";
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vorncalc").string();
 }
 
 int ExitStatus(const std::string& command) {
@@ -202,6 +202,8 @@ TEST_F(BatchReportTest, TheProgramWritesTheReportWithoutATerminal) {
   EXPECT_EQ(ReadFileBytes("err.txt"), "");
   EXPECT_EQ(ExitStatus(Program() + " --version > out.txt"), 0);
   EXPECT_EQ(ReadFileBytes("out.txt").rfind("vorncalc 1.0.0\n", 0), 0u);
+  EXPECT_EQ(ExitStatus(Program() + " --report > /dev/full 2> err.txt"), 1);
+  EXPECT_EQ(ReadFileBytes("err.txt").rfind("vorncalc: cannot write the report: ", 0), 0u);
   EXPECT_EQ(ExitStatus(Program() + " --nonsense 2> err.txt"), 2);
   EXPECT_EQ(ExitStatus(Program() + " --report /nonexistent 2> err.txt"), 1);
   WriteFileBytes("JURY3.VAL", ValuesFileBytes("Panel", {1}));
