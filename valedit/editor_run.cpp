@@ -1,0 +1,95 @@
+#include "valedit/editor_run.h"
+
+#include "console/keys.h"
+#include "console/status_line.h"
+#include "console/text_field.h"
+#include "console/title_screen.h"
+#include "console/weights_search.h"
+#include "model/file_names.h"
+#include "model/text.h"
+#include "model/values_file.h"
+#include "platform/directory.h"
+#include "platform/screen.h"
+#include "valedit/key_help.h"
+#include "valedit/navigation.h"
+#include "valedit/review.h"
+
+namespace {
+
+// Asks until a usable name is typed or the field ends with Alt-Q. The name
+// always gets ".VAL", so a refused name comes back with it.
+void AskNewValuesFileName(OutlineView& view) {
+  Text& name = view.Files.ValuesFileName;
+  const TerminatorSets terminators{MakeCodeSet({Key::Enter}), MakeCodeSet({Key::AltQ})};
+  for (;;) {
+    const bool modified = Loaded.Modified;
+    EditText(25, 10, "VORN .VAL Filename: ", name, 8, terminators);
+    Loaded.Modified = modified;
+    name = CutText(UpperCase(name) + ".VAL");
+    if (IsQuitKey() || FileNameUsable(name)) return;
+  }
+}
+
+}  // namespace
+
+void OpenValuesFile(OutlineView& view) {
+  view.DisplayKind = 1;
+  Loaded.TreeRoot = nullptr;
+  view.Files.WeightsFileName.clear();
+  view.Files.ValuesFileName.clear();
+  FindWeightsFile(view.Files);
+  if (IsQuitKey()) return;
+  DirectorySearch search;
+  Text found;
+  if (FindFirst(search, "*.VAL", found)) {
+    view.Files.ValuesFileName = found;
+    LoadValuesFile(view.Files);
+  } else {
+    AskNewValuesFileName(view);
+    if (IsQuitKey()) return;
+    ShowPressAnyKey("Creating " + view.Files.ValuesFileName);
+    if (TreePresent()) CreateTreeValues(Loaded.TreeRoot);
+  }
+  Loaded.CurrentOption = 1;
+  view.Mode = UpdateMode;
+}
+
+void StartEditor() {
+  SetEditorTerminators();
+  OpenValuesFile(View);
+}
+
+void EditLoop() {
+  InitView(View);
+  do {
+    ViewStep(View);
+    if (LastKey.CharCode != 0) {
+      OutlineCharKey(View);
+    } else {
+      OutlineCommandKey(View);
+    }
+  } while (!IsQuitKey());
+  ClearScreen();
+}
+
+void AskSaveAtEnd(OutlineView& view) {
+  bool askedBefore = false;
+  while (Loaded.Modified) {
+    if (askedBefore) ClearStatusLine();  // the failure message goes
+    askedBefore = true;
+    if (!AskYesNo(1, 25, "Save " + view.Files.ValuesFileName)) return;
+    const SaveResult result = SaveValuesFile(view.Files);
+    if (result.Code != 0) ShowSaveFailure(view, result);
+  }
+}
+
+int RunEditor() {
+  ShowTitleScreen();
+  if (!IsQuitKey()) ShowKeyHelp();
+  if (!IsQuitKey()) StartEditor();
+  if (!IsQuitKey()) {
+    EditLoop();
+    if (Loaded.Modified) AskSaveAtEnd(View);
+  }
+  return 0;
+}

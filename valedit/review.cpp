@@ -1,0 +1,146 @@
+#include "valedit/review.h"
+
+#include <cstring>
+#include <string>
+
+#include "console/keys.h"
+#include "console/status_line.h"
+#include "platform/screen.h"
+#include "valedit/navigation.h"
+#include "valedit/values_mode.h"
+
+namespace {
+
+struct ReviewCommand {
+  std::uint8_t ScanCode;
+  void (*Run)(OutlineView& view);
+};
+
+void PreviousOptionInValuesMode(OutlineView& view) {
+  if (view.Mode == ValuesMode) PreviousOption(view);
+}
+
+void ReviewInUpdateMode(OutlineView& view) {
+  view.Mode = UpdateMode;
+  DrawOutline(view);
+}
+
+void ReviewInValuesMode(OutlineView& view) {
+  view.Mode = ValuesMode;
+  DrawValuesScreen(view);
+}
+
+// Every other key has no effect during a review; Alt-Q ends the pass.
+const ReviewCommand ReviewCommands[] = {
+    {Key::Up, PreviousZero},   {Key::PgUp, PreviousZero},
+    {Key::Down, NextZero},     {Key::PgDn, NextZero},
+    {Key::ShiftTab, PreviousOptionInValuesMode},
+    {Key::AltU, ReviewInUpdateMode},
+    {Key::AltV, ReviewInValuesMode},
+};
+
+void DrawModeScreen(OutlineView& view) {
+  if (view.Mode == ValuesMode) {
+    DrawValuesScreen(view);
+  } else {
+    DrawOutline(view);
+  }
+}
+
+// The first stop of a pass for CurrentOption, or a null CurrentNode. When the
+// first feature is itself the stop, it is shown on row 1, as the search
+// would have anchored it.
+void FindFirstStop(OutlineView& view) {
+  view.CurrentNode = Loaded.TreeRoot;
+  if (IsLeaf(view.CurrentNode) && CurrentValue(view.CurrentNode) == 0) {
+    view.TopNode = view.CurrentNode;
+    view.CursorY = 1;
+    PlaceCursorX(view);
+    return;
+  }
+  NextZero(view);
+}
+
+void RunReviewPass(OutlineView& view) {
+  FindFirstStop(view);
+  if (view.CurrentNode == nullptr) return;
+  ClearScreen();
+  ShowPressAnyKey("Zero values were found for " +
+                  view.Files.OptionNames[Loaded.CurrentOption]);
+  DrawModeScreen(view);
+  do {
+    if (view.Mode == ValuesMode) {
+      EditOptionValue(view);
+    } else {
+      ViewStep(view);
+    }
+    if (LastKey.CharCode != 0) {
+      ReviewCharKey(view);
+    } else {
+      ReviewCommandKey(view);
+    }
+  } while (!IsQuitKey() && view.CurrentNode != nullptr);
+}
+
+}  // namespace
+
+void ShowSaveFailure(const OutlineView& view, const SaveResult& result) {
+  const Text reason = result.SystemError != 0 ? Text(std::strerror(result.SystemError))
+                                              : "error " + std::to_string(result.Code);
+  ShowPressAnyKey(view.Files.ValuesFileName + " could not be saved: " + reason);
+}
+
+void SaveCommand(OutlineView& view) {
+  const SaveResult result = SaveValuesFile(view.Files);
+  if (result.Code != 0) {
+    ShowSaveFailure(view, result);
+    ShowViewStatus(view);
+    return;
+  }
+  if (TreePresent()) ReviewZeroValues(view);
+}
+
+void ReviewZeroValues(OutlineView& view) {
+  FeatureNode* const node = view.CurrentNode;
+  const std::uint8_t column = view.Column;
+  const std::int16_t option = Loaded.CurrentOption;
+  const std::uint8_t mode = view.Mode;
+
+  view.Column = ValueColumn;
+  PlaceCursorX(view);
+  Loaded.VisibleDepth = Loaded.MaxLevel;
+  if (Loaded.OptionCount >= 1) {
+    Loaded.CurrentOption = 1;
+    for (;;) {
+      RunReviewPass(view);
+      if (Loaded.CurrentOption == Loaded.OptionCount) break;
+      ++Loaded.CurrentOption;
+    }
+  }
+
+  view.CurrentNode = node;
+  view.Column = column;
+  Loaded.CurrentOption = option;
+  view.Mode = mode;
+  PlaceCursorX(view);
+  AnchorView(view);
+  if (view.Mode == ValuesMode) DrawValuesScreen(view);
+}
+
+void ReviewCharKey(OutlineView& view) {
+  if (LastKey.CharCode != Key::Tab && LastKey.CharCode != Key::Enter) return;
+  if (view.Mode == ValuesMode) {
+    NextOption(view);
+  } else {
+    NextZero(view);
+  }
+}
+
+void ReviewCommandKey(OutlineView& view) {
+  for (const ReviewCommand& command : ReviewCommands) {
+    if (command.ScanCode == LastKey.ScanCode) {
+      command.Run(view);
+      return;
+    }
+  }
+}
