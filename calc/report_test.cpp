@@ -110,7 +110,7 @@ TEST_F(ShowReportTest, CutsALongNameAtTheEdgeWithoutWrapping) {
   const std::string name(100, 'x');
   std::vector<std::pair<std::string, double>> nine;
   nine.push_back({name, 9});
-  for (int k = 2; k <= 9; ++k) nine.push_back({"O" + std::to_string(k), 9 - k});
+  for (int k = 2; k <= 9; ++k) nine.push_back({std::string("O").append(std::to_string(k)), 9 - k});
   Rank(nine);
   QueueKeys({Char(' ')});
   ShowReport();

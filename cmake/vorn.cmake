@@ -26,7 +26,6 @@ function(vorn_layer_tests name)
     target_link_libraries(${name}_tests PRIVATE vorn_${name} vorn_testing GTest::gtest_main)
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "VORN_BUILD_DIR=${CMAKE_BINARY_DIR};VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testing/lsan.supp"
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

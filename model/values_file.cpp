@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "model/stored_text.h"
@@ -71,7 +72,7 @@ ValueArray* InitValueArray(ValueArray* array) {
 }
 
 int WriteTreeValues(ByteFile& file, FeatureNode* node) {
-  const int count = Loaded.OptionCount;
+  const int count = std::min<int>(Loaded.OptionCount, MaxOptions);
   std::uint8_t bytes[2 * MaxOptions];
   for (FeatureNode* leaf = node; leaf != nullptr; leaf = NextInWalk(leaf, node)) {
     if (!IsLeaf(leaf)) continue;
@@ -84,7 +85,7 @@ int WriteTreeValues(ByteFile& file, FeatureNode* node) {
 }
 
 void ReadTreeValues(ByteFile& file, FeatureNode* node) {
-  const int count = Loaded.OptionCount;
+  const int count = std::min<int>(Loaded.OptionCount, MaxOptions);
   std::uint8_t bytes[2 * MaxOptions];
   for (FeatureNode* leaf = node; leaf != nullptr; leaf = NextInWalk(leaf, node)) {
     if (!IsLeaf(leaf)) continue;

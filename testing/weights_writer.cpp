@@ -90,10 +90,18 @@ std::string HeaderBytes(const std::vector<std::string>& options) {
 
 }  // namespace
 
+// A letter and a number, "F12". (Built by appending: GCC 12 warns falsely
+// about "literal" + std::string.)
+std::string NumberedName(char letter, int number) {
+  std::string name(1, letter);
+  name += std::to_string(number);
+  return name;
+}
+
 std::string WideWeightsFileBytes(int count, const std::vector<std::string>& options) {
   std::string out = HeaderBytes(options);
   for (int i = 1; i <= count; ++i) {
-    PutNodeRecord(out, {"F" + std::to_string(i), "", 100, {}, {}});
+    PutNodeRecord(out, {NumberedName('F', i), "", 100, {}, {}});
     PutByte(out, 0);  // no children
   }
   PutByte(out, 0);  // end of the top-level chain
@@ -102,7 +110,7 @@ std::string WideWeightsFileBytes(int count, const std::vector<std::string>& opti
 
 std::string DeepWeightsFileBytes(int depth, const std::vector<std::string>& options) {
   std::string out = HeaderBytes(options);
-  for (int i = 1; i <= depth; ++i) PutNodeRecord(out, {"L" + std::to_string(i), "", 100, {}, {}});
+  for (int i = 1; i <= depth; ++i) PutNodeRecord(out, {NumberedName('L', i), "", 100, {}, {}});
   PutByte(out, 0);                               // the deepest node has no children
   out.append(static_cast<std::size_t>(depth), '\0');  // each level's list ends
   return out;
