@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "console/status_line.h"
 #include "model/feature_tree.h"
+#include "model/values_file.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "testing/program_state.h"
@@ -66,6 +67,12 @@ inline std::string StatusRow(const std::string& left, const std::string& centre,
 // The worked example's values: Price 80 and 60, Upkeep 40 and 90, Quality 70
 // and 0.
 inline const std::vector<std::int16_t> PanelValues = {80, 60, 40, 90, 70, 0};
+
+// The bytes of a values file as the editor writes it: its own banner, then
+// the owner text and the values.
+inline std::string SavedValuesFile(const std::string& owner, const std::vector<std::int16_t>& values) {
+  return ValuesFileBytes(owner, values).replace(1, ValuesFileBanner.size(), ValuesFileBanner);
+}
 
 class EditorTest : public testing::Test {
  protected:

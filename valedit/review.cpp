@@ -47,14 +47,14 @@ void DrawModeScreen(OutlineView& view) {
   }
 }
 
-// The first stop of a pass for CurrentOption, or a null CurrentNode. When the
-// first feature is itself the stop, it is shown on row 1, as the search
-// would have anchored it.
+// The first stop of a pass for CurrentOption, or a null CurrentNode. Every
+// pass starts from the first feature on row 1, so its first stop is shown
+// where it stands on a screen drawn from the top.
 void FindFirstStop(OutlineView& view) {
   view.CurrentNode = Loaded.TreeRoot;
+  view.TopNode = Loaded.TreeRoot;
+  view.CursorY = 1;
   if (IsLeaf(view.CurrentNode) && CurrentValue(view.CurrentNode) == 0) {
-    view.TopNode = view.CurrentNode;
-    view.CursorY = 1;
     PlaceCursorX(view);
     return;
   }
