@@ -23,7 +23,8 @@ const KeyCase KeyCases[] = {
     {"IC", "0 82"},      {"DC", "0 83"},       {"PPage", "0 73"},   {"NPage", "0 81"},
     {"Up", "0 72"},      {"Left", "0 75"},     {"Right", "0 77"},   {"Down", "0 80"},
     {"BSpace", "8 0"},   {"Enter", "13 0"},    {"C-g", "7 0"},      {"Tab", "9 0"},
-    {"y", "121 0", true}, {"é", "130 0", true}, {"█", "219 0", true},
+    {"N", "78 0", true}, {"n", "110 0", true}, {"Y", "89 0", true}, {"y", "121 0", true},
+    {"é", "130 0", true}, {"█", "219 0", true},
 };
 
 std::string EchoUnder(const std::string& locale) {

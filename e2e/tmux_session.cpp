@@ -115,11 +115,21 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) const {
 
 void TmuxSession::Type(const std::string& text) const { Run({"send-keys", "-t", "main", "-l", text}); }
 
-std::vector<std::string> TmuxSession::Rows() const {
-  std::istringstream lines(Run({"capture-pane", "-p", "-t", "main"}));
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::istringstream lines(text);
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
   return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> TmuxSession::Rows() const { return Lines(Run({"capture-pane", "-p", "-t", "main"})); }
+
+std::vector<std::string> TmuxSession::RowsWithHistory() const {
+  return Lines(Run({"capture-pane", "-p", "-S", "-", "-t", "main"}));
 }
 
 std::string TmuxSession::Row(int row) const {
@@ -134,6 +144,24 @@ bool TmuxSession::WaitForText(const std::string& text, int milliseconds) const {
     }
     return false;
   });
+}
+
+bool TmuxSession::WaitForRows(const std::vector<std::string>& rows, int milliseconds) const {
+  return WaitUntil(milliseconds, [&] { return Rows() == rows; });
+}
+
+int TmuxSession::RowOf(const std::string& text) const {
+  const std::vector<std::string> rows = Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] == text) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+std::string TmuxSession::PaneText() const {
+  std::string text = "\nthe pane:\n";
+  for (const std::string& row : Rows()) text += "|" + row + "\n";
+  return text;
 }
 
 std::string TmuxSession::Value(const std::string& format) const {

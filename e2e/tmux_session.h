@@ -30,9 +30,19 @@ class TmuxSession {
   // The pane's rows, top to bottom, without trailing blanks.
   std::vector<std::string> Rows() const;
   std::string Row(int row) const;  // row 1 is the top one
+  // The lines scrolled off the top of the pane, then its rows.
+  std::vector<std::string> RowsWithHistory() const;
 
   // Waits until the pane shows `text` somewhere; false after the timeout.
   bool WaitForText(const std::string& text, int milliseconds = 10000) const;
+  // Waits until the pane's rows are exactly `rows`; false after the timeout.
+  bool WaitForRows(const std::vector<std::string>& rows, int milliseconds = 10000) const;
+
+  // The row (from 1) that reads exactly `text`; 0 when none does.
+  int RowOf(const std::string& text) const;
+
+  // The pane's rows framed for a failure message.
+  std::string PaneText() const;
 
   // A tmux format of the pane ("#{cursor_flag}" ...).
   std::string Value(const std::string& format) const;

@@ -1,5 +1,6 @@
-// VORNCALC itself in a real terminal: what the user sees at the start, and
-// the terminal it leaves behind.
+// VORNCALC itself in a real terminal: what the user sees from the title
+// screen to the report or a missing file, and the terminal it leaves behind
+// however the run ends.
 #include <signal.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/program_run.h"
 #include "e2e/tmux_session.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
@@ -16,12 +18,12 @@ namespace {
 
 const std::string Calculator = std::string(VORN_PROGRAMS_DIR) + "/vorncalc";
 const std::string StatusLine = std::string(17, ' ') + "Wecome Aboard!  Press any key to continue...";
+const std::string ReportHint = std::string(26, ' ') + "Press any key to continue...";
 
-// Runs the calculator under a shell that reports its exit status and then
-// reads a line, to show that the terminal works normally again.
-std::string CalculatorRun() {
-  return "echo before the run; sh -c 'echo $$ > vorncalc.pid; exec \"$0\"' " + ShellQuoted(Calculator) +
-         "; echo \"vorncalc status $?\"; read line; echo \"typed [$line]\"";
+std::string TermName(const testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
 }
 
 class VorncalcSmokeTest : public testing::Test {
@@ -29,34 +31,28 @@ class VorncalcSmokeTest : public testing::Test {
   void SetUp() override {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(std::ifstream(Calculator).good()) << Calculator << " is not built";
+  }
+
+  void WritePanel() {
     WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    // Price, Upkeep, Quality; options A and B.
+    WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+    WriteFileBytes("JURY2.VAL", ValuesFileBytes("Panel", {60, 50, 60, 50, 90, 50}));
   }
 
   void StartUnder(const std::string& type) {
-    ASSERT_TRUE(session.Start(type, directory.Path(), CalculatorRun()));
-    ASSERT_TRUE(session.WaitForText("Wecome Aboard!")) << Screen();
+    ASSERT_TRUE(session.Start(type, directory.Path(), ProgramRun(Calculator, "vorncalc")));
+    ASSERT_TRUE(session.WaitForText("Wecome Aboard!")) << session.PaneText();
   }
 
-  // The shell reads a typed line again, echoing it.
-  void ExpectUsableTerminal() {
-    EXPECT_EQ(session.Value("#{cursor_flag}"), "1");
-    session.Type("hello");
-    session.SendKeys({"Enter"});
-    EXPECT_TRUE(session.WaitForText("typed [hello]")) << Screen();
-    const std::vector<std::string> rows = session.Rows();
-    EXPECT_NE(std::find(rows.begin(), rows.end(), "hello"), rows.end()) << Screen();
+  // Waits for the end of the run; its exit status from the shell's line.
+  void ExpectEndWithStatus(int status) {
+    EXPECT_TRUE(session.WaitForText("vorncalc status " + std::to_string(status))) << session.PaneText();
   }
 
-  // The row (from 1) that reads `text`; 0 when none does.
-  int RowOf(const std::string& text) const {
-    const std::vector<std::string> rows = session.Rows();
-    return static_cast<int>(std::find(rows.begin(), rows.end(), text) - rows.begin()) + 1;
-  }
-
-  std::string Screen() const {
-    std::string text = "\nthe pane:\n";
-    for (const std::string& row : session.Rows()) text += "|" + row + "\n";
-    return text;
+  // The row above the shell's status line: the last row the program drew.
+  std::string LastProgramRow(int status) const {
+    return session.Row(session.RowOf("vorncalc status " + std::to_string(status)) - 1);
   }
 
   ScratchDirectory directory;
@@ -66,52 +62,113 @@ class VorncalcSmokeTest : public testing::Test {
 class VorncalcUnderTerm : public VorncalcSmokeTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(VorncalcUnderTerm, TitleScreenThenAltQLeavesTheLastScreenAndAUsableTerminal) {
+  WritePanel();
   StartUnder(GetParam());
-  EXPECT_EQ(session.Row(25), StatusLine) << Screen();
+  EXPECT_EQ(session.Row(25), StatusLine) << session.PaneText();
   EXPECT_EQ(session.Value("#{cursor_flag}"), "0") << "the cursor hides while a key is awaited";
   EXPECT_EQ(session.Value("#{alternate_on}"), "0");
   EXPECT_FALSE(session.WaitForText("before the run", 0)) << "the screen is cleared at the start";
 
   session.SendKeys({"M-q"});
-  ASSERT_TRUE(session.WaitForText("vorncalc status 0")) << Screen();
+  ExpectEndWithStatus(0);
   // Alt-Q at the title screen ends the run; the title screen is cleared on
   // the way out, and that empty screen stays, the shell's lines below it.
-  const int statusRow = RowOf("vorncalc status 0");
-  for (int row = 1; row < statusRow; ++row) EXPECT_EQ(session.Row(row), "") << "row " << row << Screen();
-  ExpectUsableTerminal();
+  const int statusRow = session.RowOf("vorncalc status 0");
+  for (int row = 1; row < statusRow; ++row) EXPECT_EQ(session.Row(row), "") << "row " << row << session.PaneText();
+  ExpectTerminalGivenBack(session);
+}
+
+TEST_P(VorncalcUnderTerm, WorkedExampleShowsTheRankingAndLeavesItVisible) {
+  WritePanel();
+  StartUnder(GetParam());
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Press any key to continue...")) << session.PaneText();
+  ASSERT_TRUE(session.WaitForText("    A")) << session.PaneText();
+  std::vector<std::string> report(25);
+  report[0] = "    A........................70.40";
+  report[2] = "    B........................45.70";
+  report[24] = ReportHint;
+  EXPECT_EQ(session.Rows(), report) << session.PaneText();
+
+  session.SendKeys({"M-q"});
+  ExpectEndWithStatus(0);
+  // The report stays, scrolled up by the shell's lines below it.
+  const std::vector<std::string> lines = session.RowsWithHistory();
+  const auto status = std::find(lines.begin(), lines.end(), "vorncalc status 0");
+  ASSERT_GE(status - lines.begin(), 25) << session.PaneText();
+  EXPECT_EQ(std::vector<std::string>(status - 25, status), report) << session.PaneText();
+  ExpectTerminalGivenBack(session);
+}
+
+TEST_P(VorncalcUnderTerm, MissingFilesShowTheirMessageThenEndInOrder) {
+  struct Case {
+    bool WithWeights;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {false, std::string(15, ' ') + "No .WGT file found.  Press any key to continue..."},
+      {true, std::string(14, ' ') + "No .VAL files found.  Press any key to continue..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    ScratchDirectory here;
+    if (c.WithWeights) WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    TmuxSession run;
+    ASSERT_TRUE(run.Start(GetParam(), here.Path(), ProgramRun(Calculator, "vorncalc")));
+    ASSERT_TRUE(run.WaitForText("Wecome Aboard!")) << run.PaneText();
+    run.SendKeys({"Enter"});
+    ASSERT_TRUE(run.WaitForText("found.  Press any key")) << run.PaneText();
+    std::vector<std::string> screen(25);
+    screen[24] = c.Message;
+    EXPECT_EQ(run.Rows(), screen) << run.PaneText();
+    run.SendKeys({"x"});
+    ASSERT_TRUE(run.WaitForText("vorncalc status 0")) << run.PaneText();
+    EXPECT_EQ(run.Row(run.RowOf("vorncalc status 0") - 1), c.Message) << "the message stays" << run.PaneText();
+  }
+}
+
+TEST_P(VorncalcUnderTerm, ResizedBelowTheScreenShowsANoticeThenTheSameScreenAgain) {
+  WritePanel();
+  StartUnder(GetParam());
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("    B........................45.70")) << session.PaneText();
+  const std::vector<std::string> report = session.Rows();
+
+  session.Resize(70, 20);
+  EXPECT_TRUE(session.WaitForText("Please enlarge the terminal to 80x25 (now 70x20)")) << session.PaneText();
+  EXPECT_EQ(session.Value("#{cursor_flag}"), "0");
+  session.SendKeys({"x"});  // dropped while the notice shows
+  session.Resize(80, 25);
+  EXPECT_TRUE(session.WaitForRows(report)) << session.PaneText();
+
+  session.SendKeys({"Enter"});
+  ExpectEndWithStatus(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, VorncalcUnderTerm,
-                         testing::Values("xterm-256color", "tmux-256color", "screen"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+                         testing::Values("xterm-256color", "tmux-256color", "screen"), TermName);
 
-TEST_F(VorncalcSmokeTest, SmallTerminalShowsANoticeUntilEnlarged) {
+TEST_F(VorncalcSmokeTest, DamagedWeightsFileEndsWithTheReportAndTheTerminalGivenBack) {
+  const std::string panel = WeightsFileBytes(PanelFixture());
+  WriteFileBytes("PANEL.WGT", panel.substr(0, panel.size() - 1));
   StartUnder("xterm-256color");
-  session.Resize(60, 20);
-  EXPECT_TRUE(session.WaitForText("Please enlarge the terminal to 80x25 (now 60x20)")) << Screen();
-  session.Resize(80, 25);
-  ASSERT_TRUE(session.WaitForText("Wecome Aboard!")) << Screen();
-  EXPECT_EQ(session.Row(25), StatusLine) << Screen();
-  session.SendKeys({"M-q"});
-  EXPECT_TRUE(session.WaitForText("vorncalc status 0")) << Screen();
+  session.SendKeys({"Enter"});
+  ExpectEndWithStatus(100);
+  EXPECT_EQ(LastProgramRow(100), "Runtime error 100 at ReadNode in PANEL.WGT.") << session.PaneText();
+  ExpectTerminalGivenBack(session);
 }
 
 class VorncalcSignalTest : public VorncalcSmokeTest, public testing::WithParamInterface<int> {};
 
 TEST_P(VorncalcSignalTest, EndsWithStatus128PlusTheSignalAndTheTerminalRestored) {
+  WritePanel();
   StartUnder("xterm-256color");
-  int pid = 0;
-  std::ifstream("vorncalc.pid") >> pid;
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(kill(pid, GetParam()), 0);
-  EXPECT_TRUE(session.WaitForText("vorncalc status " + std::to_string(128 + GetParam()))) << Screen();
-  const int statusRow = RowOf("vorncalc status " + std::to_string(128 + GetParam()));
-  EXPECT_EQ(session.Row(statusRow - 1), StatusLine) << "the last screen stays" << Screen();
-  ExpectUsableTerminal();
+  const int id = ProgramId("vorncalc");
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(kill(id, GetParam()), 0);
+  ExpectEndWithStatus(128 + GetParam());
+  EXPECT_EQ(LastProgramRow(128 + GetParam()), StatusLine) << "the last screen stays" << session.PaneText();
+  ExpectTerminalGivenBack(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(EndSignals, VorncalcSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP));
