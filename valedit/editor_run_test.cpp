@@ -1,0 +1,218 @@
+#include "valedit/editor_run.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "valedit/editor_test.h"
+
+namespace {
+
+class EditorRunTest : public EditorTest {
+ protected:
+  static std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static void Typed(std::vector<ScriptKey>& keys, const std::string& text) {
+    for (unsigned char c : text) keys.push_back(Char(c));
+  }
+};
+
+// Three options; Quality has a text for each.
+WeightsFixture JuryFixture() {
+  WeightsFixture fixture =
+      FixtureFromOutline({"Alfa", "Bravo", "Charlie"}, {"Cost", "  Price", "  Upkeep|per year", "Quality"});
+  fixture.Features[1].OptionTexts = {"x", "y", "z"};
+  return fixture;
+}
+
+std::string Line(const std::string& indent, const std::string& name, const std::string& value) {
+  return indent + name + std::string(24 - name.size(), '.') + value;
+}
+
+// A new values file named at the prompt, values entered in the outline and
+// in values mode, Alt-S with its review, and Alt-Q with the save question.
+TEST_F(EditorRunTest, WholeSessionOnANewValuesFile) {
+  for (const char answer : {'n', 'y'}) {
+    SCOPED_TRACE(answer);
+    ResetSharedState();
+    ResetEditorState();
+    std::filesystem::remove("JURY1.VAL");
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(JuryFixture()));
+    std::vector<ScriptKey> keys = {Char(' '), Char(' ')};  // 0, 1: title and key help
+    Typed(keys, "jury1");                                    // 2 to 6
+    keys.insert(keys.end(), {Char(Key::Enter), Char(' '),    // 7, 8: "Creating JURY1.VAL"
+                             Char(Key::Tab), Char(Key::Tab)});  // 9, 10: Price's value field
+    Typed(keys, "80");                                      // 11, 12
+    keys.insert(keys.end(), {Char(Key::Enter),              // 13: Upkeep's name
+                             Char(Key::Enter), Char(Key::Enter),  // 14, 15: left 0; Quality
+                             Char(Key::Tab)});              // 16: Quality's value field
+    Typed(keys, "70");                                      // 17, 18
+    keys.push_back(Ext(Key::AltV));                         // 19: values mode, Alfa
+    keys.push_back(Char(Key::Tab));                         // 20: Bravo
+    Typed(keys, "30");                                      // 21, 22
+    keys.push_back(Char(Key::Tab));                         // 23: Charlie
+    Typed(keys, "20");                                      // 24, 25
+    keys.insert(keys.end(), {Ext(Key::Up), Ext(Key::ShiftTab)});  // 26, 27: Upkeep, Bravo
+    Typed(keys, "90");                                      // 28, 29
+    keys.push_back(Ext(Key::Up));                           // 30: Price, Bravo
+    Typed(keys, "60");                                      // 31, 32
+    keys.push_back(Char(Key::Tab));                         // 33: Charlie
+    Typed(keys, "50");                                      // 34, 35
+    keys.insert(keys.end(), {Ext(Key::AltU),                // 36: the outline, Charlie
+                             Ext(Key::AltS), Char(' ')});   // 37, 38: saved; zeros for Alfa
+    Typed(keys, "45");                                      // 39, 40: Upkeep
+    keys.insert(keys.end(), {Char(Key::Enter), Char(' '),   // 41, 42: zeros for Charlie
+                             Ext(Key::Down),                // 43: the last zero: the review ends
+                             Ext(Key::AltQ), Char(static_cast<std::uint8_t>(answer))});  // 44, 45
+    CaptureKeyWaitScreens();
+    QueueKeys(keys);
+    EXPECT_EQ(RunEditor(), 0);
+    EXPECT_EQ(QueuedCodes(), 0);
+    ASSERT_EQ(KeyWaitScreens.Screens.size(), keys.size());
+
+    const std::string blanks(24, ' ');
+    EXPECT_EQ(RowAtKey(2, 10), blanks + "VORN .VAL Filename: ________");
+    EXPECT_EQ(RowAtKey(7, 10), blanks + "VORN .VAL Filename: jury1___");
+    EXPECT_EQ(RowAtKey(8, 25), StatusRow("", "Creating JURY1.VAL" + Hint, ""));
+    EXPECT_EQ(RowAtKey(9, 1), "Cost");
+    EXPECT_EQ(RowAtKey(9, 3), Line("    ", "Price", "   0"));
+    EXPECT_EQ(RowAtKey(9, 25), StatusRow("JURY1.VAL", "Update Mode", "Option: Alfa"));
+    EXPECT_EQ(RowAtKey(14, 25), StatusRow("Notes: per year", "", "Update Mode: Alt-U"));
+    EXPECT_EQ(RowAtKey(15, 5), Line("    ", "Upkeep", "____"));
+    EXPECT_EQ(RowAtKey(20, 2), Line("", "Alfa", "__70 x"));  // the field is open
+    EXPECT_EQ(RowAtKey(21, 2), Line("", "Alfa", "..70 x"));
+    EXPECT_EQ(RowAtKey(21, 4), Line("", "Bravo", "____ y"));
+    EXPECT_EQ(RowAtKey(21, 6), Line("", "Charlie", "...0 z"));
+    EXPECT_EQ(RowAtKey(21, 25), StatusRow("Feature: Quality", "", "Update Mode: Alt-U"));
+    EXPECT_EQ(RowAtKey(37, 3), Line("    ", "Price", "__50"));
+    EXPECT_EQ(RowAtKey(37, 25), StatusRow("JURY1.VAL", "Update Mode", "Option: Charlie"));
+    EXPECT_EQ(RowAtKey(38, 25), StatusRow("", "Zero values were found for Alfa" + Hint, ""));
+    EXPECT_EQ(RowAtKey(42, 25), StatusRow("", "Zero values were found for Charlie" + Hint, ""));
+    EXPECT_EQ(RowAtKey(43, 5), Line("    ", "Upkeep", "____"));
+    EXPECT_EQ(RowAtKey(44, 3), Line("    ", "Price", "__50"));  // back where Alt-S was pressed
+    EXPECT_EQ(RowAtKey(45, 25), "Save JURY1.VAL (Y/N)");
+    for (int row = 1; row < 25; ++row) EXPECT_EQ(Row(row), "") << row;
+
+    const std::int16_t upkeepAlfa = answer == 'y' ? 45 : 0;  // typed after the save
+    EXPECT_EQ(ReadFileBytes("JURY1.VAL"),
+              SavedValuesFile(DefaultOwnerText, {80, 60, 50, upkeepAlfa, 90, 0, 70, 30, 20}));
+  }
+}
+
+TEST_F(EditorRunTest, RunsThatEndBeforeTheOutline) {
+  const struct {
+    const char* Name;
+    bool WeightsFile;
+    std::vector<ScriptKey> Keys;
+    std::string LastRow25;  // at the last key wait
+  } cases[] = {
+      {"Alt-Q at the title", true, {Ext(Key::AltQ)}, StatusRow("", "Wecome Aboard!" + Hint, "")},
+      {"Alt-Q at the key help", true, {Char(' '), Ext(Key::AltQ)}, StatusRow("", "Hot Keys!" + Hint, "")},
+      {"no weights file", false, {Char(' '), Char(' '), Char(' ')},
+       StatusRow("", "No .WGT file found." + Hint, "")},
+      {"Alt-Q at the name", true, {Char(' '), Char(' '), Char('a'), Ext(Key::AltQ)}, ""},
+      {"Alt-Q at Creating", true, {Char(' '), Char(' '), Char('a'), Char(Key::Enter), Ext(Key::AltQ)},
+       StatusRow("", "Creating A.VAL" + Hint, "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetSharedState();
+    ResetEditorState();
+    std::filesystem::remove("PANEL.WGT");
+    if (c.WeightsFile) WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    CaptureKeyWaitScreens();
+    QueueKeys(c.Keys);
+    EXPECT_EQ(RunEditor(), 0);
+    EXPECT_EQ(QueuedCodes(), 0);
+    ASSERT_EQ(KeyWaitScreens.Screens.size(), c.Keys.size());
+    EXPECT_EQ(RowAtKey(static_cast<int>(c.Keys.size()) - 1, 25), c.LastRow25);
+    EXPECT_EQ(Files(), c.WeightsFile ? std::vector<std::string>{"PANEL.WGT"} : std::vector<std::string>{});
+  }
+}
+
+// A name that cannot be used brings the prompt back with ".VAL" appended,
+// every time.
+TEST_F(EditorRunTest, RefusedNameComesBackConverted) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  CaptureKeyWaitScreens();
+  QueueKeys({Char(' '), Char(' '), Char('n'), Char('o'), Char('/'), Char('x'), Char(Key::Enter),
+             Char(Key::Enter), Ext(Key::AltQ)});
+  EXPECT_EQ(RunEditor(), 0);
+  const std::string label = std::string(24, ' ') + "VORN .VAL Filename: ";
+  EXPECT_EQ(RowAtKey(7, 10), label + "NO/X.VAL");
+  EXPECT_EQ(RowAtKey(8, 10), label + "NO/X.VAL.VAL");  // longer than the field: shown whole
+  EXPECT_EQ(View.Files.ValuesFileName, "NO/X.VAL.VAL.VAL");
+  EXPECT_EQ(Files(), std::vector<std::string>{"PANEL.WGT"});
+}
+
+// The first values file of the directory is edited; the others stay as they
+// were. Prompts change no value, so quitting asks nothing; a value field
+// whose text changed does, even when the old value is put back.
+TEST_F(EditorRunTest, TheFirstValuesFileAndTheSaveQuestion) {
+  const std::string a = ValuesFileBytes("Jury A", PanelValues);
+  const std::string b = ValuesFileBytes("Jury B", {1, 2, 3, 4, 5, 6});
+  const struct {
+    const char* Name;
+    std::vector<ScriptKey> Keys;
+    bool Asked;
+  } cases[] = {
+      {"prompts only",
+       {Ext(Key::AltL), Char('3'), Char(Key::Enter), Ext(Key::AltF), Char('x'), Char(Key::Enter),
+        Ext(Key::AltO), Char('2'), Char(Key::Enter), Ext(Key::AltQ)},
+       false},
+      {"a value changed and put back",
+       {Ext(Key::Down), Char(Key::Tab), Ext(Key::Del), Char(Key::Tab), Ext(Key::Up),
+        Char(Key::Tab), Char('0'), Char(Key::Tab), Ext(Key::AltQ), Char('n')},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetSharedState();
+    ResetEditorState();
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    WriteFileBytes("A.VAL", a);
+    WriteFileBytes("B.VAL", b);
+    std::vector<ScriptKey> keys = {Char(' '), Char(' ')};
+    keys.insert(keys.end(), c.Keys.begin(), c.Keys.end());
+    CaptureKeyWaitScreens();
+    QueueKeys(keys);
+    EXPECT_EQ(RunEditor(), 0);
+    EXPECT_EQ(QueuedCodes(), 0);
+    EXPECT_EQ(View.Files.ValuesFileName, "A.VAL");
+    EXPECT_EQ(RowAtKey(2, 3), Line("    ", "Price", "  80"));  // A.VAL's values
+    EXPECT_EQ(Row(25), c.Asked ? "Save A.VAL (Y/N)" : "");
+    EXPECT_EQ(ReadFileBytes("A.VAL"), a);
+    EXPECT_EQ(ReadFileBytes("B.VAL"), b);
+  }
+}
+
+// Without options the outline still moves, but no value field opens and
+// nothing can change; Alt-S writes the header.
+TEST_F(EditorRunTest, WithoutOptions) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(FixtureFromOutline({}, {"Price", "Size", "Looks"})));
+  CaptureKeyWaitScreens();
+  QueueKeys({Char(' '), Char(' '), Char('j'), Char(Key::Enter), Char(' '),
+             Char(Key::Tab),                      // 5: like an inner feature: down to Size
+             Ext(Key::AltV),                      // 6: nothing
+             Ext(Key::AltO), Char(' '),           // 7, 8: the message
+             Ext(Key::ShiftTab),                  // 9: up, still on the name
+             Ext(Key::AltS), Ext(Key::AltQ)});    // 10, 11
+  EXPECT_EQ(RunEditor(), 0);
+  EXPECT_EQ(QueuedCodes(), 0);
+  EXPECT_EQ(RowAtKey(5, 1), "Price" + std::string(19, '.'));
+  EXPECT_EQ(KeyWaitScreens.Screens[6].CursorY, 3);
+  EXPECT_EQ(RowAtKey(8, 25), StatusRow("", "No options.  Create Option: Alt-C then Alt-O", ""));
+  EXPECT_EQ(KeyWaitScreens.Screens[10].CursorY, 1);
+  EXPECT_EQ(KeyWaitScreens.Screens[10].CursorX, 1);
+  EXPECT_EQ(Loaded.CurrentOption, 1);
+  EXPECT_EQ(Row(25), "");  // nothing changed: no question
+  EXPECT_EQ(ReadFileBytes("J.VAL"), SavedValuesFile(DefaultOwnerText, {}));
+}
+
+}  // namespace
