@@ -147,6 +147,7 @@ TEST_F(ReviewTest, ReviewFromValuesMode) {
   EXPECT_EQ(KeyWaitScreens.Screens[8].CursorY, 4);
   EXPECT_EQ(View.Mode, UpdateMode);
   EXPECT_EQ(View.CurrentNode->Name, "Second");
+  EXPECT_EQ(View.Column, NameColumn);  // as it was when Alt-V was pressed
   EXPECT_EQ(Loaded.CurrentOption, 2);
 }
 
