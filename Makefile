@@ -7,7 +7,7 @@ TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: all test demo bench clean
+.PHONY: all test demo demo-editor bench clean
 
 all:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
@@ -23,11 +23,21 @@ test: all
 demo: all
 	cd examples/cars && ../../$(BUILD)/vorncalc
 
-# Times `vorncalc --report` on a generated stress directory against `cat`.
+# VORNVAL on a copy of the example's weights file, in a scratch directory made
+# anew each time: the editor asks for the name of a new values file.
+demo-editor: all
+	rm -rf $(BUILD)/demo-editor
+	mkdir -p $(BUILD)/demo-editor
+	cp examples/cars/CARS.WGT $(BUILD)/demo-editor/
+	cd $(BUILD)/demo-editor && ../vornval
+
+# Times `vorncalc --report` on a generated stress directory against `cat`,
+# and a scripted editor session on a small and a very wide tree.
 bench:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc calc_bench
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc calc_bench editor_bench
 	$(BUILD)/calc_bench $(BUILD)/vorncalc $(BUILD)/bench-data
+	$(BUILD)/editor_bench $(BUILD)/bench-editor
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)
