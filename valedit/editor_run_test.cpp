@@ -215,4 +215,45 @@ TEST_F(EditorRunTest, WithoutOptions) {
   EXPECT_EQ(ReadFileBytes("J.VAL"), SavedValuesFile(DefaultOwnerText, {}));
 }
 
+// Alt-Q at a stop of the review ends the review and the editor; the value
+// typed there is offered for saving.
+TEST_F(EditorRunTest, AltQDuringTheReviewEndsTheEditorWithTheSaveQuestion) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", PanelValues));  // one zero: Quality, B
+  CaptureKeyWaitScreens();
+  QueueKeys({Char(' '), Char(' '), Ext(Key::AltS),
+             Char(' '),                    // 3: zeros for B
+             Ext(Key::AltV),               // 4: the values screen of the stop
+             Char('5'), Ext(Key::AltQ),    // 5, 6
+             Char('y')});                  // 7
+  EXPECT_EQ(RunEditor(), 0);
+  EXPECT_EQ(QueuedCodes(), 0);
+  EXPECT_EQ(RowAtKey(3, 25), StatusRow("", "Zero values were found for B" + Hint, ""));
+  EXPECT_EQ(RowAtKey(4, 7), Line("", "Quality", "____"));
+  EXPECT_EQ(RowAtKey(5, 2), Line("", "A", "..70 x"));
+  EXPECT_EQ(RowAtKey(5, 4), Line("", "B", "____ y"));
+  EXPECT_EQ(RowAtKey(7, 25), "Save JURY1.VAL (Y/N)");
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), SavedValuesFile("Panel", {80, 60, 40, 90, 70, 5}));
+}
+
+// A weights file without features: an empty outline in which nothing moves;
+// Alt-S writes the header, Alt-Q ends without a question.
+TEST_F(EditorRunTest, EmptyTree) {
+  WriteFileBytes("EMPTY.WGT", WeightsFileBytes(FixtureFromOutline({"A"}, {})));
+  CaptureKeyWaitScreens();
+  QueueKeys({Char(' '), Char(' '), Char('e'), Char(Key::Enter), Char(' '),
+             Ext(Key::Down), Char(Key::Tab), Ext(Key::AltV), Ext(Key::AltF), Ext(Key::AltMinus),
+             Ext(Key::AltS), Ext(Key::AltQ)});
+  EXPECT_EQ(RunEditor(), 0);
+  EXPECT_EQ(QueuedCodes(), 0);
+  for (int key = 5; key <= 11; ++key) {
+    SCOPED_TRACE(key);
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(RowAtKey(key, row), "") << row;
+    EXPECT_EQ(RowAtKey(key, 25), StatusRow("E.VAL", "Update Mode", "Option: A"));
+    EXPECT_EQ(KeyWaitScreens.Screens[key].CursorY, 1);
+  }
+  EXPECT_EQ(Row(25), "");
+  EXPECT_EQ(ReadFileBytes("E.VAL"), SavedValuesFile(DefaultOwnerText, {}));
+}
+
 }  // namespace
