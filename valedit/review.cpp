@@ -87,7 +87,7 @@ void RunReviewPass(OutlineView& view) {
 void ShowSaveFailure(const OutlineView& view, const SaveResult& result) {
   const Text reason = result.SystemError != 0 ? Text(std::strerror(result.SystemError))
                                               : "error " + std::to_string(result.Code);
-  ShowPressAnyKey(view.Files.ValuesFileName + " could not be saved: " + reason);
+  ShowPressAnyKey("Cannot save " + view.Files.ValuesFileName + ": " + reason);
 }
 
 void SaveCommand(OutlineView& view) {

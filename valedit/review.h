@@ -9,7 +9,7 @@
 // key and redraws the status line: Modified stays true and no review runs.
 void SaveCommand(OutlineView& view);
 
-// "NAME could not be saved: REASON" with the press-any-key hint on the
+// "Cannot save NAME: REASON" with the press-any-key hint on the
 // status line, waiting for a key.
 void ShowSaveFailure(const OutlineView& view, const SaveResult& result);
 

@@ -223,14 +223,14 @@ TEST_F(ReviewTest, FailedSaveKeepsTheOldFileAndTheEditorGoesOn) {
              Ext(Key::AltQ), Char('y'), Char(' '), Char('y')});  // fails; space freed; saved
   EXPECT_EQ(RunEditor(), 0);
 
-  const std::string failed =
-      std::string("JURY1.VAL could not be saved: No space left on device") + Hint;
+  // 76 characters with the hint: centred with a share of 1.
+  const std::string failed = " Cannot save JURY1.VAL: No space left on device" + Hint;
   ASSERT_EQ(KeyWaitScreens.Screens.size(), 12u);  // no review ran
-  EXPECT_EQ(RowAtKey(7, 25), failed.substr(0, 80));
+  EXPECT_EQ(RowAtKey(7, 25), failed);
   EXPECT_EQ(RowAtKey(8, 25), StatusRow("JURY1.VAL", "Update Mode", "Option: A"));
   EXPECT_EQ(RowAtKey(8, 3), "    Price" + std::string(19, '.') + "   8");
   EXPECT_EQ(RowAtKey(9, 25), "Save JURY1.VAL (Y/N)");
-  EXPECT_EQ(RowAtKey(10, 25), failed.substr(0, 80));
+  EXPECT_EQ(RowAtKey(10, 25), failed);
   EXPECT_EQ(RowAtKey(11, 25), "Save JURY1.VAL (Y/N)");
   EXPECT_EQ(FileWhileFull, old);
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), SavedValuesFile("Panel", {8, 60, 40, 90, 70, 0}));
