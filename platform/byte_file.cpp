@@ -101,6 +101,7 @@ int CreateUniqueFile(ByteFile& file, Text& name, unsigned mode) {
 }
 
 int ReadBytes(ByteFile& file, void* destination, std::size_t count) {
+  if (count == 0) return 0;  // an empty destination may be a null pointer
   auto* out = static_cast<std::uint8_t*>(destination);
   const std::size_t buffered = std::min(count, file.End - file.Start);
   std::memcpy(out, file.Buffer.data() + file.Start, buffered);
@@ -143,6 +144,7 @@ int FlushFile(ByteFile& file) {
 }
 
 int WriteBytes(ByteFile& file, const void* source, std::size_t count) {
+  if (count == 0) return 0;  // an empty source may be a null pointer
   const auto* in = static_cast<const std::uint8_t*>(source);
   if (file.End + count > file.Buffer.size()) {
     if (int error = FlushFile(file)) return error;

@@ -6,7 +6,14 @@
 
 #include "platform/terminal.h"
 
+namespace {
+RunErrorHook Hook = nullptr;
+}  // namespace
+
+void SetRunErrorHook(RunErrorHook hook) { Hook = hook; }
+
 void RunError(int code, const Text& place) {
+  if (Hook != nullptr) Hook(code, place);
   RestoreTerminal();
   std::fflush(stdout);
   std::fprintf(stderr, "Runtime error %d at %s.\n", code, place.c_str());

@@ -7,6 +7,13 @@
 // error and ends the process with CODE as its exit status.
 [[noreturn]] void RunError(int code, const Text& place);
 
+// For fuzz targets only, which read damaged files one after another in one
+// process: a function that RunError calls first, with the code and the
+// place. It leaves by a non-local exit back to the target; if it returns,
+// the report and the end follow as usual. No program sets one.
+using RunErrorHook = void (*)(int code, const Text& place);
+void SetRunErrorHook(RunErrorHook hook);
+
 // Restores the terminal (the last screen stays visible) and ends the process.
 [[noreturn]] void EndProgram(int status);
 
