@@ -1,13 +1,20 @@
 # Front door of the build. `make` builds the optimised programs, `make test`
-# builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test, `make demo` runs the calculator on the bundled example.
+# builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every
+# test and then the fuzzers, `make demo` runs the calculator on the bundled
+# example, `make install` installs the programs and their manual pages.
 
 BUILD ?= build
 TEST_BUILD ?= build-test
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
+FUZZ_CXX ?= clang++
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = weights_file values_file
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all test demo demo-editor bench clean
+.PHONY: all test demo demo-editor bench fuzz install man-check clean
 
 all:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
@@ -19,6 +26,7 @@ test: all
 	  -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD)
 	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz
 
 demo: all
 	cd examples/cars && ../../$(BUILD)/vorncalc
@@ -39,5 +47,39 @@ bench:
 	$(BUILD)/calc_bench $(BUILD)/vorncalc $(BUILD)/bench-data
 	$(BUILD)/editor_bench $(BUILD)/bench-editor
 
+# The file readers under libFuzzer, built with clang in $(FUZZ_BUILD): first
+# the inputs that once found a fault (fuzz/regressions), then each target for
+# FUZZ_SECONDS seconds from the seeds in fuzz/corpus. The inputs it finds go
+# to $(FUZZ_BUILD)/corpus, a failing input to $(FUZZ_BUILD)/artifacts (check
+# it in under fuzz/regressions/TARGET), the log to $(FUZZ_BUILD)/TARGET.log.
+fuzz:
+	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVORN_FUZZ=ON -DVORN_TESTS=OFF
+	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
+	@set -e; for target in $(FUZZ_TARGETS); do \
+	  fuzzer=$(FUZZ_BUILD)/$${target}_fuzzer; log=$(FUZZ_BUILD)/$$target.log; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/artifacts/$$target; \
+	  found=$$(find fuzz/regressions/$$target -type f 2>/dev/null); \
+	  if [ -n "$$found" ]; then $$fuzzer $$found > $$log 2>&1 || { tail -n 40 $$log; exit 1; }; fi; \
+	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
+	  $$fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$target/ $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target \
+	    > $$log 2>&1 || { tail -n 40 $$log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' $$log; \
+	done
+
+# The programs into $(DESTDIR)$(PREFIX)/bin, the manual pages into
+# $(DESTDIR)$(PREFIX)/share/man/man1.
+install: all
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+
+# The manual pages through groff, which must not warn.
+man-check:
+	@for page in man/*.1; do \
+	  warnings=$$(groff -man -Tutf8 -ww -z $$page 2>&1); \
+	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi; \
+	  echo "$$page: no warnings"; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

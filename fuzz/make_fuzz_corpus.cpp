@@ -1,0 +1,108 @@
+// Writes the seed inputs of the fuzz targets (checked in under fuzz/corpus):
+//
+//   make_fuzz_corpus FUZZ_DIRECTORY/corpus
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/reader_harness.h"
+#include "testing/weights_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  WriteFileBytes(path.string(), bytes);
+  std::printf("wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
+}
+
+WeightsFixtureNode Leaf(const std::string& name, std::int16_t weight) { return {name, "", weight, {}, {}}; }
+
+// Three levels, notes, option texts on leaves and inner features, and
+// weights at both ends of their range.
+WeightsFixture Nested() {
+  WeightsFixture fixture;
+  fixture.Options = {"North", "South", "East"};
+  WeightsFixtureNode site{"Site", "where it stands", 50, {"hill", "coast", "town"}, {}};
+  WeightsFixtureNode access{"Access", "", 40, {}, {Leaf("Road", 70), Leaf("Rail", 30)}};
+  site.Children = {access, {"Soil", "clay or sand", 60, {"clay", "sand", "rock"}, {}}};
+  WeightsFixtureNode cost{"Cost", "", 32767, {}, {Leaf("Build", -32768), Leaf("Run", 0)}};
+  fixture.Features = {site, cost, Leaf("View", 10)};
+  return fixture;
+}
+
+// A node whose option texts carry another count than the header's: from
+// there on the option count is theirs.
+WeightsFixture CountChange() {
+  WeightsFixture fixture;
+  fixture.Options = {"A", "B"};
+  fixture.Features = {Leaf("First", 50), {"Second", "", 50, {"x", "y", "z"}, {}}, Leaf("Third", 20)};
+  return fixture;
+}
+
+WeightsFixture NineOptions() {
+  WeightsFixture fixture;
+  for (char option = '1'; option <= '9'; ++option) fixture.Options.push_back(std::string(1, option));
+  fixture.Features = {Leaf("Only", 100)};
+  return fixture;
+}
+
+WeightsFixture NoOptions() {
+  WeightsFixture fixture;
+  fixture.Features = {Leaf("One", 30), Leaf("Two", 70)};
+  return fixture;
+}
+
+WeightsFixture NoFeatures() {
+  WeightsFixture fixture;
+  fixture.Options = {"A", "B"};
+  return fixture;
+}
+
+std::vector<std::int16_t> Counting(int count) {
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < count; ++i) values.push_back(static_cast<std::int16_t>(i * 7 % 101));
+  return values;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_corpus CORPUS_DIRECTORY\n");
+    return 2;
+  }
+  const fs::path weights = fs::path(argv[1]) / "weights_file";
+  const fs::path values = fs::path(argv[1]) / "values_file";
+  const std::string panel = WeightsFileBytes(PanelFixture());
+  const std::string nested = WeightsFileBytes(Nested());
+  const std::string countChange = WeightsFileBytes(CountChange());
+  const std::string deep = DeepWeightsFileBytes(12, {"A", "B"});
+  const std::string noFeatures = WeightsFileBytes(NoFeatures());
+
+  Write(weights / "panel", panel);
+  Write(weights / "nested", nested);
+  Write(weights / "count-change", countChange);
+  Write(weights / "nine-options", WeightsFileBytes(NineOptions()));
+  Write(weights / "no-options", WeightsFileBytes(NoOptions()));
+  Write(weights / "no-features", noFeatures);
+  Write(weights / "deep", deep);
+  Write(weights / "wide", WideWeightsFileBytes(30, {"A"}));
+  Write(weights / "cut-off", panel.substr(0, panel.size() - 3));
+
+  const std::string jury = ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0});
+  Write(values / "panel", ValuesInput(panel, jury));
+  Write(values / "panel-no-owner", ValuesInput(panel, ValuesFileBytes("", {1, 2, 3, 4, 5, 6})));
+  Write(values / "panel-extra-bytes", ValuesInput(panel, jury + "extra"));
+  Write(values / "panel-one-short", ValuesInput(panel, jury.substr(0, jury.size() - 2)));
+  Write(values / "nested", ValuesInput(nested, ValuesFileBytes("Site panel",
+                                                               {100, 0, 50, 32767, -32768, 1, 9, 8, 7,
+                                                                -1, -2, -3, 55, 66, 77, 10, 20, 30})));
+  Write(values / "count-change", ValuesInput(countChange, ValuesFileBytes("x", Counting(9))));
+  Write(values / "deep", ValuesInput(deep, ValuesFileBytes("deep", {25, 75})));
+  Write(values / "no-features", ValuesInput(noFeatures, ValuesFileBytes("empty", {})));
+  return 0;
+}
