@@ -59,15 +59,6 @@ ScoreArray ReferenceScores(FeatureNode* root, const std::vector<std::int16_t>& v
   return *ReferenceScoreChain(root, options);
 }
 
-FeatureNode* AppendSibling(FeatureNode* node) {
-  FeatureNode* sibling = InitNode(NewNode(), "s");
-  node->NextSibling = sibling;
-  sibling->PrevSibling = node;
-  sibling->Parent = node->Parent;
-  sibling->Level = node->Level;
-  return sibling;
-}
-
 struct RandomTrees {
   std::mt19937 Random{20240617};
 
@@ -98,7 +89,7 @@ struct RandomTrees {
     FeatureNode* node = first;
     const int count = Between(1, 5);
     for (int k = 0; k < count; ++k) {
-      if (k > 0) node = AppendSibling(node);
+      if (k > 0) node = AddSibling(node, "s");
       node->Weight = Weight();
       if (depth < 6 && Between(0, 2) == 0) List(node, depth + 1);
     }
@@ -185,7 +176,7 @@ TEST_F(ScoringTest, WeightsAreNeitherRescaledNorClamped) {
     FeatureNode* parent = InitNode(NewNode(), "p");
     parent->Weight = c.ParentWeight;
     FeatureNode* first = AddChild(parent, "a");
-    FeatureNode* second = AppendSibling(first);
+    FeatureNode* second = AddSibling(first, "s");
     first->Weight = c.FirstWeight;
     second->Weight = c.SecondWeight;
     const ScoringPlan plan = MakeScoringPlan(parent, 1);
@@ -199,7 +190,7 @@ TEST_F(ScoringTest, WeightsAreNeitherRescaledNorClamped) {
 TEST_F(ScoringTest, ScoresAMillionTopLevelFeaturesAndAChainOfAHundredThousandLevels) {
   FeatureNode* root = InitNode(NewNode(), "t");
   FeatureNode* node = root;
-  for (int k = 1; k < 1000000; ++k) node = AppendSibling(node);
+  for (int k = 1; k < 1000000; ++k) node = AddSibling(node, "s");
   ScoringPlan plan = MakeScoringPlan(root, 1);
   std::vector<std::int16_t> values(1000000, 1);
   ScoringScratch scratch;

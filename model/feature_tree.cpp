@@ -64,6 +64,16 @@ FeatureNode* AddChild(FeatureNode* node, const Text& name) {
   return child;
 }
 
+FeatureNode* AddSibling(FeatureNode* node, const Text& name) {
+  FeatureNode* sibling = InitNode(NewNode(), name);
+  node->NextSibling = sibling;
+  sibling->PrevSibling = node;
+  sibling->Parent = node->Parent;
+  sibling->Level = node->Level;
+  if (sibling->Parent != nullptr) sibling->Parent->LastChild = sibling;
+  return sibling;
+}
+
 FeatureNode* NextInPreorder(const FeatureNode* node) {
   if (node->FirstChild != nullptr) return node->FirstChild;
   while (node != nullptr) {

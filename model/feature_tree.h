@@ -74,6 +74,8 @@ OptionList* NewOptionList();
 
 FeatureNode* InitNode(FeatureNode* node, const Text& name);
 FeatureNode* AddChild(FeatureNode* node, const Text& name);
+// Links a new node with the given name after `node`, the last of its list.
+FeatureNode* AddSibling(FeatureNode* node, const Text& name);
 inline bool IsLeaf(const FeatureNode* node) { return node->FirstChild == nullptr; }
 inline bool HasChildren(const FeatureNode* node) { return node->FirstChild != nullptr; }
 inline bool TreePresent() { return Loaded.TreeRoot != nullptr; }

@@ -32,16 +32,6 @@ void ReadNodeRecord(ByteFile& file, std::uint8_t length, FeatureNode* node) {
   }
 }
 
-FeatureNode* AppendSibling(FeatureNode* node) {
-  FeatureNode* sibling = InitNode(NewNode(), "");
-  node->NextSibling = sibling;
-  sibling->PrevSibling = node;
-  sibling->Parent = node->Parent;
-  sibling->Level = node->Level;
-  if (sibling->Parent != nullptr) sibling->Parent->LastChild = sibling;
-  return sibling;
-}
-
 }  // namespace
 
 void LoadWeightsFile(Workspace& workspace) {
@@ -75,7 +65,7 @@ void ReadNode(ByteFile& file, std::uint8_t length, FeatureNode* node) {
     for (;;) {
       length = MustReadByte(file, NodePlace);
       if (length != 0) {
-        node = AppendSibling(node);
+        node = AddSibling(node, "");
         break;
       }
       if (node->Parent == listParent) return;

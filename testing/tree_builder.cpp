@@ -12,20 +12,16 @@ FeatureNode* BuildTree(const std::vector<std::string>& outline) {
       ADD_FAILURE() << "bad outline line \"" << line << "\"";
       return Loaded.TreeRoot;
     }
-    FeatureNode* node = InitNode(NewNode(), line.substr(blanks));
-    FeatureNode* parent = level > 1 ? path[level - 2] : nullptr;
+    const Text name = line.substr(blanks);
     FeatureNode* previous = static_cast<int>(path.size()) >= level ? path[level - 1] : nullptr;
-    node->Parent = parent;
-    node->Level = level;
+    FeatureNode* node;
     if (previous != nullptr) {
-      previous->NextSibling = node;
-      node->PrevSibling = previous;
-    } else if (parent != nullptr) {
-      parent->FirstChild = node;
+      node = AddSibling(previous, name);
+    } else if (level > 1) {
+      node = AddChild(path[level - 2], name);
     } else {
-      Loaded.TreeRoot = node;
+      node = Loaded.TreeRoot = InitNode(NewNode(), name);
     }
-    if (level > 1 && Loaded.MaxLevel < level) Loaded.MaxLevel = level;
     path.resize(level - 1);
     path.push_back(node);
   }

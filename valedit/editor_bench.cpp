@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/run_error.h"
 #include "platform/screen.h"
+#include "testing/program_state.h"
 #include "testing/weights_writer.h"
 #include "valedit/editor_run.h"
 
@@ -34,13 +35,7 @@ double SecondsSince(Clock::time_point start) {
 }
 
 void ResetRun() {
-  ResetScreen();
-  ResetKeyboard();
-  ResetBios();
-  ResetKeys();
-  ResetLoadedData();
-  ResetValuesFileState();
-  EditMode = FieldEditMode::Insert;
+  ResetSharedState();
   ResetEditorState();
 }
 

@@ -20,6 +20,7 @@
 #include "testing/tree_builder.h"
 #include "testing/weights_writer.h"
 #include "valedit/editor_run.h"
+#include "valedit/navigation.h"
 #include "valedit/outline_view.h"
 
 inline const std::string Hint = "  Press any key to continue...";
@@ -108,6 +109,16 @@ class EditorTest : public testing::Test {
 
   static void Press(ScriptKey key) {
     LastKey = {key.CharCode, key.ScanCode};
+  }
+
+  // Carries out one key of the outline, as the loop does.
+  static void Dispatch(ScriptKey key) {
+    Press(key);
+    if (LastKey.CharCode != 0) {
+      OutlineCharKey(View);
+    } else {
+      OutlineCommandKey(View);
+    }
   }
 
   std::unique_ptr<ScratchDirectory> directory_;

@@ -9,16 +9,6 @@ namespace {
 
 class NavigationTest : public EditorTest {
  protected:
-  // Carries out one key of the outline, as the loop does.
-  static void Dispatch(ScriptKey key) {
-    Press(key);
-    if (LastKey.CharCode != 0) {
-      OutlineCharKey(View);
-    } else {
-      OutlineCommandKey(View);
-    }
-  }
-
   static std::string Current() { return View.CurrentNode == nullptr ? "" : View.CurrentNode->Name; }
 };
 

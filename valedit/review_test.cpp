@@ -19,14 +19,6 @@ namespace {
 
 class ReviewTest : public EditorTest {
  protected:
-  static void Dispatch(ScriptKey key) {
-    Press(key);
-    if (LastKey.CharCode != 0) {
-      OutlineCharKey(View);
-    } else {
-      OutlineCommandKey(View);
-    }
-  }
   static std::string Message(const std::string& option) {
     return StatusRow("", "Zero values were found for " + option + Hint, "");
   }
