@@ -1,0 +1,285 @@
+// VORNVAL itself in a real terminal: a whole session from naming a new values
+// file to the save question, with the bytes it saves, and the terminal it
+// leaves behind however the run ends.
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/program_run.h"
+#include "e2e/tmux_session.h"
+#include "model/values_file.h"
+#include "testing/scratch_directory.h"
+#include "testing/weights_writer.h"
+
+namespace {
+
+const std::string Editor = std::string(VORN_PROGRAMS_DIR) + "/vornval";
+const std::string Hint = "  Press any key to continue...";
+
+// Row 25 with its three texts laid out as the status line lays them out,
+// without trailing blanks (as the pane shows it).
+std::string StatusRow(const std::string& left, const std::string& centre, const std::string& right) {
+  const std::size_t share = (79 - centre.size()) / 2;
+  std::string row = left;
+  if (row.size() < share) row.resize(share, ' ');
+  row += centre;
+  if (right.size() < share) row += std::string(share - right.size(), ' ');
+  row += right;
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// An outline or values-mode line: the name filled with full stops to 24
+// characters, then the value or the field.
+std::string Line(const std::string& indent, const std::string& name, const std::string& value) {
+  return indent + name + std::string(24 - name.size(), '.') + value;
+}
+
+std::vector<std::string> Screen(const std::vector<std::pair<int, std::string>>& rows) {
+  std::vector<std::string> screen(25);
+  for (const auto& [row, text] : rows) screen[row - 1] = text;
+  return screen;
+}
+
+std::string TermName(const testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+class VornvalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(std::ifstream(Editor).good()) << Editor << " is not built";
+  }
+
+  void StartUnder(const std::string& type) {
+    ASSERT_TRUE(session.Start(type, directory.Path(), ProgramRun(Editor, "vornval")));
+    ASSERT_TRUE(session.WaitForText("Wecome Aboard!")) << session.PaneText();
+  }
+
+  // Sends the keys, then waits until the pane's rows are `rows`.
+  void Expect(const std::vector<std::string>& keys, const std::vector<std::string>& rows) {
+    if (!keys.empty()) session.SendKeys(keys);
+    EXPECT_TRUE(session.WaitForRows(rows)) << "after " << (keys.empty() ? "" : keys.back())
+                                          << session.PaneText();
+  }
+  void ExpectTyped(const std::string& text, const std::vector<std::string>& rows) {
+    session.Type(text);
+    EXPECT_TRUE(session.WaitForRows(rows)) << "after typing " << text << session.PaneText();
+  }
+
+  // The cursor's column and row, counted from 1.
+  std::string Cursor() const {
+    const std::string x = session.Value("#{cursor_x}"), y = session.Value("#{cursor_y}");
+    return std::to_string(std::atoi(x.c_str()) + 1) + "," + std::to_string(std::atoi(y.c_str()) + 1);
+  }
+
+  void ExpectEndWithStatus(int status) {
+    EXPECT_TRUE(session.WaitForText("vornval status " + std::to_string(status))) << session.PaneText();
+  }
+  std::string LastProgramRow(int status) const {
+    return session.Row(session.RowOf("vornval status " + std::to_string(status)) - 1);
+  }
+
+  ScratchDirectory directory;
+  TmuxSession session;
+};
+
+class VornvalUnderTerm : public VornvalTest, public testing::WithParamInterface<const char*> {};
+
+// The worked example's tree: options A and B; Cost with Price and Upkeep
+// (notes "per year"); Quality with the option texts x and y.
+TEST_P(VornvalUnderTerm, NewValuesFileFromTheNameToTheSaveQuestion) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  StartUnder(GetParam());
+  EXPECT_EQ(session.Value("#{cursor_flag}"), "0") << "the cursor hides while a key is awaited";
+  Expect({"Space"}, Screen({{1, std::string(30, ' ') + "*** Misc. Keys ***"},
+                            {3, std::string(26, ' ') + "Quit.................Alt-Q"},
+                            {5, std::string(26, ' ') + "Save.................Alt-S"},
+                            {7, std::string(26, ' ') + "Line Spacing.........Alt-L"},
+                            {9, std::string(26, ' ') + "Expand...............Alt +"},
+                            {11, std::string(26, ' ') + "Collapse.............Alt -"},
+                            {13, std::string(26, ' ') + "Values Mode..........Alt-V"},
+                            {15, std::string(27, ' ') + "*** Navigation  Keys ***"},
+                            {17, std::string(26, ' ') + "Prev Column......Shift-Tab"},
+                            {19, std::string(26, ' ') + "Next Column............Tab"},
+                            {21, std::string(26, ' ') + "Prev Feature......Up Arrow"},
+                            {23, std::string(26, ' ') + "Next Feature....Down Arrow"},
+                            {25, StatusRow("", "Hot Keys!" + Hint, "")}}));
+
+  const std::string prompt = std::string(24, ' ') + "VORN .VAL Filename: ";
+  Expect({"Space"}, Screen({{10, prompt + "________"}}));
+  EXPECT_EQ(Cursor(), "45,10");
+  EXPECT_EQ(session.Value("#{cursor_flag}"), "1");
+  ExpectTyped("jury1", Screen({{10, prompt + "jury1___"}}));
+  Expect({"Enter"}, Screen({{10, prompt + "jury1___"}, {25, StatusRow("", "Creating JURY1.VAL" + Hint, "")}}));
+
+  const std::string outlineStatus = StatusRow("JURY1.VAL", "Update Mode", "Option: A");
+  Expect({"Space"}, Screen({{1, "Cost"},
+                            {3, Line("    ", "Price", "   0")},
+                            {5, Line("    ", "Upkeep", "   0")},
+                            {7, Line("", "Quality", "   0")},
+                            {25, outlineStatus}}));
+  EXPECT_EQ(Cursor(), "1,1");
+
+  // Tab to Price's value field, a value, Enter to Upkeep and its field.
+  Expect({"Tab", "Tab"}, Screen({{1, "Cost"},
+                                 {3, Line("    ", "Price", "____")},
+                                 {5, Line("    ", "Upkeep", "   0")},
+                                 {7, Line("", "Quality", "   0")},
+                                 {25, outlineStatus}}));
+  ExpectTyped("80", Screen({{1, "Cost"},
+                            {3, Line("    ", "Price", "__80")},
+                            {5, Line("    ", "Upkeep", "   0")},
+                            {7, Line("", "Quality", "   0")},
+                            {25, outlineStatus}}));
+  Expect({"Enter", "Enter"}, Screen({{1, "Cost"},
+                                     {3, Line("    ", "Price", "  80")},
+                                     {5, Line("    ", "Upkeep", "____")},
+                                     {7, Line("", "Quality", "   0")},
+                                     {25, StatusRow("Notes: per year", "", "Update Mode: Alt-U")}}));
+  ExpectTyped("40", Screen({{1, "Cost"},
+                            {3, Line("    ", "Price", "  80")},
+                            {5, Line("    ", "Upkeep", "__40")},
+                            {7, Line("", "Quality", "   0")},
+                            {25, StatusRow("Notes: per year", "", "Update Mode: Alt-U")}}));
+  Expect({"Down"}, Screen({{1, "Cost"},
+                           {3, Line("    ", "Price", "  80")},
+                           {5, Line("    ", "Upkeep", "  40")},
+                           {7, Line("", "Quality", "____")},
+                           {25, outlineStatus}}));  // Quality has no notes
+  session.Type("70");
+
+  // Values mode on Quality: every option with its value and text.
+  const std::string valuesStatus = StatusRow("Feature: Quality", "", "Update Mode: Alt-U");
+  Expect({"M-v"}, Screen({{2, Line("", "A", "__70 x")}, {4, Line("", "B", "...0 y")}, {25, valuesStatus}}));
+  Expect({"Tab"}, Screen({{2, Line("", "A", "..70 x")}, {4, Line("", "B", "____ y")}, {25, valuesStatus}}));
+  ExpectTyped("30", Screen({{2, Line("", "A", "..70 x")}, {4, Line("", "B", "__30 y")}, {25, valuesStatus}}));
+  Expect({"M-u"}, Screen({{1, "Cost"},
+                          {3, Line("    ", "Price", "   0")},
+                          {5, Line("    ", "Upkeep", "   0")},
+                          {7, Line("", "Quality", "__30")},
+                          {25, StatusRow("JURY1.VAL", "Update Mode", "Option: B")}}));
+
+  // Alt-S saves, then shows option B's zeros one after the other.
+  Expect({"M-s"}, Screen({{25, StatusRow("", "Zero values were found for B" + Hint, "")}}));
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL").size(), 47u + DefaultOwnerText.size() + 12u) << "saved at Alt-S";
+  Expect({"Space"}, Screen({{1, "Cost"},
+                            {3, Line("    ", "Price", "____")},
+                            {5, Line("    ", "Upkeep", "   0")},
+                            {7, Line("", "Quality", "  30")},
+                            {25, StatusRow("JURY1.VAL", "Update Mode", "Option: B")}}));
+  ExpectTyped("60", Screen({{1, "Cost"},
+                            {3, Line("    ", "Price", "__60")},
+                            {5, Line("    ", "Upkeep", "   0")},
+                            {7, Line("", "Quality", "  30")},
+                            {25, StatusRow("JURY1.VAL", "Update Mode", "Option: B")}}));
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Upkeep", "____"))) << session.PaneText();
+  session.Type("90");
+  session.SendKeys({"Enter"});  // the last zero: the review ends
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Upkeep", "  90"))) << session.PaneText();
+
+  session.SendKeys({"M-q"});
+  ASSERT_TRUE(session.WaitForText("Save JURY1.VAL (Y/N)")) << session.PaneText();
+  EXPECT_EQ(session.Row(25), "Save JURY1.VAL (Y/N)") << session.PaneText();
+  session.SendKeys({"Enter", "x", "M-q"});  // only Y or N answers
+  session.SendKeys({"y"});
+  ExpectEndWithStatus(0);
+  EXPECT_EQ(LastProgramRow(0), "Save JURY1.VAL (Y/N)") << "the question stays" << session.PaneText();
+  const std::string saved = ValuesFileBytes(DefaultOwnerText, {80, 60, 40, 90, 70, 30})
+                                .replace(1, ValuesFileBanner.size(), ValuesFileBanner);
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), saved);
+  ExpectTerminalGivenBack(session);
+}
+
+// A values file ready to edit, the outline shown.
+class VornvalOutlineTest : public VornvalTest {
+ protected:
+  void StartAtTheOutline(const std::string& type) {
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+    StartUnder(type);
+    session.SendKeys({"Space"});
+    ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+    session.SendKeys({"Space"});
+    ASSERT_TRUE(session.WaitForText(Line("", "Quality", "  70"))) << session.PaneText();
+  }
+};
+
+TEST_P(VornvalUnderTerm, ResizedBelowTheScreenShowsANoticeThenTheSameOutlineAgain) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+  StartUnder(GetParam());
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+  session.SendKeys({"Space", "Tab", "Tab"});
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "__80"))) << session.PaneText();
+  const std::vector<std::string> outline = session.Rows();
+  const std::string cursor = Cursor();
+
+  session.Resize(70, 20);
+  EXPECT_TRUE(session.WaitForText("Please enlarge the terminal to 80x25 (now 70x20)")) << session.PaneText();
+  session.Resize(80, 25);
+  EXPECT_TRUE(session.WaitForRows(outline)) << session.PaneText();
+  EXPECT_EQ(Cursor(), cursor) << "the cursor is back in the value field";
+
+  session.SendKeys({"M-q"});
+  ExpectEndWithStatus(0);
+  ExpectTerminalGivenBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, VornvalUnderTerm, testing::Values("xterm-256color", "tmux-256color"),
+                         TermName);
+
+TEST_F(VornvalTest, WithoutAWeightsFileShowsTheMessageThenEndsInOrder) {
+  StartUnder("xterm-256color");
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+  const std::string message = StatusRow("", "No .WGT file found." + Hint, "");
+  Expect({"Space"}, Screen({{25, message}}));
+  session.SendKeys({"M-q"});
+  ExpectEndWithStatus(0);
+  EXPECT_EQ(LastProgramRow(0), message) << session.PaneText();
+  ExpectTerminalGivenBack(session);
+}
+
+TEST_F(VornvalTest, ValuesFileOneValueShortEndsWithTheReportAndTheTerminalGivenBack) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70}));
+  StartUnder("xterm-256color");
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+  session.SendKeys({"Space"});
+  ExpectEndWithStatus(100);
+  EXPECT_EQ(LastProgramRow(100), "Runtime error 100 at ReadTreeValues in JURY1.VAL.") << session.PaneText();
+  ExpectTerminalGivenBack(session);
+}
+
+class VornvalSignalTest : public VornvalOutlineTest, public testing::WithParamInterface<int> {};
+
+TEST_P(VornvalSignalTest, EndsWithStatus128PlusTheSignalAndTheTerminalRestored) {
+  StartAtTheOutline("xterm-256color");
+  session.SendKeys({"Tab", "Tab"});  // the value field is open, the cursor shows
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "__80"))) << session.PaneText();
+  const int id = ProgramId("vornval");
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(kill(id, GetParam()), 0);
+  ExpectEndWithStatus(128 + GetParam());
+  EXPECT_EQ(LastProgramRow(128 + GetParam()), StatusRow("JURY1.VAL", "Update Mode", "Option: A"))
+      << "the last screen stays" << session.PaneText();
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}))
+      << "nothing is written";
+  ExpectTerminalGivenBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndSignals, VornvalSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+}  // namespace
