@@ -59,7 +59,7 @@ fuzz:
 	@set -e; for target in $(FUZZ_TARGETS); do \
 	  fuzzer=$(FUZZ_BUILD)/$${target}_fuzzer; log=$(FUZZ_BUILD)/$$target.log; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/artifacts/$$target; \
-	  found=$$(find fuzz/regressions/$$target -type f 2>/dev/null); \
+	  found=$$(find fuzz/regressions/$$target -type f 2>/dev/null || true); \
 	  if [ -n "$$found" ]; then $$fuzzer $$found > $$log 2>&1 || { tail -n 40 $$log; exit 1; }; fi; \
 	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
 	  $$fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -print_final_stats=1 \
