@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/tmux_session.h"
+#include "testing/term_names.h"
 
 namespace {
 
@@ -69,13 +70,7 @@ TEST_P(KeyEchoTest, KeysArriveAsPcCodes) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyEchoTest,
                          testing::Values("xterm-256color", "tmux-256color", "screen", "linux"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+                         TermName);
 
 // In a locale that is not UTF-8 the back-end still writes the glyphs in
 // UTF-8, and still reads typed characters as UTF-8.

@@ -32,3 +32,25 @@ void ExpectTerminalGivenBack(const TmuxSession& session) {
   EXPECT_NE(std::find(rows.begin(), rows.end(), "hello"), rows.end()) << "the typed line is echoed"
                                                                        << session.PaneText();
 }
+
+void ProgramSessionTest::SetUp() {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(std::ifstream(program_).good()) << program_ << " is not built";
+}
+
+void ProgramSessionTest::StartUnder(const std::string& type) {
+  ASSERT_TRUE(session.Start(type, directory.Path(), ProgramRun(program_, name_)));
+  ASSERT_TRUE(session.WaitForText("Wecome Aboard!")) << session.PaneText();
+}
+
+std::string ProgramSessionTest::StatusText(int status) const {
+  return name_ + " status " + std::to_string(status);
+}
+
+void ProgramSessionTest::ExpectEndWithStatus(int status) {
+  EXPECT_TRUE(session.WaitForText(StatusText(status))) << session.PaneText();
+}
+
+std::string ProgramSessionTest::LastProgramRow(int status) const {
+  return session.Row(session.RowOf(StatusText(status)) - 1);
+}

@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "e2e/tmux_session.h"
+#include "testing/scratch_directory.h"
 
 // The shell command for the pane. `name` labels the files and lines it
 // writes: NAME.pid, the line "NAME status N" once the program has ended,
@@ -22,3 +25,31 @@ int ProgramId(const std::string& name);
 // it had before the run, the cursor shows, and a typed line is echoed and
 // read as usual.
 void ExpectTerminalGivenBack(const TmuxSession& session);
+
+// A test of one program in a tmux pane, in a scratch directory of its own.
+// Skipped where tmux is missing.
+class ProgramSessionTest : public testing::Test {
+ protected:
+  ProgramSessionTest(std::string program, std::string name)
+      : program_(std::move(program)), name_(std::move(name)) {}
+
+  void SetUp() override;
+
+  // Starts the program under TERM `type` and waits for its title screen.
+  void StartUnder(const std::string& type);
+
+  // Waits for the end of the run; its exit status from the shell's line.
+  void ExpectEndWithStatus(int status);
+
+  // The row above the shell's status line: the last row the program drew.
+  std::string LastProgramRow(int status) const;
+
+  ScratchDirectory directory;
+  TmuxSession session;
+
+ private:
+  std::string StatusText(int status) const;
+
+  std::string program_;
+  std::string name_;
+};

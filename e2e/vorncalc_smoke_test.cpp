@@ -11,6 +11,7 @@
 
 #include "e2e/program_run.h"
 #include "e2e/tmux_session.h"
+#include "testing/term_names.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
 
@@ -20,18 +21,9 @@ const std::string Calculator = std::string(VORN_PROGRAMS_DIR) + "/vorncalc";
 const std::string StatusLine = std::string(17, ' ') + "Wecome Aboard!  Press any key to continue...";
 const std::string ReportHint = std::string(26, ' ') + "Press any key to continue...";
 
-std::string TermName(const testing::TestParamInfo<const char*>& info) {
-  std::string name = info.param;
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
-}
-
-class VorncalcSmokeTest : public testing::Test {
+class VorncalcSmokeTest : public ProgramSessionTest {
  protected:
-  void SetUp() override {
-    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(std::ifstream(Calculator).good()) << Calculator << " is not built";
-  }
+  VorncalcSmokeTest() : ProgramSessionTest(Calculator, "vorncalc") {}
 
   void WritePanel() {
     WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
@@ -39,24 +31,6 @@ class VorncalcSmokeTest : public testing::Test {
     WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
     WriteFileBytes("JURY2.VAL", ValuesFileBytes("Panel", {60, 50, 60, 50, 90, 50}));
   }
-
-  void StartUnder(const std::string& type) {
-    ASSERT_TRUE(session.Start(type, directory.Path(), ProgramRun(Calculator, "vorncalc")));
-    ASSERT_TRUE(session.WaitForText("Wecome Aboard!")) << session.PaneText();
-  }
-
-  // Waits for the end of the run; its exit status from the shell's line.
-  void ExpectEndWithStatus(int status) {
-    EXPECT_TRUE(session.WaitForText("vorncalc status " + std::to_string(status))) << session.PaneText();
-  }
-
-  // The row above the shell's status line: the last row the program drew.
-  std::string LastProgramRow(int status) const {
-    return session.Row(session.RowOf("vorncalc status " + std::to_string(status)) - 1);
-  }
-
-  ScratchDirectory directory;
-  TmuxSession session;
 };
 
 class VorncalcUnderTerm : public VorncalcSmokeTest, public testing::WithParamInterface<const char*> {};

@@ -12,7 +12,9 @@
 
 #include "e2e/program_run.h"
 #include "e2e/tmux_session.h"
+#include "testing/term_names.h"
 #include "model/values_file.h"
+#include "testing/program_state.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
 
@@ -20,19 +22,6 @@ namespace {
 
 const std::string Editor = std::string(VORN_PROGRAMS_DIR) + "/vornval";
 const std::string Hint = "  Press any key to continue...";
-
-// Row 25 with its three texts laid out as the status line lays them out,
-// without trailing blanks (as the pane shows it).
-std::string StatusRow(const std::string& left, const std::string& centre, const std::string& right) {
-  const std::size_t share = (79 - centre.size()) / 2;
-  std::string row = left;
-  if (row.size() < share) row.resize(share, ' ');
-  row += centre;
-  if (right.size() < share) row += std::string(share - right.size(), ' ');
-  row += right;
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  return row;
-}
 
 // An outline or values-mode line: the name filled with full stops to 24
 // characters, then the value or the field.
@@ -46,23 +35,9 @@ std::vector<std::string> Screen(const std::vector<std::pair<int, std::string>>& 
   return screen;
 }
 
-std::string TermName(const testing::TestParamInfo<const char*>& info) {
-  std::string name = info.param;
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
-}
-
-class VornvalTest : public testing::Test {
+class VornvalTest : public ProgramSessionTest {
  protected:
-  void SetUp() override {
-    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(std::ifstream(Editor).good()) << Editor << " is not built";
-  }
-
-  void StartUnder(const std::string& type) {
-    ASSERT_TRUE(session.Start(type, directory.Path(), ProgramRun(Editor, "vornval")));
-    ASSERT_TRUE(session.WaitForText("Wecome Aboard!")) << session.PaneText();
-  }
+  VornvalTest() : ProgramSessionTest(Editor, "vornval") {}
 
   // Sends the keys, then waits until the pane's rows are `rows`.
   void Expect(const std::vector<std::string>& keys, const std::vector<std::string>& rows) {
@@ -80,16 +55,6 @@ class VornvalTest : public testing::Test {
     const std::string x = session.Value("#{cursor_x}"), y = session.Value("#{cursor_y}");
     return std::to_string(std::atoi(x.c_str()) + 1) + "," + std::to_string(std::atoi(y.c_str()) + 1);
   }
-
-  void ExpectEndWithStatus(int status) {
-    EXPECT_TRUE(session.WaitForText("vornval status " + std::to_string(status))) << session.PaneText();
-  }
-  std::string LastProgramRow(int status) const {
-    return session.Row(session.RowOf("vornval status " + std::to_string(status)) - 1);
-  }
-
-  ScratchDirectory directory;
-  TmuxSession session;
 };
 
 class VornvalUnderTerm : public VornvalTest, public testing::WithParamInterface<const char*> {};

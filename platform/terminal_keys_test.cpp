@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/pseudo_terminal_test.h"
 #include "testing/program_state.h"
+#include "testing/term_names.h"
 
 namespace {
 
@@ -136,12 +137,6 @@ TEST_P(TerminalKeysTest, SequencesArriveAsPcKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysTest,
                          testing::Values("xterm-256color", "tmux-256color", "screen", "linux"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+                         TermName);
 
 }  // namespace

@@ -51,3 +51,14 @@ std::string RowAtKey(int key, int row) {
   const std::uint8_t* cells = KeyWaitScreens.Screens[key].Cells[row - 1];
   return WithoutTrailingBlanks(std::string(reinterpret_cast<const char*>(cells), ScreenColumns));
 }
+
+std::string StatusRow(const std::string& left, const std::string& centre, const std::string& right) {
+  const int share = (79 - static_cast<int>(centre.size())) / 2;
+  std::string row = left;
+  if (static_cast<int>(row.size()) < share) row.resize(share, ' ');
+  row += centre;
+  if (static_cast<int>(right.size()) < share) row += std::string(share - right.size(), ' ');
+  row += right;
+  if (row.size() > ScreenColumns) row.resize(ScreenColumns);
+  return WithoutTrailingBlanks(row);
+}

@@ -26,6 +26,10 @@ void QueueTyped(const std::string& characters);  // one character key per byte
 // Row 1..25 of the screen without its trailing blanks.
 std::string Row(int row);
 
+// Row 25 as the status line lays out the three texts, cut at column 80 and
+// without trailing blanks: what a test expects to see there.
+std::string StatusRow(const std::string& left, const std::string& centre, const std::string& right);
+
 // Starts recording the screen at every key the program takes.
 void CaptureKeyWaitScreens();
 // Row of the screen as it stood when key number `key` (from 0) was taken.

@@ -51,20 +51,6 @@ inline WeightsFixture Leaves(int count) {
   return FixtureFromOutline({"A", "B"}, outline);
 }
 
-// Row 25 as ShowStatusLine lays the three texts out, without trailing blanks.
-inline std::string StatusRow(const std::string& left, const std::string& centre,
-                             const std::string& right) {
-  const int share = (79 - static_cast<int>(centre.size())) / 2;
-  std::string row = left;
-  if (static_cast<int>(row.size()) < share) row.resize(share, ' ');
-  row += centre;
-  if (static_cast<int>(right.size()) < share) row += std::string(share - right.size(), ' ');
-  row += right;
-  if (row.size() > 80) row.resize(80);
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 // The worked example's values: Price 80 and 60, Upkeep 40 and 90, Quality 70
 // and 0.
 inline const std::vector<std::int16_t> PanelValues = {80, 60, 40, 90, 70, 0};
