@@ -14,14 +14,26 @@ FUZZ_TARGETS = weights_file values_file
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all test demo demo-editor bench fuzz install man-check clean
+# Debian packages the build needs, and those the tests need besides; a
+# missing one is installed (apt-get as root) or named, and the make stops.
+BUILD_PACKAGES = cmake g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libcsv-dev
+TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium
+ENSURE_PACKAGES = sh scripts/ensure-packages
 
-all:
+.PHONY: all test demo demo-editor bench fuzz install man-check clean packages test-packages
+
+packages:
+	@$(ENSURE_PACKAGES) $(BUILD_PACKAGES)
+
+test-packages: packages
+	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
+
+all: packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 # The end-to-end tests run the optimised programs of $(BUILD) in tmux.
-test: all
+test: test-packages all
 	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON \
 	  -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD)
 	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
@@ -41,7 +53,7 @@ demo-editor: all
 
 # Times `vorncalc --report` on a generated stress directory against `cat`,
 # and a scripted editor session on a small and a very wide tree.
-bench:
+bench: packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc calc_bench editor_bench
 	$(BUILD)/calc_bench $(BUILD)/vorncalc $(BUILD)/bench-data
@@ -52,7 +64,7 @@ bench:
 # FUZZ_SECONDS seconds from the seeds in fuzz/corpus. The inputs it finds go
 # to $(FUZZ_BUILD)/corpus, a failing input to $(FUZZ_BUILD)/artifacts (check
 # it in under fuzz/regressions/TARGET), the log to $(FUZZ_BUILD)/TARGET.log.
-fuzz:
+fuzz: test-packages
 	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVORN_FUZZ=ON -DVORN_TESTS=OFF
 	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)

@@ -1,9 +1,6 @@
 #include "model/values_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "model/stored_text.h"
 #include "platform/run_error.h"
@@ -17,27 +14,6 @@ namespace {
 constexpr const char* LoadPlace = "LoadValuesFile";
 constexpr const char* ValuesPlace = "ReadTreeValues";
 
-// A name in the same directory as `name`, hidden, and not ending in ".VAL"
-// so that no search for values files meets it; its last six characters are
-// replaced when the file is made.
-Text TemporaryNameFor(const Text& name) {
-  const std::size_t slash = name.rfind('/');
-  const std::size_t baseStart = slash == Text::npos ? 0 : slash + 1;
-  // Keeps the whole name within the 255 bytes a directory entry may have.
-  const Text base = name.substr(baseStart, 240);
-  return name.substr(0, baseStart) + "." + base + ".tmp-XXXXXX";
-}
-
-// The permission bits the saved file gets: the old file's, or those of a new
-// file under the current umask.
-unsigned ModeFor(const Text& name) {
-  struct stat status;
-  if (stat(name.c_str(), &status) == 0) return status.st_mode & 07777;
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 int WriteHeader(ByteFile& file) {
   const Text owner = CutText(OwnerText);
   Text header;
@@ -50,16 +26,11 @@ int WriteHeader(ByteFile& file) {
   return WriteBytes(file, header.data(), header.size());
 }
 
-SaveResult Failure(int code, int systemError, const char* operation) {
-  return SaveResult{code, systemError, operation};
-}
-
-SaveResult WriteWholeFile(ByteFile& file) {
+// The whole file: header, then the values of every leaf.
+int WriteValuesContents(ByteFile& file, const void*) {
   int error = WriteHeader(file);
   if (error == 0 && TreePresent()) error = WriteTreeValues(file, Loaded.TreeRoot);
-  if (error == 0) error = SyncFile(file);
-  if (error != 0) return Failure(error, file.SystemError, "write");
-  return SaveResult{};
+  return error;
 }
 
 }  // namespace
@@ -117,26 +88,8 @@ void LoadValuesFile(Workspace& workspace, FileAccess access) {
   MustCloseFile(file, LoadPlace);
 }
 
-// The new contents go to a temporary file beside the old one and replace it
-// only once they are all on disk, so a failure at any step leaves the old
-// file whole.
 SaveResult SaveValuesFile(Workspace& workspace) {
-  const Text& name = workspace.ValuesFileName;
-  Text temporary = TemporaryNameFor(name);
-  ByteFile file;
-  if (int error = CreateUniqueFile(file, temporary, ModeFor(name))) {
-    return Failure(error, file.SystemError, "create");
-  }
-  SaveResult result = WriteWholeFile(file);
-  const int closed = CloseFile(file);
-  if (result.Code == 0 && closed != 0) result = Failure(closed, file.SystemError, "write");
-  if (result.Code == 0) {
-    if (int error = RenameFile(temporary, name)) result = Failure(error, error, "rename");
-  }
-  if (result.Code != 0) {
-    DeleteFile(temporary);
-    return result;
-  }
-  Loaded.Modified = false;
+  SaveResult result = ReplaceFile(workspace.ValuesFileName, WriteValuesContents, nullptr);
+  if (result.Code == 0) Loaded.Modified = false;
   return result;
 }

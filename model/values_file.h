@@ -4,6 +4,7 @@
 #include "model/feature_tree.h"
 #include "model/weights_file.h"
 #include "platform/byte_file.h"
+#include "platform/file_replace.h"
 
 extern Text OwnerText;                // stored in the header of every file written
 extern const Text DefaultOwnerText;   // what OwnerText holds at program start
@@ -20,15 +21,8 @@ int WriteTreeValues(ByteFile& file, FeatureNode* node);
 void ReadTreeValues(ByteFile& file, FeatureNode* node);  // reuses a leaf's array
 void CreateTreeValues(FeatureNode* node);
 
-// What a save came to: Code 0 when the file was written, otherwise the
-// run-time error code of the step that failed (the system's errno for a
-// create or rename, WriteFaultCode for a write), the system's errno in
-// SystemError and the step in Operation: "create", "write" or "rename".
-struct SaveResult {
-  int Code = 0;
-  int SystemError = 0;
-  Text Operation;
-};
+// What a save came to (platform/file_replace.h).
+using SaveResult = ReplaceResult;
 
 // Writes the whole file named by ValuesFileName. The file is written under a
 // temporary name in the same directory, flushed to disk and then renamed

@@ -1,0 +1,36 @@
+// Writing a whole file so that a failure at any step leaves the old contents
+// whole: the new bytes go to a temporary file beside it, are flushed to disk,
+// and only then take the old file's place.
+#pragma once
+
+#include "platform/byte_file.h"
+#include "platform/text_type.h"
+
+// What a replacement came to: Code 0 when the file was written, otherwise the
+// run-time error code of the step that failed (the system's errno for a
+// create or rename, WriteFaultCode for a write), the system's errno in
+// SystemError and the step in Operation: "create", "write" or "rename".
+struct ReplaceResult {
+  int Code = 0;
+  int SystemError = 0;
+  Text Operation;
+};
+
+enum class ReplaceMode : unsigned char {
+  Replace,       // an existing file of the name is replaced
+  KeepExisting,  // an existing file is left alone: the result is EEXIST at "rename"
+};
+
+// Writes the contents of a file: answers 0, or the error code of the first
+// write that failed (WriteFaultCode, as WriteBytes gives it).
+using ContentWriter = int (*)(ByteFile& file, const void* context);
+
+// Writes the file `name` whole with what `write` puts into it, keeping the
+// permission bits of the file it replaces (a new file gets 0666 under the
+// umask).
+ReplaceResult ReplaceFile(const Text& name, ContentWriter write, const void* context,
+                          ReplaceMode mode = ReplaceMode::Replace);
+
+// The same with the contents given as bytes.
+ReplaceResult ReplaceFileWith(const Text& name, const std::string& contents,
+                              ReplaceMode mode = ReplaceMode::Replace);
