@@ -119,24 +119,7 @@ std::vector<RankedOption> RankedOptions() {
 
 namespace {
 
-// The glyphs the screen shows for the bytes of a text, in UTF-8.
-std::string ToUtf8(const Text& text) {
-  std::string out;
-  for (unsigned char byte : text) {
-    const char32_t c = GlyphOf(byte);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string ToUtf8(const Text& text) { return CodePage437ToUtf8(text); }
 
 // Quoted when the name holds a comma, a quote, CR or LF; quotes doubled.
 std::string CsvField(const std::string& text) {

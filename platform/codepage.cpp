@@ -57,3 +57,72 @@ bool Cp437ByteOf(char32_t character, std::uint8_t& byte) {
   }
   return false;
 }
+
+namespace {
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The character that starts at text[at], advancing `at` past it; U+FFFD for
+// a sequence that is not well-formed UTF-8 (overlong forms and surrogates
+// included).
+char32_t NextCharacter(const std::string& text, std::size_t& at) {
+  constexpr char32_t Broken = 0xFFFD;
+  const unsigned char lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  int extra = 0;
+  char32_t c = 0;
+  char32_t smallest = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, c = lead & 0x1F, smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, c = lead & 0x0F, smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, c = lead & 0x07, smallest = 0x10000;
+  } else {
+    return Broken;
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (at >= text.size()) return Broken;
+    const unsigned char next = static_cast<unsigned char>(text[at]);
+    if ((next & 0xC0) != 0x80) return Broken;
+    c = (c << 6) | (next & 0x3F);
+    ++at;
+  }
+  if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return Broken;
+  return c;
+}
+
+}  // namespace
+
+std::string CodePage437ToUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char byte : text) AppendUtf8(GlyphOf(byte), out);
+  return out;
+}
+
+bool Utf8ToCodePage437(const std::string& text, std::string& bytes, char32_t& unknown) {
+  bytes.clear();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char32_t c = NextCharacter(text, at);
+    std::uint8_t byte = 0;
+    if (c == 0xFFFD || !Cp437ByteOf(c, byte)) {
+      unknown = c;
+      return false;
+    }
+    bytes += static_cast<char>(byte);
+  }
+  return true;
+}

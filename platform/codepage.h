@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The Unicode character of a byte's glyph (0x1B is U+2190 "←"); 0x00 has no
 // glyph and gives U+0000.
@@ -15,3 +16,12 @@ char32_t GlyphOf(std::uint8_t byte);
 // The byte whose glyph is `character` ("é" gives 0x82); false when code page
 // 437 lacks the character.
 bool Cp437ByteOf(char32_t character, std::uint8_t& byte);
+
+// The glyphs the screen shows for the bytes of a text (GlyphOf), in UTF-8.
+std::string CodePage437ToUtf8(const std::string& text);
+
+// The reverse: each character of UTF-8 `text` becomes the byte whose glyph it
+// is (Cp437ByteOf). False at the first character that code page 437 cannot
+// hold, or at bytes that are not UTF-8, with that character (U+FFFD for
+// broken UTF-8) in `unknown`; `bytes` then holds what came before it.
+bool Utf8ToCodePage437(const std::string& text, std::string& bytes, char32_t& unknown);

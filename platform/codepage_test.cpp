@@ -43,3 +43,34 @@ TEST(CodepageTest, CharactersTheCodePageLacks) {
 }
 
 }  // namespace
+
+TEST(CodepageTest, Utf8RoundTripsEveryByteWithAGlyph) {
+  std::string all;
+  for (int byte = 1; byte < 256; ++byte) all += static_cast<char>(byte);
+  std::string back;
+  char32_t unknown = 0;
+  ASSERT_TRUE(Utf8ToCodePage437(CodePage437ToUtf8(all), back, unknown));
+  EXPECT_EQ(back, all);
+  EXPECT_EQ(CodePage437ToUtf8("Caf\x82"), "Caf\xC3\xA9");
+}
+
+TEST(CodepageTest, Utf8WithoutAByteIsRefusedNamingTheCharacter) {
+  struct Case {
+    std::string Utf8;
+    char32_t Unknown;
+    std::string Before;
+  };
+  const Case cases[] = {
+      {"ab\xE2\x82\xAC", 0x20AC, "ab"},  // the euro sign
+      {"x\xC3", 0xFFFD, "x"},            // cut off
+      {"\xC0\xAF", 0xFFFD, ""},          // overlong
+      {"\xED\xA0\x80", 0xFFFD, ""},      // a surrogate
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    char32_t unknown = 0;
+    EXPECT_FALSE(Utf8ToCodePage437(c.Utf8, bytes, unknown)) << c.Utf8;
+    EXPECT_EQ(unknown, c.Unknown) << c.Utf8;
+    EXPECT_EQ(bytes, c.Before) << c.Utf8;
+  }
+}
