@@ -120,11 +120,18 @@ template <bool Fused>
 
 // The walk for a fixed option count, so that the per-option loops unroll.
 // A list's accumulator starts as -0.0, the exact identity of addition, so
-// its last feature's own score enters unchanged.
-template <int Options, bool Fused>
+// its last feature's own score enters unchanged. A recording walk also
+// writes the own scores of the steps that have a slot (OwnScoreRecord).
+template <int Options, bool Fused, bool Record>
 [[gnu::always_inline]] inline ScoreArray Walk(const ScoringPlan& plan, const std::int16_t* values,
-                                              double* accumulators) {
-  for (const ScoringStep& step : plan.Steps) {
+                                              double* accumulators, const OwnScoreRecord* record) {
+  for (std::size_t s = 0; s < plan.Steps.size(); ++s) {
+    const ScoringStep& step = plan.Steps[s];
+    double* own = nullptr;
+    if constexpr (Record) {
+      const std::int32_t slot = record->StepSlots[s];
+      if (slot >= 0) own = record->Own + static_cast<std::size_t>(slot) * MaxOptions;
+    }
     double* sum = accumulators + static_cast<std::size_t>(step.Depth) * MaxOptions;
     double run[Options];
     for (int i = 0; i < Options; ++i) run[i] = step.StartsList ? -0.0 : sum[i];
@@ -136,12 +143,28 @@ template <int Options, bool Fused>
         --weight;
         value -= Options;
         const std::int32_t w = *weight;
+        if (Record && own != nullptr) {
+          // The run's leaves have consecutive slots, its first leaf first.
+          double* leafOwn = own + static_cast<std::size_t>(j - 1) * MaxOptions;
+          for (int i = 0; i < Options; ++i) {
+            leafOwn[i] = LeafQuotient<Fused>(value[i] * w);
+            run[i] = leafOwn[i] + run[i];
+          }
+          continue;
+        }
         for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(value[i] * w) + run[i];
       }
     } else {
       const double* children = sum + MaxOptions;
       const double w = step.Weight;
-      for (int i = 0; i < Options; ++i) run[i] = (children[i] * w) / 100.0 + run[i];
+      if (Record && own != nullptr) {
+        for (int i = 0; i < Options; ++i) {
+          own[i] = (children[i] * w) / 100.0;
+          run[i] = own[i] + run[i];
+        }
+      } else {
+        for (int i = 0; i < Options; ++i) run[i] = (children[i] * w) / 100.0 + run[i];
+      }
     }
     for (int i = 0; i < Options; ++i) sum[i] = run[i];
   }
@@ -150,35 +173,40 @@ template <int Options, bool Fused>
   return result;
 }
 
-template <bool Fused>
+template <bool Fused, bool Record>
 [[gnu::always_inline]] inline ScoreArray WalkAnyCount(const ScoringPlan& plan,
                                                       const std::int16_t* values,
-                                                      double* accumulators) {
+                                                      double* accumulators,
+                                                      const OwnScoreRecord* record) {
   switch (plan.OptionCount) {
-    case 1: return Walk<1, Fused>(plan, values, accumulators);
-    case 2: return Walk<2, Fused>(plan, values, accumulators);
-    case 3: return Walk<3, Fused>(plan, values, accumulators);
-    case 4: return Walk<4, Fused>(plan, values, accumulators);
-    case 5: return Walk<5, Fused>(plan, values, accumulators);
-    case 6: return Walk<6, Fused>(plan, values, accumulators);
-    case 7: return Walk<7, Fused>(plan, values, accumulators);
-    case 8: return Walk<8, Fused>(plan, values, accumulators);
-    case 9: return Walk<9, Fused>(plan, values, accumulators);
+    case 1: return Walk<1, Fused, Record>(plan, values, accumulators, record);
+    case 2: return Walk<2, Fused, Record>(plan, values, accumulators, record);
+    case 3: return Walk<3, Fused, Record>(plan, values, accumulators, record);
+    case 4: return Walk<4, Fused, Record>(plan, values, accumulators, record);
+    case 5: return Walk<5, Fused, Record>(plan, values, accumulators, record);
+    case 6: return Walk<6, Fused, Record>(plan, values, accumulators, record);
+    case 7: return Walk<7, Fused, Record>(plan, values, accumulators, record);
+    case 8: return Walk<8, Fused, Record>(plan, values, accumulators, record);
+    case 9: return Walk<9, Fused, Record>(plan, values, accumulators, record);
     default: return ScoreArray{};
   }
 }
 
-ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, double* accumulators) {
-  return WalkAnyCount<false>(plan, values, accumulators);
+template <bool Record>
+ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, double* accumulators,
+                       const OwnScoreRecord* record) {
+  return WalkAnyCount<false, Record>(plan, values, accumulators, record);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VORN_FUSED_WALK 1
 
+template <bool Record>
 [[gnu::target("arch=x86-64-v3")]] ScoreArray WalkFused(const ScoringPlan& plan,
                                                        const std::int16_t* values,
-                                                       double* accumulators) {
-  return WalkAnyCount<true>(plan, values, accumulators);
+                                                       double* accumulators,
+                                                       const OwnScoreRecord* record) {
+  return WalkAnyCount<true, Record>(plan, values, accumulators, record);
 }
 
 [[gnu::target("arch=x86-64-v3")]] double FusedQuotient(std::int32_t product) {
@@ -205,9 +233,19 @@ ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
   scratch.Accumulators.resize(static_cast<std::size_t>(plan.Depths) * MaxOptions);
   double* accumulators = scratch.Accumulators.data();
 #ifdef VORN_FUSED_WALK
-  if (FusedAvailable()) return WalkFused(plan, values, accumulators);
+  if (FusedAvailable()) return WalkFused<false>(plan, values, accumulators, nullptr);
 #endif
-  return WalkDivided(plan, values, accumulators);
+  return WalkDivided<false>(plan, values, accumulators, nullptr);
+}
+
+ScoreArray ScoreChainRecording(const ScoringPlan& plan, const std::int16_t* values,
+                               ScoringScratch& scratch, const OwnScoreRecord& record) {
+  scratch.Accumulators.resize(static_cast<std::size_t>(plan.Depths) * MaxOptions);
+  double* accumulators = scratch.Accumulators.data();
+#ifdef VORN_FUSED_WALK
+  if (FusedAvailable()) return WalkFused<true>(plan, values, accumulators, &record);
+#endif
+  return WalkDivided<true>(plan, values, accumulators, &record);
 }
 
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch) {
