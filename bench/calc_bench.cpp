@@ -5,8 +5,9 @@
 //
 // Makes the directory when it is missing, then prints medians over RUNS
 // whole-process runs (default 7) of `vorncalc --report` against `cat` of the
-// same files, the peak memory of the run, and the scoring phase in-process
-// with one thread, two, and as many as the machine has.
+// same files, of `vorncalc --explain --format json` against the report, the
+// peak memory of the runs, and the scoring phase in-process with one thread,
+// two, and as many as the machine has.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -179,6 +180,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> cat = {"cat"};
   cat.insert(cat.end(), files.begin(), files.end());
   const std::vector<std::string> report = {program, "--report", directory.string()};
+  const std::vector<std::string> explain = {program, "--explain", "--format", "json",
+                                            directory.string()};
 
   // Tree only: the weights file and one values file.
   const fs::path single = directory.string() + "-one";
@@ -193,8 +196,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorncalc --report failed on %s\n", directory.c_str());
     return 1;
   }
-  std::vector<double> catTimes, reportTimes, singleTimes;
-  long peak = 0, singlePeak = 0;
+  if (RunProgram(explain).Status != 0) {
+    std::fprintf(stderr, "vorncalc --explain failed on %s\n", directory.c_str());
+    return 1;
+  }
+  std::vector<double> catTimes, reportTimes, singleTimes, explainTimes;
+  long peak = 0, singlePeak = 0, explainPeak = 0;
   for (int run = 0; run < runs; ++run) {
     catTimes.push_back(RunProgram(cat).Milliseconds);
     const RunResult result = RunProgram(report);
@@ -203,6 +210,9 @@ int main(int argc, char** argv) {
     const RunResult one = RunProgram(reportSingle);
     singleTimes.push_back(one.Milliseconds);
     singlePeak = std::max(singlePeak, one.PeakKilobytes);
+    const RunResult explained = RunProgram(explain);
+    explainTimes.push_back(explained.Milliseconds);
+    explainPeak = std::max(explainPeak, explained.PeakKilobytes);
   }
   const double catMedian = Median(catTimes);
   const double reportMedian = Median(reportTimes);
@@ -216,6 +226,12 @@ int main(int argc, char** argv) {
   std::printf("peak memory of vorncalc --report: %.1f MB (with 1 values file: %.1f MB; "
               "the 100 files add %.1f MB)\n",
               peak / 1024.0, singlePeak / 1024.0, (peak - singlePeak) / 1024.0);
+  const double explainMedian = Median(explainTimes);
+  std::printf("  vorncalc --explain --format json  %8.1f ms   (%.2f x --report; target 3 x)\n",
+              explainMedian, explainMedian / reportMedian);
+  std::printf("peak memory of vorncalc --explain --format json: %.1f MB (%.2f x --report; "
+              "target 2 x)\n",
+              explainPeak / 1024.0, static_cast<double>(explainPeak) / static_cast<double>(peak));
   MeasureScoringPhase(directory, runs);
   return 0;
 }

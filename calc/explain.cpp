@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <bit>
 #include <limits>
-#include <unordered_map>
+#include <map>
+#include <thread>
 
 #include "calc/calculator_state.h"
 #include "calc/ranking.h"
@@ -100,13 +102,20 @@ struct Panel {
   std::vector<std::string> Names;
   std::vector<ScoreArray> FileScores;
   std::vector<double> OwnSums;  // per slot and option: own scores added in file order
-  std::vector<std::int64_t> ValueSums;  // per leaf and option, over the files
-  std::vector<std::int64_t> AbsoluteSums;  // per leaf: |values| over files and options
-  // Per leaf and option: the lowest and highest value within 0 to 100 and
-  // the first file that holds it (-1 when no file does).
-  std::vector<std::int16_t> Low, High;
-  std::vector<std::int32_t> LowFile, HighFile;
+  // Per leaf and option, the values summed over the files: 32-bit sums hold
+  // 65,535 files of 16-bit values and are then carried into the wide ones.
+  std::vector<std::int32_t> Sums;
+  std::vector<std::int64_t> WideSums;
+  std::int32_t FilesInSums = 0;
+  int LargestValue = 0;  // the largest |value| of any file
+
+  double Sum(std::size_t cell) const {
+    const double narrow = Sums[cell];
+    return WideSums.empty() ? narrow : static_cast<double>(WideSums[cell] + Sums[cell]);
+  }
 };
+
+constexpr std::int32_t NarrowSumFiles = 65535;
 
 // The run-time error report for a file that cannot be read, as the report's
 // own reading gives it.
@@ -125,32 +134,123 @@ std::vector<std::string> ValuesFileNames() {
   return names;
 }
 
-void GatherLeafFigures(Panel& panel, const std::int16_t* values, std::int64_t leaves,
-                       int options, std::int32_t file) {
-  for (std::int64_t leaf = 0; leaf < leaves; ++leaf) {
-    std::int64_t absolute = 0;
-    for (int i = 0; i < options; ++i) {
-      const std::size_t k = static_cast<std::size_t>(leaf * options + i);
-      const std::int16_t value = values[k];
-      panel.ValueSums[k] += value;
-      absolute += std::abs(static_cast<int>(value));
-      if (value < 0 || value > 100) continue;
-      if (panel.LowFile[k] < 0 || value < panel.Low[k]) {
-        panel.Low[k] = value;
-        panel.LowFile[k] = file;
-      }
-      if (panel.HighFile[k] < 0 || value > panel.High[k]) {
-        panel.High[k] = value;
-        panel.HighFile[k] = file;
+// What a sweep over one file's values finds besides the sums.
+struct Counts {
+  std::int64_t Zeros[MaxOptions] = {};
+  std::int64_t Outside = 0;
+};
+
+// One or two files' values into the sums, their zeros, values outside 0 to
+// 100 and the largest |value| counted, in one sweep. Blocks of whole leaves
+// with a fixed length, which the compiler turns into vector code; the zeros
+// are counted per position in the block and then added up per option.
+template <int Options, bool Two>
+void SweepValues(Panel& panel, const std::int16_t* __restrict first,
+                 const std::int16_t* __restrict second, std::size_t cells, Counts* counts) {
+  constexpr std::size_t Block = Options * 16;
+  std::int32_t* __restrict sums = panel.Sums.data();
+  std::int32_t zeros[2][Block] = {};
+  std::int32_t outside[2][Block] = {};
+  std::int32_t largest[Block] = {};
+  auto sweep = [&](std::size_t start, std::size_t length) {
+    for (std::size_t j = 0; j < length; ++j) {
+      const std::int32_t a = first[start + j];
+      std::int32_t b = 0;
+      if constexpr (Two) b = second[start + j];
+      sums[start + j] += a + b;
+      zeros[0][j] += a == 0;
+      outside[0][j] += static_cast<std::uint32_t>(a) > 100u;
+      largest[j] = std::max(largest[j], std::max(a, -a));
+      if constexpr (Two) {
+        zeros[1][j] += b == 0;
+        outside[1][j] += static_cast<std::uint32_t>(b) > 100u;
+        largest[j] = std::max(largest[j], std::max(b, -b));
       }
     }
-    panel.AbsoluteSums[static_cast<std::size_t>(leaf)] += absolute;
+  };
+  std::size_t k = 0;
+  for (; k + Block <= cells; k += Block) sweep(k, Block);
+  sweep(k, cells - k);
+  for (int file = 0; file < (Two ? 2 : 1); ++file) {
+    for (std::size_t j = 0; j < Block; ++j) {
+      counts[file].Zeros[j % Options] += zeros[file][j];
+      counts[file].Outside += outside[file][j];
+    }
+  }
+  for (std::size_t j = 0; j < Block; ++j) panel.LargestValue = std::max(panel.LargestValue, largest[j]);
+}
+
+template <bool Two>
+void SweepAnyCount(Panel& panel, const std::int16_t* first, const std::int16_t* second,
+                   std::size_t cells, int options, Counts* counts) {
+  switch (options) {
+    case 1: return SweepValues<1, Two>(panel, first, second, cells, counts);
+    case 2: return SweepValues<2, Two>(panel, first, second, cells, counts);
+    case 3: return SweepValues<3, Two>(panel, first, second, cells, counts);
+    case 4: return SweepValues<4, Two>(panel, first, second, cells, counts);
+    case 5: return SweepValues<5, Two>(panel, first, second, cells, counts);
+    case 6: return SweepValues<6, Two>(panel, first, second, cells, counts);
+    case 7: return SweepValues<7, Two>(panel, first, second, cells, counts);
+    case 8: return SweepValues<8, Two>(panel, first, second, cells, counts);
+    case 9: return SweepValues<9, Two>(panel, first, second, cells, counts);
+    default: return;
+  }
+}
+
+// One or two files (`second` may be null) into the sums, and the scan of
+// each: 32-bit sums take 65,535 files and are then carried into wide ones.
+void SweepFiles(Panel& panel, const std::int16_t* first, const std::int16_t* second,
+                std::int64_t leaves, int options, ValuesScan* scans) {
+  const int files = second != nullptr ? 2 : 1;
+  if (panel.FilesInSums + files > NarrowSumFiles) {
+    if (panel.WideSums.empty()) panel.WideSums.assign(panel.Sums.size(), 0);
+    for (std::size_t k = 0; k < panel.Sums.size(); ++k) panel.WideSums[k] += panel.Sums[k];
+    std::fill(panel.Sums.begin(), panel.Sums.end(), 0);
+    panel.FilesInSums = 0;
+  }
+  panel.FilesInSums += files;
+  Counts counts[2];
+  const std::size_t cells = static_cast<std::size_t>(leaves) * options;
+  if (second != nullptr) {
+    SweepAnyCount<true>(panel, first, second, cells, options, counts);
+  } else {
+    SweepAnyCount<false>(panel, first, nullptr, cells, options, counts);
+  }
+  const std::int16_t* values[2] = {first, second};
+  for (int file = 0; file < files; ++file) {
+    ValuesScan& scan = scans[file];
+    scan.Zeros.assign(counts[file].Zeros, counts[file].Zeros + options);
+    scan.OutOfRange = counts[file].Outside;
+    if (scan.OutOfRange > 0) {
+      scan.FirstOutOfRange = ScanValues(values[file], leaves, options).FirstOutOfRange;
+    }
   }
 }
 
 // Every values file once, in directory order: its own scores with the own
 // scores of the recorded features, the figures of its values, its warnings.
-Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, OwnScoreRecord& record,
+// The walk of a file runs on a second thread while this one gathers the
+// figures of the same values; the files themselves follow one another, so
+// every sum is formed in file order.
+// One file read and walked: its values and the own scores of its recorded
+// features.
+struct WalkedFile {
+  ScoringScratch Read;
+  ScoringScratch Walking;
+  std::vector<double> Own;
+  OwnScoreRecord Record;
+  ScoreArray Scores{};
+  FileFailure Failure;
+
+  void ReadAndWalk(const std::string& name) {
+    Failure = ReadValuesFile(name, Plan, Read);
+    if (Failure.Code == 0 && Plan.TreePresent) {
+      Scores = ScoreChainRecording(Plan, Read.Values.data(), Walking, Record);
+    }
+  }
+};
+
+Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRecord& record,
                 std::int32_t slots, std::vector<FileExplanation>& files) {
   Panel panel;
   panel.Names = ValuesFileNames();
@@ -158,47 +258,88 @@ Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, OwnScoreRecord& r
   const std::int64_t leafCount = Plan.TreePresent ? Plan.LeafCount : 0;
   const std::size_t cells = static_cast<std::size_t>(leafCount) * options;
   panel.OwnSums.assign(static_cast<std::size_t>(slots) * MaxOptions, 0.0);
-  panel.ValueSums.assign(cells, 0);
-  panel.AbsoluteSums.assign(static_cast<std::size_t>(leafCount), 0);
-  panel.Low.assign(cells, 0);
-  panel.High.assign(cells, 0);
-  panel.LowFile.assign(cells, -1);
-  panel.HighFile.assign(cells, -1);
-  std::vector<double> own(static_cast<std::size_t>(slots) * MaxOptions, 0.0);
-  record.Own = own.data();
-  std::unordered_multimap<std::uint64_t, std::size_t> fingerprints;
-  ScoringScratch scratch, earlier;
-  for (std::size_t f = 0; f < panel.Names.size(); ++f) {
+  panel.Sums.assign(cells, 0);
+  // Two pairs of files in turn: while one pair is read and walked, the
+  // figures of the pair before are swept.
+  WalkedFile pairs[2][2];
+  for (auto& pair : pairs) {
+    for (WalkedFile& walked : pair) {
+      walked.Own.assign(static_cast<std::size_t>(slots) * MaxOptions, 0.0);
+      walked.Record = record;
+      walked.Record.Own = walked.Own.data();
+    }
+  }
+  ValuesScan scans[2][2];
+  // Files with the same values have the same scores, bit for bit; files
+  // with the same scores are then compared value by value.
+  std::map<std::vector<std::uint64_t>, std::vector<std::size_t>> byScores;
+  ScoringScratch earlier;
+  const bool helper = ScoringThreadLimit > 1;
+  const std::size_t count = panel.Names.size();
+  auto take = [&](std::size_t f, WalkedFile& walked, const ValuesScan& scan) {
+    if (walked.Failure.Code != 0) RunError(walked.Failure.Code, walked.Failure.Place);
     const std::string& name = panel.Names[f];
-    MustReadValues(name, Plan, scratch);
+    const std::int16_t* values = walked.Read.Values.data();
+    for (std::size_t k = 0; k < walked.Own.size(); ++k) {
+      panel.OwnSums[k] = walked.Own[k] + panel.OwnSums[k];
+    }
+    const ScoreArray& scores = walked.Scores;
+    panel.FileScores.push_back(scores);
     FileExplanation file;
     file.File = name;
     file.Owner = ReadValuesFileHeader(name).Owner;
-    ScoreArray scores{};
-    const std::int16_t* values = scratch.Values.data();
-    if (Plan.TreePresent) {
-      scores = ScoreChainRecording(Plan, values, scratch, record);
-      for (std::size_t k = 0; k < own.size(); ++k) panel.OwnSums[k] = own[k] + panel.OwnSums[k];
-      GatherLeafFigures(panel, values, leafCount, options, static_cast<std::int32_t>(f));
-    }
-    panel.FileScores.push_back(scores);
     file.Scores.assign(scores.Entries, scores.Entries + options);
     file.Winner = RankWinner(scores.Entries, options);
-    const ValuesScan scan = ScanValues(values, leafCount, options);
     file.Zeros = scan.Zeros;
     file.Warnings = ScanWarnings(scan, values, leaves, options);
-    const std::uint64_t print = ValuesFingerprint(values, cells);
-    auto [first, last] = fingerprints.equal_range(print);
-    for (auto match = first; match != last; ++match) {
-      const std::string& other = panel.Names[match->second];
-      MustReadValues(other, Plan, earlier);
+    std::vector<std::uint64_t> key;
+    for (int i = 0; i < options; ++i) key.push_back(std::bit_cast<std::uint64_t>(scores.Entries[i]));
+    std::vector<std::size_t>& same = byScores[key];
+    for (std::size_t other : same) {
+      if (cells == 0) break;
+      MustReadValues(panel.Names[other], Plan, earlier);
       if (std::equal(values, values + cells, earlier.Values.data())) {
-        file.Warnings.push_back(CopyWarning(other));
+        file.Warnings.push_back(CopyWarning(panel.Names[other]));
         break;
       }
     }
-    fingerprints.emplace(print, f);
+    same.push_back(f);
     files.push_back(std::move(file));
+  };
+  auto readPair = [&](WalkedFile* pair, std::size_t f, bool second) {
+    std::thread worker;
+    if (second && helper) worker = std::thread([&] { pair[1].ReadAndWalk(panel.Names[f + 1]); });
+    pair[0].ReadAndWalk(panel.Names[f]);
+    if (second && !helper) pair[1].ReadAndWalk(panel.Names[f + 1]);
+    if (worker.joinable()) worker.join();
+  };
+  auto sweepPair = [&](WalkedFile* pair, ValuesScan* scan, std::size_t f) {
+    const bool second = f + 1 < count;
+    const bool both = second && pair[0].Failure.Code == 0 && pair[1].Failure.Code == 0;
+    if (pair[0].Failure.Code != 0) return;
+    SweepFiles(panel, pair[0].Read.Values.data(), both ? pair[1].Read.Values.data() : nullptr,
+               leafCount, options, scan);
+  };
+  // A file that failed ends the run when its turn comes, after the files
+  // before it; every sum is formed in file order.
+  const std::size_t pairCount = (count + 1) / 2;
+  for (std::size_t p = 0; p <= pairCount; ++p) {
+    const std::size_t slot = p % 2, before = (p + 1) % 2;
+    std::thread sweeper;
+    if (p > 0) {
+      auto sweep = [&] { sweepPair(pairs[before], scans[before], 2 * (p - 1)); };
+      if (helper) {
+        sweeper = std::thread(sweep);
+      } else {
+        sweep();
+      }
+    }
+    if (p < pairCount) readPair(pairs[slot], 2 * p, 2 * p + 1 < count);
+    if (sweeper.joinable()) sweeper.join();
+    if (p == 0) continue;
+    const std::size_t f = 2 * (p - 1);
+    take(f, pairs[before][0], scans[before][0]);
+    if (f + 1 < count) take(f + 1, pairs[before][1], scans[before][1]);
   }
   return panel;
 }
@@ -226,7 +367,7 @@ int EngineWinner(const std::vector<ScoreArray>& fileScores) {
 // bounds; where the line leaves the winner in doubt, the engine decides.
 struct ScoreLine {
   const double* Base;
-  std::vector<double> Slope;
+  double Slope[MaxOptions];
   int Options;
   double Tolerance;
 };
@@ -332,20 +473,36 @@ struct Analysis {
   int Winner = 0;
   std::vector<double> Reach;     // per feature: product of the weights above / 100 each
   std::vector<double> AbsoluteReach;
-  std::vector<double> Inner;     // per feature and option: mean children's sum, or value
-  std::vector<double> AbsoluteInner;  // per feature: bound of |Inner| over the options
+  // Per inner feature (in the order of InnerOf) and option: the mean sum of
+  // its children's own scores, in exact arithmetic but for rounding.
+  std::vector<double> InnerSums;
+  std::vector<std::int32_t> InnerOf;  // per feature: its row in InnerSums, -1 for a leaf
+  std::vector<double> AbsoluteInner;  // per feature: bound of its |mean children's sum| or |value|
   std::int64_t Operations = 0;
   double Magnitude = 0;          // bound of every |score| and |term| sum
+
+  // The mean children's sum of an inner feature, or the mean value of a leaf.
+  double Inner(std::size_t feature, int option) const {
+    const Feature& f = Features[feature];
+    const int options = Plan.OptionCount;
+    if (f.Leaf >= 0) {
+      return Files.Sum(static_cast<std::size_t>(f.Leaf) * options + option) /
+             static_cast<double>(Files.Names.size());
+    }
+    return InnerSums[static_cast<std::size_t>(InnerOf[feature]) * options + option];
+  }
 };
 
 void FormLines(Analysis& analysis) {
   const int options = Plan.OptionCount;
   const std::vector<Feature>& features = analysis.Features;
   const std::size_t count = features.size();
-  const double files = static_cast<double>(analysis.Files.Names.size());
   analysis.Reach.assign(count, 1.0);
   analysis.AbsoluteReach.assign(count, 1.0);
+  analysis.InnerOf.assign(count, -1);
+  std::int32_t inners = 0;
   for (std::size_t f = 0; f < count; ++f) {
+    if (features[f].Leaf < 0) analysis.InnerOf[f] = inners++;
     const std::int32_t parent = features[f].Parent;
     if (parent < 0) continue;
     const double weight = features[static_cast<std::size_t>(parent)].Node->Weight;
@@ -353,19 +510,13 @@ void FormLines(Analysis& analysis) {
     analysis.AbsoluteReach[f] =
         analysis.AbsoluteReach[static_cast<std::size_t>(parent)] * std::fabs(weight) / 100;
   }
-  analysis.Inner.assign(count * options, 0.0);
+  analysis.InnerSums.assign(static_cast<std::size_t>(inners) * options, 0.0);
   analysis.AbsoluteInner.assign(count, 0.0);
   double magnitude = 0;
+  // Children come before their parent in reverse pre-order.
   for (std::size_t f = count; f-- > 0;) {
     const Feature& feature = features[f];
-    double* inner = analysis.Inner.data() + f * options;
-    if (feature.Leaf >= 0) {
-      const std::size_t leaf = static_cast<std::size_t>(feature.Leaf);
-      for (int i = 0; i < options; ++i) {
-        inner[i] = static_cast<double>(analysis.Files.ValueSums[leaf * options + i]) / files;
-      }
-      analysis.AbsoluteInner[f] = static_cast<double>(analysis.Files.AbsoluteSums[leaf]) / files;
-    }
+    if (feature.Leaf >= 0) analysis.AbsoluteInner[f] = analysis.Files.LargestValue;
     const double weight = feature.Node->Weight;
     const double absolute = std::fabs(weight) * analysis.AbsoluteInner[f] / 100;
     if (feature.Parent < 0) {
@@ -373,8 +524,9 @@ void FormLines(Analysis& analysis) {
       continue;
     }
     const std::size_t parent = static_cast<std::size_t>(feature.Parent);
-    double* parentInner = analysis.Inner.data() + parent * options;
-    for (int i = 0; i < options; ++i) parentInner[i] += weight * inner[i] / 100;
+    double* parentSums =
+        analysis.InnerSums.data() + static_cast<std::size_t>(analysis.InnerOf[parent]) * options;
+    for (int i = 0; i < options; ++i) parentSums[i] += weight * analysis.Inner(f, i) / 100;
     analysis.AbsoluteInner[parent] += absolute;
   }
   for (double average : analysis.Averages) magnitude = std::max(magnitude, std::fabs(average));
@@ -403,17 +555,26 @@ int RescoreWithWeight(const Analysis& analysis, const Feature& feature, std::int
 std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatistics& statistics) {
   std::vector<WeightChange> changes;
   const int options = Plan.OptionCount;
-  std::vector<std::int64_t> sizes;
+  const int winner = analysis.Winner;
   for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
     const Feature& feature = analysis.Features[f];
     const std::int64_t weight = feature.Node->Weight;
-    ScoreLine line{analysis.Averages.data(), std::vector<double>(options), options, 0};
-    for (int i = 0; i < options; ++i) {
-      line.Slope[i] = analysis.Inner[f * options + i] * analysis.Reach[f] / 100;
-    }
+    ScoreLine line{analysis.Averages.data(), {}, options, 0};
+    for (int i = 0; i < options; ++i) line.Slope[i] = analysis.Inner(f, i) * analysis.Reach[f] / 100;
     const double reach = analysis.AbsoluteInner[f] * analysis.AbsoluteReach[f] / 100;
     line.Tolerance = RoundingBound(analysis.Operations, analysis.Magnitude + 101 * reach);
     statistics.Tolerance = std::max(statistics.Tolerance, line.Tolerance);
+    // Most features cannot close the gap to the winner at any weight from 0
+    // to 100: each lead is linear in the weight, so its ends tell.
+    bool reachable = false;
+    const double lowest = static_cast<double>(0 - weight), highest = static_cast<double>(100 - weight);
+    for (int o = 1; o <= options && !reachable; ++o) {
+      if (o == winner) continue;
+      const double gap = analysis.Averages[o - 1] - analysis.Averages[winner - 1];
+      const double slope = line.Slope[o - 1] - line.Slope[winner - 1];
+      reachable = std::max(gap + lowest * slope, gap + highest * slope) > -2 * line.Tolerance;
+    }
+    if (!reachable) continue;
     auto rescore = [&](std::int64_t k) { return RescoreWithWeight(analysis, feature, weight + k); };
     // Below the weight: from min(weight - 1, 100) down to 0; above it: from
     // max(weight + 1, 0) up to 100.
@@ -457,69 +618,120 @@ int RescoreWithValue(const Analysis& analysis, std::size_t file, std::size_t cel
   return EngineWinner(scores);
 }
 
+// A value that might change the winner when moved far enough.
+struct ValueCandidate {
+  double Least;       // no smaller change can do it
+  std::size_t Cell;   // leaf x options + option - 1
+  std::size_t Feature;
+  int Direction;      // the value has to rise (1) or fall (-1)
+  double Unit;        // the option's averaged score moves this much per unit
+  double Tolerance;
+  // The value in the file that leaves the most room in that direction
+  // (within 0 to 100), and the first file that holds it; -1 for none.
+  std::int16_t Value = -1;
+  std::int32_t File = -1;
+};
+
+// The values of the candidates' cells that leave the most room, in one pass
+// over the files; the first file in directory order on a tie.
+void FindRoomiestValues(const Analysis& analysis, std::vector<ValueCandidate>& candidates) {
+  ScoringScratch scratch;
+  for (std::size_t f = 0; f < analysis.Files.Names.size(); ++f) {
+    MustReadValues(analysis.Files.Names[f], Plan, scratch);
+    for (ValueCandidate& candidate : candidates) {
+      const std::int16_t value = scratch.Values[candidate.Cell];
+      if (value < 0 || value > 100) continue;
+      const bool roomier = candidate.File < 0 || (candidate.Direction > 0 ? value < candidate.Value
+                                                                          : value > candidate.Value);
+      if (roomier) {
+        candidate.Value = value;
+        candidate.File = static_cast<std::int32_t>(f);
+      }
+    }
+  }
+}
+
 constexpr std::size_t ValueChangesShown = 5;
 
 std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistics& statistics) {
-  struct Candidate {
-    std::int64_t Size;
-    std::size_t Cell;
-    std::int32_t File;
-    std::int16_t Value;
-    std::int16_t NewValue;
-    int Winner;
-  };
-  std::vector<Candidate> best;  // the smallest so far, in order
   const int options = Plan.OptionCount;
   const double files = static_cast<double>(analysis.Files.Names.size());
+  const double* averages = analysis.Averages.data();
+  const int winner = analysis.Winner;
+  // How far each option's score has to move to change the winner: the
+  // winner's down to the best of the others, any other's up to the winner's.
+  double runnerUp = -std::numeric_limits<double>::infinity();
+  for (int o = 1; o <= options; ++o) {
+    if (o != winner) runnerUp = std::max(runnerUp, averages[o - 1]);
+  }
+  std::vector<ValueCandidate> candidates;
   for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
     const Feature& feature = analysis.Features[f];
     if (feature.Leaf < 0) continue;
-    // One value of one file moves its option's averaged score by this much
-    // per unit.
     const double unit = feature.Node->Weight * analysis.Reach[f] / 100 / files;
     if (unit == 0) continue;
     const double tolerance = RoundingBound(
         analysis.Operations, analysis.Magnitude + 101 * std::fabs(unit) * files);
     statistics.Tolerance = std::max(statistics.Tolerance, tolerance);
     for (int o = 1; o <= options; ++o) {
-      const std::size_t cell = static_cast<std::size_t>(feature.Leaf) * options + (o - 1);
-      // The winner's score has to fall, any other's to rise.
-      const int direction = (o == analysis.Winner) == (unit > 0) ? -1 : 1;
-      const std::int32_t file =
-          direction > 0 ? analysis.Files.LowFile[cell] : analysis.Files.HighFile[cell];
-      if (file < 0) continue;
-      const std::int64_t value =
-          direction > 0 ? analysis.Files.Low[cell] : analysis.Files.High[cell];
-      const std::int64_t room = direction > 0 ? 100 - value : value;
-      if (best.size() == ValueChangesShown && best.back().Size == 1) break;
-      ScoreLine line{analysis.Averages.data(), std::vector<double>(options, 0.0), options,
-                     tolerance};
-      line.Slope[o - 1] = unit;
-      auto rescore = [&](std::int64_t k) {
-        return RescoreWithValue(analysis, static_cast<std::size_t>(file), cell, value + k);
-      };
-      int winner = 0;
-      const std::int64_t j = FirstChange(line, analysis.Winner, direction, direction, room,
-                                         rescore, winner, statistics.ValueRescorings);
-      if (j < 0) continue;
-      const Candidate candidate{j + 1, cell, file, static_cast<std::int16_t>(value),
-                                static_cast<std::int16_t>(value + direction * (j + 1)), winner};
-      auto place = std::upper_bound(best.begin(), best.end(), candidate.Size,
-                                    [](std::int64_t size, const Candidate& c) { return size < c.Size; });
-      if (place == best.end() && best.size() == ValueChangesShown) continue;
-      best.insert(place, candidate);
-      if (best.size() > ValueChangesShown) best.pop_back();
+      const double gap = o == winner ? averages[o - 1] - runnerUp
+                                     : averages[winner - 1] - averages[o - 1];
+      // Any smaller change leaves the line farther from a tie than its
+      // rounding can reach.
+      const double least = std::max(0.0, std::floor((gap - 2 * tolerance) / std::fabs(unit)));
+      if (least > 100) continue;
+      const int direction = (o == winner) == (unit > 0) ? -1 : 1;
+      candidates.push_back({least, static_cast<std::size_t>(feature.Leaf) * options + (o - 1), f,
+                            direction, unit, tolerance});
     }
   }
+  if (candidates.empty()) return {};
+  FindRoomiestValues(analysis, candidates);
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const ValueCandidate& a, const ValueCandidate& b) { return a.Least < b.Least; });
+
+  struct Found {
+    std::int64_t Size;
+    const ValueCandidate* Candidate;
+    std::int16_t NewValue;
+    int Winner;
+  };
+  auto before = [](const Found& a, const Found& b) {
+    return a.Size != b.Size ? a.Size < b.Size : a.Candidate->Cell < b.Candidate->Cell;
+  };
+  std::vector<Found> best;  // the smallest so far, by size, then leaf and option
+  for (const ValueCandidate& candidate : candidates) {
+    if (best.size() == ValueChangesShown &&
+        candidate.Least > static_cast<double>(best.back().Size)) {
+      break;
+    }
+    if (candidate.File < 0) continue;  // no file holds a value within 0 to 100 here
+    const std::int64_t value = candidate.Value;
+    const std::int64_t room = candidate.Direction > 0 ? 100 - value : value;
+    ScoreLine line{averages, {}, options, candidate.Tolerance};
+    line.Slope[candidate.Cell % options] = candidate.Unit;
+    auto rescore = [&](std::int64_t k) {
+      return RescoreWithValue(analysis, static_cast<std::size_t>(candidate.File), candidate.Cell,
+                              value + k);
+    };
+    int newWinner = 0;
+    const std::int64_t j = FirstChange(line, winner, candidate.Direction, candidate.Direction,
+                                       room, rescore, newWinner, statistics.ValueRescorings);
+    if (j < 0) continue;
+    const Found found{j + 1, &candidate,
+                      static_cast<std::int16_t>(value + candidate.Direction * (j + 1)), newWinner};
+    best.insert(std::upper_bound(best.begin(), best.end(), found, before), found);
+    if (best.size() > ValueChangesShown) best.pop_back();
+  }
   std::vector<ValueChange> changes;
-  for (const Candidate& candidate : best) {
+  for (const Found& found : best) {
     ValueChange change;
-    change.File = analysis.Files.Names[static_cast<std::size_t>(candidate.File)];
-    change.Path = PathOf(analysis.Leaves[candidate.Cell / options]);
-    change.Option = static_cast<int>(candidate.Cell % options) + 1;
-    change.Value = candidate.Value;
-    change.NewValue = candidate.NewValue;
-    change.Winner = candidate.Winner;
+    change.File = analysis.Files.Names[static_cast<std::size_t>(found.Candidate->File)];
+    change.Path = PathOf(analysis.Leaves[found.Candidate->Cell / options]);
+    change.Option = static_cast<int>(found.Candidate->Cell % options) + 1;
+    change.Value = found.Candidate->Value;
+    change.NewValue = found.NewValue;
+    change.Winner = found.Winner;
     changes.push_back(std::move(change));
   }
   return changes;
@@ -598,7 +810,7 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
   analysis.Leaves = LeavesInFileOrder(Loaded.TreeRoot);
   std::int32_t slots = 0;
   OwnScoreRecord record;
-  record.StepSlots = LinkSteps(analysis.Features, Plan, depth, slots);
+  record.StepSlots = LinkSteps(analysis.Features, Plan, depth, slots);  // Own: one per thread
   analysis.Files = ReadPanel(analysis.Leaves, record, slots, explanation.Files);
   const Panel& panel = analysis.Files;
   if (panel.Names.empty()) return explanation;

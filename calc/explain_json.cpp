@@ -30,63 +30,83 @@ Json Numbers(const std::vector<double>& values) {
   return list;
 }
 
+// The object is written key by key and list item by list item, each one
+// formed and serialised by the library, so that a long list never stands in
+// memory as a whole tree: one item a line.
 struct Writer {
   const Explanation& Of;
+  std::string Out;
+  bool FirstKey = true;
 
   Json Option(int option) const {
     if (option < 1 || option > static_cast<int>(Of.OptionNames.size())) return nullptr;
     return Utf8(Of.OptionNames[static_cast<std::size_t>(option - 1)]);
   }
 
-  Json Object() const {
-    Json out = Json::object();
-    Json& options = out["options"] = Json::array();
-    for (const Text& name : Of.OptionNames) options.push_back(Utf8(name));
-    Json& ranking = out["ranking"] = Json::array();
-    for (const RankingEntry& entry : Of.Ranking) {
+  static std::string Dump(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+
+  void Key(const char* name) {
+    Out += FirstKey ? "{\n  " : ",\n  ";
+    FirstKey = false;
+    Out += Dump(Json(name)) + ": ";
+  }
+  void Value(const char* name, const Json& value) {
+    Key(name);
+    Out += Dump(value);
+  }
+  template <typename Item, typename Make>
+  void List(const char* name, const std::vector<Item>& items, Make make) {
+    Key(name);
+    if (items.empty()) {
+      Out += "[]";
+      return;
+    }
+    Out += "[";
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      Out += (k == 0 ? "\n    " : ",\n    ") + Dump(make(items[k]));
+    }
+    Out += "\n  ]";
+  }
+
+  std::string Object() {
+    List("options", Of.OptionNames, [](const Text& name) { return Utf8(name); });
+    List("ranking", Of.Ranking, [&](const RankingEntry& entry) {
       // The report's two decimals, as a number.
       const double score = std::isfinite(entry.Score)
                                ? std::strtod(TrimLeft(ScoreText(entry.Score)).c_str(), nullptr)
                                : entry.Score;
-      ranking.push_back({{"rank", entry.Rank}, {"option", Option(entry.Option)},
-                         {"score", Number(score)}});
-    }
-    Json& files = out["files"] = Json::array();
-    for (const FileExplanation& file : Of.Files) {
+      return Json{{"rank", entry.Rank}, {"option", Option(entry.Option)}, {"score", Number(score)}};
+    });
+    List("files", Of.Files, [&](const FileExplanation& file) {
       Json warnings = Json::array();
       for (const std::string& warning : file.Warnings) warnings.push_back(Utf8(warning));
-      files.push_back({{"file", Utf8(file.File)}, {"owner", Utf8(file.Owner)},
-                       {"scores", Numbers(file.Scores)}, {"winner", Option(file.Winner)},
-                       {"zeros", file.Zeros}, {"warnings", warnings}});
-    }
-    Json& contributions = out["contributions"] = Json::array();
-    for (const Contribution& c : Of.Contributions) {
-      contributions.push_back(
-          {{"path", Path(c.Path)}, {"weight", c.Weight}, {"scores", Numbers(c.Scores)}});
-    }
-    Json& spread = out["spread"] = Json::array();
-    for (const OptionSpread& s : Of.Spread) {
-      spread.push_back({{"option", Option(s.Option)}, {"min", Number(s.Min)},
-                        {"max", Number(s.Max)}, {"mean", Number(s.Mean)},
-                        {"sd", Number(s.StandardDeviation)}});
-    }
-    out["margin"] = Number(Of.Margin);
-    Json& left = out["leave_one_out"] = Json::array();
-    for (const LeaveOneOut& l : Of.LeftOut) {
-      left.push_back({{"file", Utf8(l.File)}, {"winner", Option(l.Winner)}});
-    }
-    Json& weights = out["weight_changes"] = Json::array();
-    for (const WeightChange& w : Of.WeightChanges) {
-      weights.push_back({{"path", Path(w.Path)}, {"weight", w.Weight},
-                         {"new_weight", w.NewWeight}, {"winner", Option(w.Winner)}});
-    }
-    Json& values = out["value_changes"] = Json::array();
-    for (const ValueChange& v : Of.ValueChanges) {
-      values.push_back({{"file", Utf8(v.File)}, {"path", Path(v.Path)},
-                        {"option", Option(v.Option)}, {"value", v.Value},
-                        {"new_value", v.NewValue}, {"winner", Option(v.Winner)}});
-    }
-    return out;
+      return Json{{"file", Utf8(file.File)}, {"owner", Utf8(file.Owner)},
+                  {"scores", Numbers(file.Scores)}, {"winner", Option(file.Winner)},
+                  {"zeros", file.Zeros}, {"warnings", warnings}};
+    });
+    List("contributions", Of.Contributions, [](const Contribution& c) {
+      return Json{{"path", Path(c.Path)}, {"weight", c.Weight}, {"scores", Numbers(c.Scores)}};
+    });
+    List("spread", Of.Spread, [&](const OptionSpread& s) {
+      return Json{{"option", Option(s.Option)}, {"min", Number(s.Min)}, {"max", Number(s.Max)},
+                  {"mean", Number(s.Mean)}, {"sd", Number(s.StandardDeviation)}};
+    });
+    Value("margin", Number(Of.Margin));
+    List("leave_one_out", Of.LeftOut, [&](const LeaveOneOut& l) {
+      return Json{{"file", Utf8(l.File)}, {"winner", Option(l.Winner)}};
+    });
+    List("weight_changes", Of.WeightChanges, [&](const WeightChange& w) {
+      return Json{{"path", Path(w.Path)}, {"weight", w.Weight}, {"new_weight", w.NewWeight},
+                  {"winner", Option(w.Winner)}};
+    });
+    List("value_changes", Of.ValueChanges, [&](const ValueChange& v) {
+      return Json{{"file", Utf8(v.File)}, {"path", Path(v.Path)}, {"option", Option(v.Option)},
+                  {"value", v.Value}, {"new_value", v.NewValue}, {"winner", Option(v.Winner)}};
+    });
+    Out += "\n}\n";
+    return std::move(Out);
   }
 };
 
@@ -95,8 +115,7 @@ struct Writer {
 // The library reports failures by exceptions; none leaves this function.
 std::string FormatExplanationJson(const Explanation& explanation) {
   try {
-    return Writer{explanation}.Object().dump(2, ' ', false, Json::error_handler_t::replace) +
-           "\n";
+    return Writer{explanation, {}, true}.Object();
   } catch (...) {
     return "";
   }

@@ -18,6 +18,12 @@ constexpr std::size_t WeightChangesShown = 15;
 // A score with the report's two decimals, without its blanks.
 std::string Number(double value) { return TrimLeft(ScoreText(value)); }
 
+// "#3": the option's column in the tables.
+std::string OptionNumber(std::size_t option) {
+  std::string number(1, '#');
+  return number.append(std::to_string(option));
+}
+
 std::string Plural(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -51,7 +57,7 @@ struct Page {
   }
   void OptionHeader() {
     std::vector<std::string> heads;
-    for (std::size_t i = 1; i <= Of.OptionNames.size(); ++i) heads.push_back("#" + std::to_string(i));
+    for (std::size_t i = 1; i <= Of.OptionNames.size(); ++i) heads.push_back(OptionNumber(i));
     NumberRow("", heads);
   }
 };
@@ -70,12 +76,10 @@ void RankingSection(Page& page) {
     page.Wrapped(page.Name(e.Ranking[0].Option) + " leads " + page.Name(e.Ranking[1].Option) +
                  " by " + Number(e.Margin) + " points.");
   }
-  std::string legend = "Options by number:";
+  page.Add("The tables below give the options by number:");
   for (std::size_t i = 0; i < e.OptionNames.size(); ++i) {
-    legend += " #" + std::to_string(i + 1) + " " + e.OptionNames[i] +
-              (i + 1 < e.OptionNames.size() ? "," : ".");
+    page.Wrapped(OptionNumber(i + 1) + " " + e.OptionNames[i], 4);
   }
-  page.Wrapped(legend);
 }
 
 void FilesSection(Page& page) {
@@ -99,11 +103,13 @@ void FilesSection(Page& page) {
 void ContributionsSection(Page& page) {
   const Explanation& e = page.Of;
   page.Add();
-  page.Wrapped("Contributions to the averaged scores (weight x score / 100, times the "
-               "weights above), " +
-               std::string(e.ContributionDepth == 1
-                               ? "top-level features"
-                               : "down to depth " + std::to_string(e.ContributionDepth)));
+  page.Add(e.ContributionDepth == 1
+               ? std::string("Contributions of the top-level features to the scores")
+               : "Contributions to the scores, down to depth " +
+                     std::to_string(e.ContributionDepth));
+  page.Wrapped("(weight x score / 100, times the weights above, averaged over the files; "
+               "under each feature its parts add up to it, the top level to the score)",
+               2, 1);
   page.OptionHeader();
   std::vector<double> total(e.OptionNames.size(), 0.0);
   for (const Contribution& c : e.Contributions) {
@@ -134,7 +140,7 @@ void SpreadSection(Page& page) {
   page.Add("Spread of the file scores");
   page.NumberRow("  option", {"lowest", "highest", "mean", "sd"});
   for (const OptionSpread& s : e.Spread) {
-    page.NumberRow("  #" + std::to_string(s.Option) + " " + page.Name(s.Option),
+    page.NumberRow("  " + OptionNumber(static_cast<std::size_t>(s.Option)) + " " + page.Name(s.Option),
                    Numbers({s.Min, s.Max, s.Mean, s.StandardDeviation}));
   }
   if (e.Ranking.empty()) return;

@@ -122,6 +122,31 @@ template <bool Fused>
 // A list's accumulator starts as -0.0, the exact identity of addition, so
 // its last feature's own score enters unchanged. A recording walk also
 // writes the own scores of the steps that have a slot (OwnScoreRecord).
+// A run of sibling leaves from its last leaf to its first, into `run`; a
+// recording run also writes each leaf's own score into `own`, where the
+// run's leaves have consecutive slots, its first leaf first.
+template <int Options, bool Fused, bool Record>
+[[gnu::always_inline]] inline void LeafRun(const ScoringPlan& plan, const std::int16_t* values,
+                                           const ScoringStep& step, double* run, double* own) {
+  const std::int64_t end = step.FirstLeaf + step.LeafCount;
+  const std::int16_t* weight = plan.LeafWeights.data() + end;
+  const std::int16_t* value = values + end * Options;
+  for (std::int32_t j = step.LeafCount; j > 0; --j) {
+    --weight;
+    value -= Options;
+    const std::int32_t w = *weight;
+    if constexpr (Record) {
+      double* leafOwn = own + static_cast<std::size_t>(j - 1) * MaxOptions;
+      for (int i = 0; i < Options; ++i) {
+        leafOwn[i] = LeafQuotient<Fused>(value[i] * w);
+        run[i] = leafOwn[i] + run[i];
+      }
+    } else {
+      for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(value[i] * w) + run[i];
+    }
+  }
+}
+
 template <int Options, bool Fused, bool Record>
 [[gnu::always_inline]] inline ScoreArray Walk(const ScoringPlan& plan, const std::int16_t* values,
                                               double* accumulators, const OwnScoreRecord* record) {
@@ -136,23 +161,10 @@ template <int Options, bool Fused, bool Record>
     double run[Options];
     for (int i = 0; i < Options; ++i) run[i] = step.StartsList ? -0.0 : sum[i];
     if (step.LeafCount > 0) {
-      const std::int64_t end = step.FirstLeaf + step.LeafCount;
-      const std::int16_t* weight = plan.LeafWeights.data() + end;
-      const std::int16_t* value = values + end * Options;
-      for (std::int32_t j = step.LeafCount; j > 0; --j) {
-        --weight;
-        value -= Options;
-        const std::int32_t w = *weight;
-        if (Record && own != nullptr) {
-          // The run's leaves have consecutive slots, its first leaf first.
-          double* leafOwn = own + static_cast<std::size_t>(j - 1) * MaxOptions;
-          for (int i = 0; i < Options; ++i) {
-            leafOwn[i] = LeafQuotient<Fused>(value[i] * w);
-            run[i] = leafOwn[i] + run[i];
-          }
-          continue;
-        }
-        for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(value[i] * w) + run[i];
+      if (Record && own != nullptr) {
+        LeafRun<Options, Fused, true>(plan, values, step, run, own);
+      } else {
+        LeafRun<Options, Fused, false>(plan, values, step, run, nullptr);
       }
     } else {
       const double* children = sum + MaxOptions;

@@ -38,21 +38,42 @@ Text PathText(const std::vector<Text>& path) {
 ValuesScan ScanValues(const std::int16_t* values, std::int64_t leafCount, int options) {
   ValuesScan scan;
   scan.Zeros.assign(static_cast<std::size_t>(options), 0);
-  const std::int64_t count = leafCount * options;
-  for (std::int64_t k = 0; k < count; ++k) {
-    const std::int16_t value = values[k];
-    if (value == 0) ++scan.Zeros[static_cast<std::size_t>(k % options)];
-    if (value < 0 || value > 100) {
-      if (scan.OutOfRange++ == 0) scan.FirstOutOfRange = k;
+  for (std::int64_t leaf = 0; leaf < leafCount; ++leaf) {
+    const std::int16_t* row = values + leaf * options;
+    for (int i = 0; i < options; ++i) {
+      scan.Zeros[static_cast<std::size_t>(i)] += row[i] == 0;
+      scan.OutOfRange += row[i] < 0 || row[i] > 100;
     }
+  }
+  if (scan.OutOfRange > 0) {
+    const std::int16_t* end = values + leafCount * options;
+    const std::int16_t* first =
+        std::find_if(values, end, [](std::int16_t v) { return v < 0 || v > 100; });
+    scan.FirstOutOfRange = first - values;
   }
   return scan;
 }
 
+// Eight running sums and eight sums of running sums (Fletcher's checksum in
+// eight lanes, which the compiler can keep in vector registers).
 std::uint64_t ValuesFingerprint(const std::int16_t* values, std::size_t count) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the 16-bit values
-  for (std::size_t k = 0; k < count; ++k) {
-    hash = (hash ^ static_cast<std::uint16_t>(values[k])) * 1099511628211ull;
+  constexpr std::size_t Lanes = 8;
+  std::uint64_t sums[Lanes] = {}, sumsOfSums[Lanes] = {};
+  std::size_t k = 0;
+  for (; k + Lanes <= count; k += Lanes) {
+    for (std::size_t lane = 0; lane < Lanes; ++lane) {
+      sums[lane] += static_cast<std::uint16_t>(values[k + lane]);
+      sumsOfSums[lane] += sums[lane];
+    }
+  }
+  for (std::size_t lane = 0; k < count; ++k, ++lane) {
+    sums[lane] += static_cast<std::uint16_t>(values[k]);
+    sumsOfSums[lane] += sums[lane];
+  }
+  std::uint64_t hash = 14695981039346656037ull ^ count;  // FNV-1a over the lanes
+  for (std::size_t lane = 0; lane < Lanes; ++lane) {
+    hash = (hash ^ sums[lane]) * 1099511628211ull;
+    hash = (hash ^ sumsOfSums[lane]) * 1099511628211ull;
   }
   return hash;
 }
