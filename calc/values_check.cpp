@@ -214,8 +214,9 @@ std::string FormatValuesCheck(const ValuesCheck& check, const std::vector<Text>&
   for (const ValuesFileCheck& file : check.Files) {
     std::string head = file.File;
     if (file.Readable) head += ", owner \"" + file.Owner + "\"";
-    head += ", " + Plural(file.Bytes, "byte", "bytes") + ": " + (file.Fits ? "fits" : file.Problem);
+    head += ", " + Plural(file.Bytes, "byte", "bytes") + (file.Fits ? ": fits" : ":");
     add(head, 0);
+    if (!file.Fits) add(file.Problem, 2);
     if (file.Fits) {
       ++fitting;
       std::string zeros = "leaves at 0:";
