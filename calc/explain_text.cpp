@@ -130,7 +130,8 @@ void ContributionsSection(Page& page) {
       }
     }
     page.Wrapped(PathText(e.Separating) + " separates " + page.Name(first) + " from " +
-                 page.Name(second) + " most: " + Number(gap) + " points in its favour.");
+                 page.Name(second) + " most: " + Number(gap) + " of the " + Number(e.Margin) +
+                 " points between them.");
   }
 }
 
@@ -177,7 +178,11 @@ void RobustnessSection(Page& page) {
   page.Wrapped("Weight changes that change the winner (the nearest whole weight from 0 "
                "to 100, one feature at a time):",
                2);
-  if (e.WeightChanges.empty()) page.Add("    none: no single weight changes the winner");
+  if (e.WeightChanges.empty()) {
+    page.Wrapped("none: " + page.Name(winner) + " stays the winner at every weight from 0 to 100 "
+                 "of every feature",
+                 4);
+  }
   for (std::size_t k = 0; k < e.WeightChanges.size() && k < WeightChangesShown; ++k) {
     const WeightChange& change = e.WeightChanges[k];
     page.Wrapped(PathText(change.Path) + ": " + std::to_string(change.Weight) + " -> " +
@@ -193,7 +198,11 @@ void RobustnessSection(Page& page) {
   page.Wrapped("The smallest changes of one value (one file, one leaf, one option, "
                "within 0 to 100) that change the winner:",
                2);
-  if (e.ValueChanges.empty()) page.Add("    none: no single value changes the winner");
+  if (e.ValueChanges.empty()) {
+    page.Wrapped("none: " + page.Name(winner) + " stays the winner whatever one value from 0 to "
+                 "100 is changed to",
+                 4);
+  }
   for (const ValueChange& change : e.ValueChanges) {
     page.Wrapped(change.File + ", " + PathText(change.Path) + ", " + page.Name(change.Option) +
                      ": " + std::to_string(change.Value) + " -> " +
