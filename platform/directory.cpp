@@ -1,6 +1,7 @@
 #include "platform/directory.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -53,4 +54,9 @@ bool FindNext(DirectorySearch& search, Text& name) {
   if (search.Next >= search.Names.size()) return false;
   name = search.Names[search.Next++];
   return true;
+}
+
+bool EntryExists(const Text& name) {
+  struct stat status;
+  return !name.empty() && lstat(name.c_str(), &status) == 0;
 }

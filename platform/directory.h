@@ -22,6 +22,10 @@ bool FindFirst(DirectorySearch& search, const Text& pattern, Text& name);
 // The next matching name; false when there is none.
 bool FindNext(DirectorySearch& search, Text& name);
 
+// True when the directory holds an entry of exactly this name (of any kind,
+// a dangling link too); letter case counts.
+bool EntryExists(const Text& name);
+
 // DOS-style wildcard match: '*' matches any run of characters, '?' any one;
 // letters a to z match their capitals.
 bool MatchesPattern(const Text& name, const Text& pattern);
