@@ -18,6 +18,7 @@ struct ReadingState {
   std::FILE* Err = stderr;
   Text File;         // empty once nothing is read
   Text WeightsFile;  // for a values file: the weights file it must fit
+  bool ForWriting = false;  // opened for reading and writing
 };
 
 ReadingState Reading;
@@ -37,8 +38,11 @@ std::string ReadFailureReason(int code, const Text& place) {
 
 [[noreturn]] void ReportReadFailure(int code, const Text& place) {
   const std::string reason = ReadFailureReason(code, place);
+  const bool opening = code != ReadFaultCode && code != RangeFaultCode && code != MemoryFaultCode;
   if (Reading.File.empty()) {
     std::fprintf(Reading.Err, "vornval: %s\n", reason.c_str());
+  } else if (opening && Reading.ForWriting) {
+    std::fprintf(Reading.Err, "vornval: cannot open %s for writing: %s\n", Reading.File.c_str(), reason.c_str());
   } else {
     std::fprintf(Reading.Err, "vornval: cannot read %s: %s\n", Reading.File.c_str(), reason.c_str());
   }
@@ -50,7 +54,7 @@ std::string ReadFailureReason(int code, const Text& place) {
 class ReadFailuresEndTheCommand {
  public:
   explicit ReadFailuresEndTheCommand(std::FILE* err) {
-    Reading = ReadingState{err, "", ""};
+    Reading = ReadingState{err, "", "", false};
     SetRunErrorHook(ReportReadFailure);
   }
   ~ReadFailuresEndTheCommand() {
@@ -68,6 +72,7 @@ int Fail(std::FILE* err, const std::string& message) {
 
 // The first weights file of the directory, loaded; false when there is none.
 bool LoadFirstWeightsFile(Workspace& files) {
+  Loaded.TreeRoot = nullptr;
   DirectorySearch search;
   if (!FindFirst(search, "*.WGT", files.WeightsFileName)) return false;
   Reading.File = files.WeightsFileName;
@@ -187,8 +192,10 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
     // Opened for writing too, as the editor opens its file: one marked
     // read-only is refused here.
     Reading.File = name;
+    Reading.ForWriting = true;
     LoadValuesOwner(files, FileAccess::ReadWrite);
     Reading.File.clear();
+    Reading.ForWriting = false;
     if (owner && newOwner != OwnerText) {
       return Fail(err, name + " keeps its owner text \"" + CodePage437ToUtf8(OwnerText) +
                            "\"; --owner is for a new values file");

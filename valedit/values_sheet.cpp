@@ -140,6 +140,7 @@ struct SheetParse {
 };
 
 void Fault(SheetParse& parse, std::int64_t row, std::size_t column, std::string message) {
+  if (parse.Stopped) return;
   parse.Reading.Faults.push_back({row, static_cast<std::int64_t>(column), std::move(message)});
   if (parse.Reading.Faults.size() >= MaxSheetFaults) parse.Stopped = true;
 }
@@ -279,6 +280,7 @@ SheetReading ReadSheet(const std::string& csv, const OptionList& optionNames) {
 
   csv_parser parser;
   csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
+  csv_set_blk_size(&parser, 1 << 16);  // a cell's buffer grows by this much at a time
   const std::size_t start = csv.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0 ? ByteOrderMark.size() : 0;
   constexpr std::size_t Chunk = 1 << 16;
   bool broken = false;
