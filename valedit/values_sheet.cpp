@@ -86,22 +86,26 @@ std::string SheetText(const OptionList& optionNames, bool values) {
 
 namespace {
 
-// A text from the sheet as a message quotes it: control characters shown as
-// "?", and at most 60 bytes, cut between two UTF-8 characters.
+// The first byte of the UTF-8 character that holds byte `at`.
+std::size_t CharacterStart(const std::string& text, std::size_t at) {
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+// A text as a message quotes it: control characters shown as "?", and a
+// long one shortened in the middle, between UTF-8 characters, so that both
+// ends of a path stay in view.
 std::string Shown(const std::string& text) {
-  constexpr std::size_t Longest = 60;
+  constexpr std::size_t Longest = 120, Head = 50, Tail = 60;
   std::string shown = text;
-  bool cut = false;
   if (shown.size() > Longest) {
-    std::size_t end = Longest;
-    while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
-    shown.resize(end);
-    cut = true;
+    const std::size_t tail = CharacterStart(shown, shown.size() - Tail);
+    shown = shown.substr(0, CharacterStart(shown, Head)) + "..." + shown.substr(tail);
   }
   for (char& c : shown) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
-  return "\"" + shown + (cut ? "...\"" : "\"");
+  return "\"" + shown + "\"";
 }
 
 // A value cell: blanks around it are ignored, nothing is 0. False for

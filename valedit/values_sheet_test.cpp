@@ -147,6 +147,16 @@ TEST_F(ValuesSheetTest, DeepChain) {
   const SheetReading reading = Read(edited);
   EXPECT_EQ(Faults(reading), "");
   EXPECT_EQ(reading.Values, std::vector<std::int16_t>{42});
+
+  // A message shortens the paths in the middle: where they differ, at the
+  // end, stays in view.
+  const std::string renamed = sheet.substr(0, sheet.size() - last.size()) + "L99999x,0\n";
+  const std::string faults = Faults(Read(renamed));
+  const std::string start = "2:1: expected the row of \"L1 > L2 > L3 > ";
+  EXPECT_EQ(faults.compare(0, start.size(), start), 0) << faults;
+  EXPECT_NE(faults.find(" > L99999 > L100000\", found \"L1 > L2 > "), std::string::npos) << faults;
+  EXPECT_EQ(faults.substr(faults.size() - 20), "> L99999 > L99999x\"\n") << faults;
+  EXPECT_LT(faults.size(), 300u);
 }
 
 }  // namespace
