@@ -247,8 +247,10 @@ TEST_F(ValuesFileTest, FailedSaveLeavesTheOldFileAndReportsTheStep) {
   CreateTreeValues(Loaded.TreeRoot);
   Loaded.Modified = true;
 
-  // The directory refuses a new entry: the temporary file cannot be made.
+  // The directory refuses a new entry and the file may not be written in
+  // place: the create step fails.
   GiveToOrdinaryUser(scratch.Path());
+  chmod("PANEL.VAL", 0444);
   chmod(scratch.Path().c_str(), 0555);
   EXPECT_EXIT((BecomeOrdinaryUser(), SaveAndReport(workspace)), testing::ExitedWithCode(13),
               "code 13 operation create modified 1");
