@@ -80,48 +80,49 @@ int FollowLinks(const Text& name, Text& target) {
   }
 }
 
-int ReadWhole(ByteFile& file, std::string& contents) {
+// An existing file opened to be written over where it stands, with its old
+// bytes held in memory to be put back if the writing fails.
+struct InPlace {
+  ByteFile File;
+  std::string Old;
+};
+
+// Answers 0 when `name` could be opened for writing and its bytes read.
+int OpenInPlace(const Text& name, InPlace& place) {
+  if (int error = OpenFile(place.File, name, FileAccess::ReadWrite)) return error;
   struct stat status;
-  if (fstat(file.Descriptor, &status) != 0) {
-    file.SystemError = errno;
-    return ReadFaultCode;
+  int error = fstat(place.File.Descriptor, &status) == 0 ? 0 : errno;
+  if (error == 0) {
+    place.Old.resize(static_cast<std::size_t>(status.st_size));
+    error = ReadBytes(place.File, place.Old.data(), place.Old.size());
   }
-  contents.resize(static_cast<std::size_t>(status.st_size));
-  return ReadBytes(file, contents.data(), contents.size());
+  if (error != 0) CloseFile(place.File);
+  return error;
 }
 
 // Puts the old bytes back after a failed write in place. A failure here has
 // nothing left to fall back on; the first failure is the one reported.
-void PutBack(ByteFile& file, const std::string& old) {
+void PutBack(InPlace& place) {
+  ByteFile& file = place.File;
   if (RewindForWriting(file) != 0) return;
-  if (WriteBytes(file, old.data(), old.size()) == 0 && TruncateAtEnd(file) == 0) SyncFile(file);
+  if (WriteBytes(file, place.Old.data(), place.Old.size()) == 0 && TruncateAtEnd(file) == 0) {
+    SyncFile(file);
+  }
 }
 
 // Writes the file over where it stands, so that the file itself, with its
 // other names, owner, group and permissions, stays. The new bytes go over the
 // old ones before the file is cut to length, so that only a growing file
-// needs more room on the disk; when a step fails the old bytes, held in
-// memory, are written back. A file that cannot be opened gives `unopened`,
-// the failure that led here, or else its own "create" failure.
-ReplaceResult WriteInPlace(const Text& name, ContentWriter write, const void* context,
-                           const ReplaceResult& unopened) {
-  ByteFile file;
-  if (int error = OpenFile(file, name, FileAccess::ReadWrite)) {
-    return unopened.Code != 0 ? unopened : Failure(error, file.SystemError, "create");
-  }
-  std::string old;
-  if (int error = ReadWhole(file, old)) {
-    const ReplaceResult failed = Failure(error, file.SystemError, "create");
-    CloseFile(file);
-    return failed;
-  }
+// needs more room on the disk; when a step fails the old bytes go back.
+ReplaceResult WriteInPlace(InPlace& place, ContentWriter write, const void* context) {
+  ByteFile& file = place.File;
   int error = RewindForWriting(file);
   if (error == 0) error = write(file, context);
   if (error == 0) error = TruncateAtEnd(file);
   if (error == 0) error = SyncFile(file);
   if (error != 0) {
     const ReplaceResult failed = Failure(error, file.SystemError, "write");
-    PutBack(file, old);
+    PutBack(place);
     CloseFile(file);
     return failed;
   }
@@ -173,23 +174,29 @@ ReplaceResult ReplaceFile(const Text& name, ContentWriter write, const void* con
   Text target = name;
   struct stat old;
   bool replacesFile = false;  // a regular file stands under the name, to be replaced
+  InPlace place;
   if (mode == ReplaceMode::Replace) {
     if (int error = FollowLinks(name, target)) return Failure(error, error, "create");
     replacesFile = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A new file would leave the other names with the old contents.
-    if (replacesFile && old.st_nlink > 1) return WriteInPlace(target, write, context, {});
+    // A new file would leave the other names with the old contents. A file
+    // that cannot be written in place is still replaced, as it always was.
+    if (replacesFile && old.st_nlink > 1 && OpenInPlace(target, place) == 0) {
+      return WriteInPlace(place, write, context);
+    }
   }
   const unsigned permissions = ModeFor(target);
   Text temporary = TemporaryNameFor(target);
   ByteFile file;
   if (int error = CreateUniqueFile(file, temporary, permissions)) {
-    const ReplaceResult failed = Failure(error, file.SystemError, "create");
-    return replacesFile ? WriteInPlace(target, write, context, failed) : failed;
+    if (replacesFile && OpenInPlace(target, place) == 0) return WriteInPlace(place, write, context);
+    return Failure(error, file.SystemError, "create");
   }
-  if (replacesFile && !TakeOwnership(file, old, permissions)) {
+  // Keeping the owner and group where the new file cannot take them; a file
+  // that cannot be written in place becomes the saving user's, as it always did.
+  if (replacesFile && !TakeOwnership(file, old, permissions) && OpenInPlace(target, place) == 0) {
     CloseFile(file);
     DeleteFile(temporary);
-    return WriteInPlace(target, write, context, {});
+    return WriteInPlace(place, write, context);
   }
   ReplaceResult result;
   int error = write(file, context);

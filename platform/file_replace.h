@@ -38,8 +38,11 @@ using ContentWriter = int (*)(ByteFile& file, const void* context);
 // then cut to length and flushed; on a failure the old bytes are written
 // back) when it has other hard links, when the new file could not be given
 // its owner and group, or when no temporary file can be made beside it (a
-// directory the user may not write). After a rename the directory is flushed
-// too, so that the new name survives a power cut.
+// directory the user may not write). Such a file that may not be written
+// but may be replaced (another user's read-only file in the user's own
+// directory) is replaced as any other, and becomes the saving user's. After
+// a rename the directory is flushed too, so that the new name survives a
+// power cut.
 //
 // KeepExisting follows no link and never writes in place: whatever stands
 // under `name` is left alone.

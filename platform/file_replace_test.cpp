@@ -189,36 +189,48 @@ TEST(FileReplaceTest, RootSavingAnotherUsersFileKeepsItsOwnerAndGroup) {
 
 // The ordinary user saves d/A.VAL where the directory or the file belongs to
 // root: no temporary file can be made, or it could not take the old file's
-// owner, or the sticky directory refuses the rename.
+// owner, or the sticky directory refuses the rename. A file that may not be
+// written in place is replaced where the directory allows it.
 TEST(FileReplaceTest, OrdinaryUserSavesWhereTheFileCannotBeReplaced) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs root to set up files of two users";
+  enum Owner : bool { User = false, Root = true };
   struct Case {
     const char* Description;
-    unsigned DirectoryMode;  // the directory belongs to root
+    Owner DirectoryOwner;
+    unsigned DirectoryMode;
     bool FileExists;
-    bool FileOfRoot;  // else of the ordinary user
+    Owner FileOwner;
     unsigned FileMode;
+    bool SecondLink;  // B.VAL, another name of the file
     int Code;
+    Owner OwnerAfter;
   };
   const Case cases[] = {
-      {"own file, directory not writable", 0755, true, false, 0644, 0},
-      {"root's writable file, directory writable", 0777, true, true, 0666, 0},
-      {"own file, sticky directory", 01777, true, false, 0644, 0},
-      {"root's writable file, sticky directory", 01777, true, true, 0666, 0},
-      {"root's read-only file, directory not writable", 0755, true, true, 0644, EACCES},
-      {"new file, directory not writable", 0755, false, false, 0, EACCES},
+      {"own file, directory not writable", Root, 0755, true, User, 0644, false, 0, User},
+      {"root's writable file", Root, 0777, true, Root, 0666, false, 0, Root},
+      {"own file, sticky directory", Root, 01777, true, User, 0644, false, 0, User},
+      {"root's writable file, sticky directory", Root, 01777, true, Root, 0666, false, 0, Root},
+      {"root's read-only file, own directory", User, 0755, true, Root, 0644, false, 0, User},
+      {"own read-only file with a second name", User, 0755, true, User, 0444, true, 0, User},
+      {"root's read-only file, directory not writable", Root, 0755, true, Root, 0644, false,
+       EACCES, Root},
+      {"new file, directory not writable", Root, 0755, false, Root, 0, false, EACCES, Root},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Description);
     ScratchDirectory scratch;
     chmod(scratch.Path().c_str(), 0755);
     fs::create_directory("d");
-    chmod("d", c.DirectoryMode);
     if (c.FileExists) {
       WriteFileBytes("d/A.VAL", OldBytes);
-      if (!c.FileOfRoot) GiveToOrdinaryUser("d/A.VAL");
+      if (c.FileOwner == User) GiveToOrdinaryUser("d/A.VAL");
       chmod("d/A.VAL", c.FileMode);
+      if (c.SecondLink) {
+        ASSERT_EQ(link("d/A.VAL", "d/B.VAL"), 0);
+      }
     }
+    if (c.DirectoryOwner == User) GiveToOrdinaryUser("d");
+    chmod("d", c.DirectoryMode);
 
     const std::string outcome = "code " + std::to_string(c.Code) + " operation " +
                                 (c.Code == 0 ? "" : "create");
@@ -231,8 +243,11 @@ TEST(FileReplaceTest, OrdinaryUserSavesWhereTheFileCannotBeReplaced) {
       continue;
     }
     EXPECT_EQ(ReadFileBytes("d/A.VAL"), c.Code == 0 ? NewBytes : OldBytes);
+    if (c.SecondLink) {
+      EXPECT_EQ(ReadFileBytes("d/B.VAL"), OldBytes);  // replaced: the other name keeps the old
+    }
     const struct stat status = StatusOf("d/A.VAL");
-    EXPECT_EQ(status.st_uid, c.FileOfRoot ? 0u : OrdinaryUserId);
+    EXPECT_EQ(status.st_uid, c.OwnerAfter == Root ? 0u : OrdinaryUserId);
     EXPECT_EQ(status.st_mode & 07777, c.FileMode);
   }
 }
