@@ -108,6 +108,10 @@ std::string Shown(const std::string& text) {
   return "\"" + shown + "\"";
 }
 
+std::string Counted(std::size_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // A value cell: blanks around it are ignored, nothing is 0. False for
 // anything but a whole number from 0 to 100.
 bool ParseValue(const std::string& cell, std::int16_t& value) {
@@ -173,7 +177,7 @@ void ReadHeader(SheetParse& parse) {
   if (parse.CellCount > parse.Width) {
     Fault(parse, 1, parse.Width + 1,
           "extra column " + Shown(cells[parse.Width]) + "; the weights file has " +
-              std::to_string(parse.Width - 1) + " options");
+              Counted(parse.Width - 1, "option"));
   }
   if (!parse.Reading.Faults.empty()) parse.Stopped = true;
   parse.HeaderRead = true;
@@ -217,8 +221,7 @@ void ReadLeafRow(SheetParse& parse, std::int64_t row) {
   }
   if (parse.CellCount > parse.Width) {
     Fault(parse, row, parse.Width + 1,
-          "extra cell " + Shown(cells[parse.Width]) + "; the header has " + std::to_string(parse.Width) +
-              " columns");
+          "extra cell " + Shown(cells[parse.Width]) + "; the header has " + Counted(parse.Width, "column"));
   }
   NextLeaf(parse.Walk);
 }
