@@ -60,3 +60,19 @@ bool EntryExists(const Text& name) {
   struct stat status;
   return !name.empty() && lstat(name.c_str(), &status) == 0;
 }
+
+bool FindEntryByName(const Text& name, Text& found) {
+  if (EntryExists(name)) {
+    found = name;
+    return true;
+  }
+  DirectorySearch search;
+  for (bool more = FindFirst(search, "*", found); more; more = FindNext(search, found)) {
+    if (found.size() == name.size() &&
+        std::equal(found.begin(), found.end(), name.begin(),
+                   [](unsigned char a, unsigned char b) { return Fold(a) == Fold(b); })) {
+      return true;
+    }
+  }
+  return false;
+}

@@ -43,8 +43,8 @@ void OpenValuesFile(OutlineView& view, const Text& valuesFile) {
   Text found;
   bool exists = false;
   if (!valuesFile.empty()) {
-    view.Files.ValuesFileName = valuesFile;
-    exists = EntryExists(valuesFile);
+    exists = FindEntryByName(valuesFile, found);
+    view.Files.ValuesFileName = exists ? found : valuesFile;
   } else if (FindFirst(search, "*.VAL", found)) {
     view.Files.ValuesFileName = found;
     exists = true;

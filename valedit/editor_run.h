@@ -13,7 +13,8 @@ int RunEditor(const Text& valuesFile = Text());
 void StartEditor(const Text& valuesFile = Text());
 
 // Loads the first weights file, then the values file: the one named by
-// `valuesFile` (announced as "Creating NAME" when it does not exist yet),
+// `valuesFile` (letter case aside, as the directory search matches names;
+// announced as "Creating NAME" when there is none),
 // else the first one of the directory or, when it holds none, a new one
 // whose name the evaluator types. Leaves the quit key in LastKey when the
 // run must end.

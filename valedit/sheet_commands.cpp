@@ -81,9 +81,15 @@ bool LoadFirstWeightsFile(Workspace& files) {
   return true;
 }
 
-bool FindFirstValuesFile(Text& name) {
+// The values file that `name` names, letter case aside, or without a name
+// the first of the directory; true when it exists. `file` is set to the
+// entry found, or else to `name`.
+bool NamedOrFirstValuesFile(const Text& name, Text& file) {
   DirectorySearch search;
-  return FindFirst(search, "*.VAL", name);
+  if (name.empty()) return FindFirst(search, "*.VAL", file);
+  if (FindEntryByName(name, file)) return true;
+  file = name;
+  return false;
 }
 
 void LoadValues(Workspace& files) {
@@ -157,8 +163,7 @@ int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
   const ReadFailuresEndTheCommand failures(err);
   Workspace files;
   if (!LoadFirstWeightsFile(files)) return Fail(err, "No .WGT file found.");
-  files.ValuesFileName = valuesFile;
-  const bool values = !valuesFile.empty() || FindFirstValuesFile(files.ValuesFileName);
+  const bool values = NamedOrFirstValuesFile(valuesFile, files.ValuesFileName) || !valuesFile.empty();
   if (values) {
     LoadValues(files);
   } else {
@@ -182,13 +187,13 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
 
   Workspace files;
   if (!LoadFirstWeightsFile(files)) return Fail(err, "No .WGT file found.");
-  files.ValuesFileName = valuesFile;
-  if (valuesFile.empty() && !FindFirstValuesFile(files.ValuesFileName)) {
+  const bool exists = NamedOrFirstValuesFile(valuesFile, files.ValuesFileName);
+  if (valuesFile.empty() && !exists) {
     return Fail(err, "No .VAL file found; name the values file to write: vornval --import " + sheetPath +
                          " NAME.VAL");
   }
   const Text& name = files.ValuesFileName;
-  if (EntryExists(name)) {
+  if (exists) {
     // Opened for writing too, as the editor opens its file: one marked
     // read-only is refused here.
     Reading.File = name;

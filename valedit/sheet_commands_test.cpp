@@ -223,7 +223,7 @@ TEST_F(SheetCommandsTest, OwnerText) {
 
 // Without a name both take the first values file; with none in the
 // directory the export gives a sheet to fill in and the import asks for a
-// name.
+// name. A name finds its file whatever the case of its letters.
 TEST_F(SheetCommandsTest, TheNamedOrTheFirstValuesFile) {
   ASSERT_EQ(Export(""), 0);
   EXPECT_EQ(Contents(out), "feature,A,B\nCost > Price,,\nCost > Upkeep,,\nQuality,,\n");
@@ -238,7 +238,7 @@ TEST_F(SheetCommandsTest, TheNamedOrTheFirstValuesFile) {
   WriteFileBytes("B.VAL", b);
   ASSERT_EQ(Export(""), 0);
   EXPECT_EQ(Contents(out), PanelSheet);
-  ASSERT_EQ(Export("B.VAL"), 0);
+  ASSERT_EQ(Export("b.val"), 0);  // letter case aside, as the directory search matches
   EXPECT_EQ(Contents(out), "feature,A,B\nCost > Price,1,2\nCost > Upkeep,3,4\nQuality,5,6\n");
   EXPECT_EQ(Contents(err), "");
 
@@ -246,6 +246,9 @@ TEST_F(SheetCommandsTest, TheNamedOrTheFirstValuesFile) {
   ASSERT_EQ(Import("SHEET.csv", ""), 0);
   EXPECT_EQ(ReadFileBytes("A.VAL"), Saved("A", {9, 8, 7, 6, 5, 0}));
   EXPECT_EQ(ReadFileBytes("B.VAL"), b);
+  ASSERT_EQ(Import("SHEET.csv", "b.Val"), 0);
+  EXPECT_EQ(ReadFileBytes("B.VAL"), Saved("B", {9, 8, 7, 6, 5, 0}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.VAL", "B.VAL", "PANEL.WGT", "SHEET.csv"}));
 }
 
 // Files that cannot be read or written end the command with one line and
