@@ -265,7 +265,7 @@ void QueuePcKey(PcKey key) {
 }
 
 // Turns one read into keys. A resize redraws. ESC followed at once by a
-// letter, a digit, '-' or '=' is an Alt key; ncurses hands over ESC alone
+// letter, a digit, '-', '=' or '+' is an Alt key; ncurses hands over ESC alone
 // when nothing followed within the escape delay.
 void TakeInput(TerminalInput input) {
   for (;;) {
