@@ -350,6 +350,8 @@ bool StartTerminalOn(std::FILE* input, std::FILE* output, const char* type) {
   return true;
 }
 
+bool StandardStreamsAreTerminals() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
 void StartTerminal() {
   const char* type = std::getenv("TERM");
   if (StartTerminalOn(stdin, stdout, type)) return;

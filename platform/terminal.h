@@ -4,6 +4,11 @@
 
 #include <cstdio>
 
+// True when standard input and standard output are both terminals, as a run
+// on the screen needs: with either in a pipe or a file the screen would go
+// where nobody sees it, or the keys never come.
+bool StandardStreamsAreTerminals();
+
 // Takes over the user's terminal (standard input and output, TERM): keys and
 // screen go through it from now on, the terminal being the keyboard's key
 // source (platform/keyboard.h). Signals that end the program (SIGINT, SIGTERM, SIGHUP) restore
