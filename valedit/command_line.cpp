@@ -43,12 +43,13 @@ const char* const HelpText =
     "\n"
     "NAME is a file of the current directory whose name ends in .VAL.\n"
     "\n"
-    "Exit status: 0 on every orderly end; 1 when --export or --import fails\n"
-    "(no weights file, a file that cannot be read or written, a values file\n"
-    "too short for the weights file, a fault in the sheet); 2 for a wrong\n"
-    "command line; otherwise the code of the editor's run-time error report\n"
-    "(\"Runtime error N at PLACE.\"), for instance 100 for a values file that\n"
-    "ends too soon.\n";
+    "Exit status: 0 on every orderly end; 1 when standard input or output is\n"
+    "not a terminal (for the editor), or when --export or --import fails (no\n"
+    "weights file, a file that cannot be read or written, a values file too\n"
+    "short for the weights file, a fault in the sheet); 2 for a wrong command\n"
+    "line; otherwise the code of the editor's run-time error report (\"Runtime\n"
+    "error N at PLACE.\"), for instance 100 for a values file that ends too\n"
+    "soon.\n";
 
 enum class Mode { Editor, Export, Import, Help, Version, Usage };
 
@@ -155,6 +156,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
   const Command command = Parse(arguments);
   switch (command.Kind) {
     case Mode::Editor:
+      if (!StandardStreamsAreTerminals()) {
+        std::fputs("vornval: the editor needs a terminal on standard input and output\n", err);
+        return 1;
+      }
       StartTerminal();
       return RunEditor(command.ValuesFile);
     case Mode::Export:
