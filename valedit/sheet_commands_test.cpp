@@ -111,6 +111,12 @@ TEST_F(SheetCommandsTest, BrokenSheetsAreRefusedAndNothingIsWritten) {
       {"first header cell", "Feature,A,B\n" + price + upkeep + quality,
        "1:1: expected the header's first cell \"feature\", found \"Feature\""},
       {"option renamed", "feature,A,C\n" + price + upkeep + quality, "1:3: expected option \"B\", found \"C\""},
+      {"semicolons", "feature;A;B\nCost > Price;80;60\n",
+       "1:1: expected the header's first cell \"feature\", found \"feature;A;B\" (are the cells separated by "
+       "semicolons? The sheet needs commas)\n1:2: missing the column of option \"A\""},
+      {"not UTF-8", header + price + "Cost > Upkeep \xE9,40,90\n" + quality,
+       "3:1: expected the row of \"Cost > Upkeep\", found \"Cost > Upkeep \xE9\" (the sheet is not UTF-8 text: "
+       "save it as CSV in UTF-8)"},
       {"option missing", "feature,A\n" + price + upkeep + quality, "1:3: missing the column of option \"B\""},
       {"extra column", "feature,A,B,Notes\n" + price + upkeep + quality,
        "1:4: extra column \"Notes\"; the weights file has 2 options"},

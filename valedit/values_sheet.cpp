@@ -108,6 +108,20 @@ std::string Shown(const std::string& text) {
   return "\"" + shown + "\"";
 }
 
+// What a spreadsheet may have done when a name does not match: saved in a
+// code page other than UTF-8, or with semicolons between the cells.
+std::string MismatchHint(const std::string& found) {
+  std::string bytes;
+  char32_t unknown = 0;
+  if (!Utf8ToCodePage437(found, bytes, unknown) && unknown == 0xFFFD) {
+    return " (the sheet is not UTF-8 text: save it as CSV in UTF-8)";
+  }
+  if (found.find(';') != std::string::npos && found.find(',') == std::string::npos) {
+    return " (are the cells separated by semicolons? The sheet needs commas)";
+  }
+  return "";
+}
+
 std::string Counted(std::size_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
@@ -162,7 +176,8 @@ void Stop(SheetParse& parse, std::int64_t row, std::size_t column, std::string m
 void ReadHeader(SheetParse& parse) {
   const std::vector<std::string>& cells = parse.Cells;
   if (cells[0] != FirstHeaderCell) {
-    Fault(parse, 1, 1, "expected the header's first cell \"feature\", found " + Shown(cells[0]));
+    Fault(parse, 1, 1,
+          "expected the header's first cell \"feature\", found " + Shown(cells[0]) + MismatchHint(cells[0]));
   }
   for (std::size_t option = 1; option < parse.Width; ++option) {
     const std::string& name = parse.OptionNames[option - 1];
@@ -171,7 +186,8 @@ void ReadHeader(SheetParse& parse) {
       break;
     }
     if (cells[option] != name) {
-      Fault(parse, 1, option + 1, "expected option " + Shown(name) + ", found " + Shown(cells[option]));
+      Fault(parse, 1, option + 1,
+            "expected option " + Shown(name) + ", found " + Shown(cells[option]) + MismatchHint(cells[option]));
     }
   }
   if (parse.CellCount > parse.Width) {
@@ -194,7 +210,7 @@ void WrongRow(SheetParse& parse, std::int64_t row) {
   if (next.Leaf != nullptr && next.Path == found) {
     Stop(parse, row, 1, "missing the row of " + Shown(expected) + " before the row of " + Shown(found));
   } else {
-    Stop(parse, row, 1, "expected the row of " + Shown(expected) + ", found " + Shown(found));
+    Stop(parse, row, 1, "expected the row of " + Shown(expected) + ", found " + Shown(found) + MismatchHint(found));
   }
 }
 
