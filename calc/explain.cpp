@@ -1,9 +1,9 @@
 #include "calc/explain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <bit>
 #include <limits>
 #include <map>
 #include <thread>
