@@ -145,7 +145,7 @@ struct Counts {
 // with a fixed length, which the compiler turns into vector code; the zeros
 // are counted per position in the block and then added up per option.
 template <int Options, bool Two>
-void SweepValues(Panel& panel, const std::int16_t* __restrict first,
+[[gnu::always_inline]] inline void SweepValues(Panel& panel, const std::int16_t* __restrict first,
                  const std::int16_t* __restrict second, std::size_t cells, Counts* counts) {
   constexpr std::size_t Block = Options * 16;
   std::int32_t* __restrict sums = panel.Sums.data();
@@ -181,8 +181,9 @@ void SweepValues(Panel& panel, const std::int16_t* __restrict first,
 }
 
 template <bool Two>
-void SweepAnyCount(Panel& panel, const std::int16_t* first, const std::int16_t* second,
-                   std::size_t cells, int options, Counts* counts) {
+[[gnu::always_inline]] inline void SweepSwitch(Panel& panel, const std::int16_t* first,
+                                               const std::int16_t* second, std::size_t cells,
+                                               int options, Counts* counts) {
   switch (options) {
     case 1: return SweepValues<1, Two>(panel, first, second, cells, counts);
     case 2: return SweepValues<2, Two>(panel, first, second, cells, counts);
@@ -195,6 +196,32 @@ void SweepAnyCount(Panel& panel, const std::int16_t* first, const std::int16_t* 
     case 9: return SweepValues<9, Two>(panel, first, second, cells, counts);
     default: return;
   }
+}
+
+template <bool Two>
+void SweepPlain(Panel& panel, const std::int16_t* first, const std::int16_t* second,
+                std::size_t cells, int options, Counts* counts) {
+  SweepSwitch<Two>(panel, first, second, cells, options, counts);
+}
+
+// The same sweep in 32-byte vectors where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool Two>
+[[gnu::target("arch=x86-64-v3")]] void SweepWide(Panel& panel, const std::int16_t* first,
+                                                 const std::int16_t* second, std::size_t cells,
+                                                 int options, Counts* counts) {
+  SweepSwitch<Two>(panel, first, second, cells, options, counts);
+}
+#endif
+
+template <bool Two>
+void SweepAnyCount(Panel& panel, const std::int16_t* first, const std::int16_t* second,
+                   std::size_t cells, int options, Counts* counts) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return SweepWide<Two>(panel, first, second, cells, options, counts);
+#endif
+  SweepPlain<Two>(panel, first, second, cells, options, counts);
 }
 
 // One or two files (`second` may be null) into the sums, and the scan of
@@ -807,7 +834,9 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
 
   Analysis analysis;
   analysis.Features = FeaturesInPreorder(Loaded.TreeRoot);
-  analysis.Leaves = LeavesInFileOrder(Loaded.TreeRoot);
+  for (const Feature& feature : analysis.Features) {
+    if (feature.Leaf >= 0) analysis.Leaves.push_back(feature.Node);
+  }
   std::int32_t slots = 0;
   OwnScoreRecord record;
   record.StepSlots = LinkSteps(analysis.Features, Plan, depth, slots);  // Own: one per thread

@@ -37,10 +37,11 @@ struct Writer {
   const Explanation& Of;
   std::string Out;
   bool FirstKey = true;
+  std::vector<Json> Names;  // the option names in UTF-8, converted once
 
   Json Option(int option) const {
-    if (option < 1 || option > static_cast<int>(Of.OptionNames.size())) return nullptr;
-    return Utf8(Of.OptionNames[static_cast<std::size_t>(option - 1)]);
+    if (option < 1 || option > static_cast<int>(Names.size())) return nullptr;
+    return Names[static_cast<std::size_t>(option - 1)];
   }
 
   static std::string Dump(const Json& value) {
@@ -65,12 +66,14 @@ struct Writer {
     }
     Out += "[";
     for (std::size_t k = 0; k < items.size(); ++k) {
-      Out += (k == 0 ? "\n    " : ",\n    ") + Dump(make(items[k]));
+      Out += k == 0 ? "\n    " : ",\n    ";
+      Out += Dump(make(items[k]));
     }
     Out += "\n  ]";
   }
 
   std::string Object() {
+    for (const Text& name : Of.OptionNames) Names.push_back(Utf8(name));
     List("options", Of.OptionNames, [](const Text& name) { return Utf8(name); });
     List("ranking", Of.Ranking, [&](const RankingEntry& entry) {
       // The report's two decimals, as a number.
@@ -98,8 +101,12 @@ struct Writer {
       return Json{{"file", Utf8(l.File)}, {"winner", Option(l.Winner)}};
     });
     List("weight_changes", Of.WeightChanges, [&](const WeightChange& w) {
-      return Json{{"path", Path(w.Path)}, {"weight", w.Weight}, {"new_weight", w.NewWeight},
-                  {"winner", Option(w.Winner)}};
+      Json item = Json::object();
+      item["path"] = Path(w.Path);
+      item["weight"] = w.Weight;
+      item["new_weight"] = w.NewWeight;
+      item["winner"] = Option(w.Winner);
+      return item;
     });
     List("value_changes", Of.ValueChanges, [&](const ValueChange& v) {
       return Json{{"file", Utf8(v.File)}, {"path", Path(v.Path)}, {"option", Option(v.Option)},
@@ -115,7 +122,7 @@ struct Writer {
 // The library reports failures by exceptions; none leaves this function.
 std::string FormatExplanationJson(const Explanation& explanation) {
   try {
-    return Writer{explanation, {}, true}.Object();
+    return Writer{explanation, {}, true, {}}.Object();
   } catch (...) {
     return "";
   }
