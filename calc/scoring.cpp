@@ -59,6 +59,19 @@ std::vector<Visit> PreorderVisits(const FeatureNode* root) {
   return order;
 }
 
+// For each visit, the product of the weights of the features above it.
+std::vector<ExactWhole> WeightsAbove(const std::vector<Visit>& order, std::int32_t depths) {
+  std::vector<ExactWhole> above(order.size());
+  std::vector<ExactWhole> prefix(static_cast<std::size_t>(depths) + 1);
+  prefix[0] = {true, 1};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Visit& visit = order[k];
+    above[k] = prefix[visit.Depth];
+    if (!visit.Leaf) prefix[visit.Depth + 1] = prefix[visit.Depth] * ExactWhole{true, visit.Weight};
+  }
+  return above;
+}
+
 }  // namespace
 
 // In reverse pre-order a node's next sibling comes directly before it, so a
@@ -75,20 +88,30 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
     plan.Depths = std::max(plan.Depths, visit.Depth + 1);
   }
   plan.LeafCount = static_cast<std::int64_t>(plan.LeafWeights.size());
+  const std::vector<ExactWhole> above = WeightsAbove(order, plan.Depths);
+  // levelScale[d]: 100 for every level below depth d.
+  std::vector<ExactWhole> levelScale(static_cast<std::size_t>(plan.Depths));
+  levelScale[plan.Depths - 1] = {true, 1};
+  for (std::int32_t d = plan.Depths - 1; d > 0; --d) {
+    levelScale[d - 1] = levelScale[d] * ExactWhole{true, 100};
+  }
   std::int64_t leaf = plan.LeafCount;
-  for (auto visit = order.rbegin(); visit != order.rend(); ++visit) {
-    if (!visit->Leaf) {
-      plan.Steps.push_back({visit->Depth, 0, 0, visit->Weight, visit->Last});
+  for (std::size_t k = order.size(); k-- > 0;) {
+    const Visit& visit = order[k];
+    if (!visit.Leaf) {
+      plan.Steps.push_back({visit.Depth, 0, 0, visit.Weight, visit.Last});
+      plan.RunFactors.push_back({});
       continue;
     }
     --leaf;
     ScoringStep* previous = plan.Steps.empty() ? nullptr : &plan.Steps.back();
-    if (!visit->Last && previous != nullptr && previous->LeafCount > 0 &&
-        previous->Depth == visit->Depth) {
+    if (!visit.Last && previous != nullptr && previous->LeafCount > 0 &&
+        previous->Depth == visit.Depth) {
       ++previous->LeafCount;
       previous->FirstLeaf = leaf;
     } else {
-      plan.Steps.push_back({visit->Depth, 1, leaf, 0, visit->Last});
+      plan.Steps.push_back({visit.Depth, 1, leaf, 0, visit.Last});
+      plan.RunFactors.push_back(above[k] * levelScale[visit.Depth]);
     }
   }
   return plan;
@@ -120,10 +143,14 @@ template <bool Fused>
 
 // The walk for a fixed option count, so that the per-option loops unroll.
 // A list's accumulator starts as -0.0, the exact identity of addition, so
-// its last feature's own score enters unchanged.
+// its last feature's own score enters unchanged. Beside the reals, each run
+// of leaves sums its products value x weight as whole numbers, which its
+// factor turns into the run's share of the exact score.
 template <int Options, bool Fused>
 [[gnu::always_inline]] inline ScoreArray Walk(const ScoringPlan& plan, const std::int16_t* values,
-                                              double* accumulators) {
+                                              double* accumulators, ExactWhole* exact) {
+  for (int i = 0; i < Options; ++i) exact[i] = ExactWhole{};
+  const ExactWhole* factor = plan.RunFactors.data();
   for (const ScoringStep& step : plan.Steps) {
     double* sum = accumulators + static_cast<std::size_t>(step.Depth) * MaxOptions;
     double run[Options];
@@ -132,11 +159,20 @@ template <int Options, bool Fused>
       const std::int64_t end = step.FirstLeaf + step.LeafCount;
       const std::int16_t* weight = plan.LeafWeights.data() + end;
       const std::int16_t* value = values + end * Options;
+      // |value x weight| < 2^30 and a run has fewer than 2^31 leaves.
+      std::int64_t whole[Options] = {};
       for (std::int32_t j = step.LeafCount; j > 0; --j) {
         --weight;
         value -= Options;
         const std::int32_t w = *weight;
-        for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(value[i] * w) + run[i];
+        for (int i = 0; i < Options; ++i) {
+          const std::int32_t product = value[i] * w;
+          run[i] = LeafQuotient<Fused>(product) + run[i];
+          whole[i] += product;
+        }
+      }
+      for (int i = 0; i < Options; ++i) {
+        if (whole[i] != 0) exact[i] = exact[i] + ExactWhole{true, whole[i]} * *factor;
       }
     } else {
       const double* children = sum + MaxOptions;
@@ -144,6 +180,7 @@ template <int Options, bool Fused>
       for (int i = 0; i < Options; ++i) run[i] = (children[i] * w) / 100.0 + run[i];
     }
     for (int i = 0; i < Options; ++i) sum[i] = run[i];
+    ++factor;
   }
   ScoreArray result{};
   for (int i = 0; i < Options; ++i) result.Entries[i] = accumulators[i];
@@ -153,23 +190,24 @@ template <int Options, bool Fused>
 template <bool Fused>
 [[gnu::always_inline]] inline ScoreArray WalkAnyCount(const ScoringPlan& plan,
                                                       const std::int16_t* values,
-                                                      double* accumulators) {
+                                                      double* accumulators, ExactWhole* exact) {
   switch (plan.OptionCount) {
-    case 1: return Walk<1, Fused>(plan, values, accumulators);
-    case 2: return Walk<2, Fused>(plan, values, accumulators);
-    case 3: return Walk<3, Fused>(plan, values, accumulators);
-    case 4: return Walk<4, Fused>(plan, values, accumulators);
-    case 5: return Walk<5, Fused>(plan, values, accumulators);
-    case 6: return Walk<6, Fused>(plan, values, accumulators);
-    case 7: return Walk<7, Fused>(plan, values, accumulators);
-    case 8: return Walk<8, Fused>(plan, values, accumulators);
-    case 9: return Walk<9, Fused>(plan, values, accumulators);
+    case 1: return Walk<1, Fused>(plan, values, accumulators, exact);
+    case 2: return Walk<2, Fused>(plan, values, accumulators, exact);
+    case 3: return Walk<3, Fused>(plan, values, accumulators, exact);
+    case 4: return Walk<4, Fused>(plan, values, accumulators, exact);
+    case 5: return Walk<5, Fused>(plan, values, accumulators, exact);
+    case 6: return Walk<6, Fused>(plan, values, accumulators, exact);
+    case 7: return Walk<7, Fused>(plan, values, accumulators, exact);
+    case 8: return Walk<8, Fused>(plan, values, accumulators, exact);
+    case 9: return Walk<9, Fused>(plan, values, accumulators, exact);
     default: return ScoreArray{};
   }
 }
 
-ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, double* accumulators) {
-  return WalkAnyCount<false>(plan, values, accumulators);
+ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, double* accumulators,
+                       ExactWhole* exact) {
+  return WalkAnyCount<false>(plan, values, accumulators, exact);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -177,8 +215,8 @@ ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, doub
 
 [[gnu::target("arch=x86-64-v3")]] ScoreArray WalkFused(const ScoringPlan& plan,
                                                        const std::int16_t* values,
-                                                       double* accumulators) {
-  return WalkAnyCount<true>(plan, values, accumulators);
+                                                       double* accumulators, ExactWhole* exact) {
+  return WalkAnyCount<true>(plan, values, accumulators, exact);
 }
 
 [[gnu::target("arch=x86-64-v3")]] double FusedQuotient(std::int32_t product) {
@@ -205,9 +243,9 @@ ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
   scratch.Accumulators.resize(static_cast<std::size_t>(plan.Depths) * MaxOptions);
   double* accumulators = scratch.Accumulators.data();
 #ifdef VORN_FUSED_WALK
-  if (FusedAvailable()) return WalkFused(plan, values, accumulators);
+  if (FusedAvailable()) return WalkFused(plan, values, accumulators, scratch.Exact);
 #endif
-  return WalkDivided(plan, values, accumulators);
+  return WalkDivided(plan, values, accumulators, scratch.Exact);
 }
 
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch) {
@@ -239,6 +277,7 @@ namespace {
 
 struct FileResult {
   ScoreArray Scores;
+  ExactWhole Exact[MaxOptions];
   FileFailure Failure;
 };
 
@@ -268,7 +307,9 @@ void ScoreFiles(const std::vector<Text>& names, std::vector<FileResult>& results
       }
       continue;
     }
-    if (Plan.TreePresent) result.Scores = ScoreChain(Plan, scratch.Values.data(), scratch);
+    if (!Plan.TreePresent) continue;
+    result.Scores = ScoreChain(Plan, scratch.Values.data(), scratch);
+    std::copy(scratch.Exact, scratch.Exact + MaxOptions, result.Exact);
   }
 }
 
@@ -283,6 +324,7 @@ int ThreadsFor(std::size_t files) {
 void SumValuesFiles() {
   const int options = Plan.OptionCount;
   for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = 0;
+  for (ExactWhole& total : Calc.ExactTotals) total = ExactWhole{};
   Calc.ValuesFileCount = 0;
   const std::vector<Text> names = ValuesFileNames();
   std::vector<FileResult> results(names.size());
@@ -303,6 +345,7 @@ void SumValuesFiles() {
     if (!Plan.TreePresent) continue;
     for (int i = 1; i <= options; ++i) {
       Calc.ScoreTotals[i] = result.Scores[i] + Calc.ScoreTotals[i];
+      Calc.ExactTotals[i - 1] = Calc.ExactTotals[i - 1] + result.Exact[i - 1];
     }
   }
 }
@@ -311,6 +354,16 @@ void AverageScoreTotals() {
   for (int i = 1; i <= Plan.OptionCount; ++i) {
     Calc.ScoreTotals[i] = Calc.ScoreTotals[i] / static_cast<double>(Calc.ValuesFileCount);
   }
+}
+
+ExactScore ExactAverage(int option) {
+  if (option < 1 || option > MaxOptions || Calc.ValuesFileCount < 1) return {};
+  if (!Plan.TreePresent) return {true, 0, 1};
+  const ExactWhole& total = Calc.ExactTotals[option - 1];
+  const ExactWhole denominator =
+      ExactWhole{true, Calc.ValuesFileCount} * PowerOfHundred(Plan.Depths);
+  if (!total.Known || !denominator.Known) return {};
+  return {true, total.Value, denominator.Value};
 }
 
 void AccumulateValuesFiles() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "calc/exact_score.h"
 #include "model/feature_tree.h"
 #include "platform/text_type.h"
 
@@ -37,12 +38,20 @@ struct ScoringPlan {
   std::int64_t LeafCount = 0;  // leaves of the tree, in file order
   std::vector<ScoringStep> Steps;          // in walking order
   std::vector<std::int16_t> LeafWeights;   // in file order
+  // Per step, for a run of leaves: the whole number that turns the run's sum
+  // of value x weight into its share of the file's exact score, counted in
+  // units of 1 / 100^Depths: the weights of the features above the run,
+  // times 100 for every level between the run and the deepest one.
+  std::vector<ExactWhole> RunFactors;
 };
 
 // Working storage of one scoring thread, reused from file to file.
 struct ScoringScratch {
   std::vector<double> Accumulators;  // MaxOptions per depth
   std::vector<std::int16_t> Values;  // one file's values, in file order
+  // The last file's exact score per option, option 1 first, in units of
+  // 1 / 100^Depths of the plan.
+  ExactWhole Exact[MaxOptions];
 };
 
 // The plan the run scores with, made by PrepareScores.
@@ -59,7 +68,8 @@ void PrepareScores(const FeatureNode* root);
 ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
 
 // One file's score per option: `values` holds LeafCount x OptionCount
-// values, leaf by leaf in file order, option 1 first. Needs a tree.
+// values, leaf by leaf in file order, option 1 first. Needs a tree. The
+// exact scores go into scratch.Exact.
 ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
                       ScoringScratch& scratch);
 
@@ -88,6 +98,11 @@ void SumValuesFiles();
 
 // Calc.ScoreTotals divided by Calc.ValuesFileCount (at least 1).
 void AverageScoreTotals();
+
+// The exact average score of option `option` (1 to OptionCount) over the
+// values files summed by SumValuesFiles; not known where it does not fit
+// the whole numbers, or before any file was summed.
+ExactScore ExactAverage(int option);
 
 // SumValuesFiles, then the average; with no values file the message "No .VAL
 // files found." and its key wait, then the quit key.

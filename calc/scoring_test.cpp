@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -292,6 +294,58 @@ TEST_F(ScoringTest, TotalsDoNotDependOnTheThreads) {
       EXPECT_EQ(Bits(Calc.ScoreTotals[i]), Bits(expected[i])) << threads << " threads, option " << i;
     }
   }
+}
+
+// With weights and values as the editors make them (and negative weights),
+// every tree up to 8 levels has its exact score known, and it agrees with the
+// computed real to the last few bits; a factor wrong anywhere in the tree
+// would show at once.
+TEST_F(ScoringTest, ExactScoresAreKnownUpTo8LevelsAndAgreeWithTheReals) {
+  RandomTrees trees;
+  std::uniform_int_distribution<int> weight(-100, 100), value(0, 100);
+  for (int round = 0; round < 60; ++round) {
+    ResetLoadedData();
+    ResetCalculatorState();
+    constexpr int options = 3;
+    Loaded.OptionCount = options;
+    FeatureNode* root = trees.List(nullptr, 1);  // up to 6 levels
+    // Down to the eighth level under the first leaf.
+    FeatureNode* node = root;
+    int levels = 1;
+    for (; node->FirstChild != nullptr; ++levels) node = node->FirstChild;
+    for (; levels < 8; ++levels) node = AddChild(node, "deeper");
+    for (FeatureNode* each : Preorder(root)) each->Weight = static_cast<std::int16_t>(weight(trees.Random));
+    PrepareScores(root);
+    ASSERT_EQ(Plan.Depths, 8);
+    for (int file = 0; file < 3; ++file) {
+      std::vector<std::int16_t> values(static_cast<std::size_t>(Plan.LeafCount) * options);
+      for (std::int16_t& v : values) v = static_cast<std::int16_t>(value(trees.Random));
+      WriteFileBytes("F" + std::to_string(file) + ".VAL", ValuesFileBytes("", values));
+    }
+    SumValuesFiles();
+    AverageScoreTotals();
+    for (int i = 1; i <= options; ++i) {
+      const ExactScore exact = ExactAverage(i);
+      ASSERT_TRUE(exact.Known) << "round " << round << " option " << i;
+      const double fraction = static_cast<double>(exact.Numerator) / static_cast<double>(exact.Denominator);
+      EXPECT_NEAR(fraction, Calc.ScoreTotals[i], 1e-9 * std::max(1.0, std::fabs(fraction)))
+          << "round " << round << " option " << i;
+    }
+  }
+}
+
+// Beyond what 128 bits hold (a chain of 30 levels) the exact score is not
+// known, and the report rounds the real.
+TEST_F(ScoringTest, ExactScoresOfVeryDeepTreesAreUnknown) {
+  WriteFileBytes("DEEP.WGT", DeepWeightsFileBytes(30, {"A"}));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("", {57}));
+  Calc.Files.WeightsFileName = "DEEP.WGT";
+  LoadWeightsFile(Calc.Files);
+  PrepareScores(Loaded.TreeRoot);
+  SumValuesFiles();
+  AverageScoreTotals();
+  EXPECT_FALSE(ExactAverage(1).Known);
+  EXPECT_DOUBLE_EQ(Calc.ScoreTotals[1], 57);
 }
 
 class ValuesFileFailureTest : public CalcTest {
