@@ -26,10 +26,13 @@ bool IsExactHalfHundredth(double value) {
 
 std::string HundredthsText(WholeNumber hundredths) {
   const bool negative = hundredths < 0;
-  std::string digits = DecimalText(negative ? -hundredths : hundredths);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  digits.insert(digits.size() - 2, ".");
-  return negative ? "-" + digits : digits;
+  const WholeNumber magnitude = negative ? -hundredths : hundredths;
+  const int cents = static_cast<int>(magnitude % 100);
+  const char decimals[4] = {'.', static_cast<char>('0' + cents / 10), static_cast<char>('0' + cents % 10), '\0'};
+  std::string text = negative ? "-" : "";
+  text.append(DecimalText(magnitude / 100));
+  text.append(decimals);
+  return text;
 }
 
 // A double has at most 309 integer digits, so the text fits.
