@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <climits>
+#include <cstdlib>
 #include <thread>
 
 #include "calc/calculator_state.h"
@@ -96,6 +98,9 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
     levelScale[d - 1] = levelScale[d] * ExactWhole{true, 100};
   }
   std::int64_t leaf = plan.LeafCount;
+  // A run ends where its sums of value x weight could leave 32 bits; the
+  // walk's sums then go on in the next step exactly as within one.
+  std::int64_t runReach = 0;
   for (std::size_t k = order.size(); k-- > 0;) {
     const Visit& visit = order[k];
     if (!visit.Leaf) {
@@ -105,13 +110,17 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
     }
     --leaf;
     ScoringStep* previous = plan.Steps.empty() ? nullptr : &plan.Steps.back();
+    // What one more leaf can add to the run's sums of value x weight.
+    const std::int64_t reach = std::int64_t{32768} * std::abs(static_cast<int>(visit.Weight));
     if (!visit.Last && previous != nullptr && previous->LeafCount > 0 &&
-        previous->Depth == visit.Depth) {
+        previous->Depth == visit.Depth && runReach + reach <= INT32_MAX) {
       ++previous->LeafCount;
       previous->FirstLeaf = leaf;
+      runReach += reach;
     } else {
       plan.Steps.push_back({visit.Depth, 1, leaf, 0, visit.Last});
       plan.RunFactors.push_back(above[k] * levelScale[visit.Depth]);
+      runReach = reach;
     }
   }
   return plan;
@@ -141,6 +150,25 @@ template <bool Fused>
   }
 }
 
+// Adds a run's sums of value x weight, times its factor, to the exact
+// scores. A factor within 64 bits makes each share one exact
+// multiplication; only the general case checks it.
+template <int Options>
+[[gnu::always_inline]] inline void AddRunShares(const std::int32_t* whole, const ExactWhole& factor,
+                                                ExactWhole* exact) {
+  const std::int64_t small = static_cast<std::int64_t>(factor.Value);
+  if (factor.Known && small == factor.Value) {
+    for (int i = 0; i < Options; ++i) {
+      const WholeNumber share = static_cast<WholeNumber>(whole[i]) * small;
+      exact[i].Known = exact[i].Known && !__builtin_add_overflow(exact[i].Value, share, &exact[i].Value);
+    }
+    return;
+  }
+  for (int i = 0; i < Options; ++i) {
+    if (whole[i] != 0) exact[i] = exact[i] + ExactWhole{true, whole[i]} * factor;
+  }
+}
+
 // The walk for a fixed option count, so that the per-option loops unroll.
 // A list's accumulator starts as -0.0, the exact identity of addition, so
 // its last feature's own score enters unchanged. Beside the reals, each run
@@ -159,8 +187,8 @@ template <int Options, bool Fused>
       const std::int64_t end = step.FirstLeaf + step.LeafCount;
       const std::int16_t* weight = plan.LeafWeights.data() + end;
       const std::int16_t* value = values + end * Options;
-      // |value x weight| < 2^30 and a run has fewer than 2^31 leaves.
-      std::int64_t whole[Options] = {};
+      // The plan keeps every run's sums of value x weight within 32 bits.
+      std::int32_t whole[Options] = {};
       for (std::int32_t j = step.LeafCount; j > 0; --j) {
         --weight;
         value -= Options;
@@ -171,9 +199,7 @@ template <int Options, bool Fused>
           whole[i] += product;
         }
       }
-      for (int i = 0; i < Options; ++i) {
-        if (whole[i] != 0) exact[i] = exact[i] + ExactWhole{true, whole[i]} * *factor;
-      }
+      AddRunShares<Options>(whole, *factor, exact);
     } else {
       const double* children = sum + MaxOptions;
       const double w = step.Weight;

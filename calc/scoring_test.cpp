@@ -334,6 +334,25 @@ TEST_F(ScoringTest, ExactScoresAreKnownUpTo8LevelsAndAgreeWithTheReals) {
   }
 }
 
+// The largest products, 2^30 each, would overflow a run's 32-bit sums past
+// the first leaf; the exact score still is 3 x 2^30 / 100.
+TEST_F(ScoringTest, ExtremeWeightsAndValuesStayExact) {
+  WeightsFixture fixture;
+  fixture.Options = {"A"};
+  for (const char* name : {"X", "Y", "Z"}) fixture.Features.push_back({name, "", -32768, {}, {}});
+  WriteFileBytes("WIDE.WGT", WeightsFileBytes(fixture));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("", {-32768, -32768, -32768}));
+  Calc.Files.WeightsFileName = "WIDE.WGT";
+  LoadWeightsFile(Calc.Files);
+  PrepareScores(Loaded.TreeRoot);
+  SumValuesFiles();
+  const ExactScore exact = ExactAverage(1);
+  ASSERT_TRUE(exact.Known);
+  EXPECT_EQ(exact.Numerator, WholeNumber{3} << 30);
+  EXPECT_EQ(exact.Denominator, 100);
+  EXPECT_EQ(Calc.ScoreTotals[1], 3.0 * (1 << 30) / 100);
+}
+
 // Beyond what 128 bits hold (a chain of 30 levels) the exact score is not
 // known, and the report rounds the real.
 TEST_F(ScoringTest, ExactScoresOfVeryDeepTreesAreUnknown) {
