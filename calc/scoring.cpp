@@ -5,7 +5,6 @@
 #include <bit>
 #include <climits>
 #include <cstdlib>
-#include <thread>
 
 #include "calc/calculator_state.h"
 #include "console/keys.h"
@@ -13,6 +12,7 @@
 #include "platform/byte_file.h"
 #include "platform/directory.h"
 #include "platform/run_error.h"
+#include "platform/worker_thread.h"
 
 // Values are read straight from the file into 16-bit integers.
 static_assert(std::endian::native == std::endian::little);
@@ -20,7 +20,9 @@ static_assert(std::endian::native == std::endian::little);
 ScoringPlan Plan;
 
 namespace {
-constexpr int DefaultThreadLimit = 2;
+// Past about this many threads the reading of the files, not the scoring,
+// sets the pace.
+constexpr int DefaultThreadLimit = 8;
 }
 
 int ScoringThreadLimit = DefaultThreadLimit;
@@ -339,14 +341,28 @@ void ScoreFiles(const std::vector<Text>& names, std::vector<FileResult>& results
   }
 }
 
+// What every scoring thread shares.
+struct ScoringJob {
+  const std::vector<Text>* Names;
+  std::vector<FileResult>* Results;
+  std::atomic<std::size_t> Next{0};
+  std::atomic<std::size_t> FirstFailure;
+};
+
+void ScoreJobFiles(void* job) {
+  ScoringJob& shared = *static_cast<ScoringJob*>(job);
+  ScoreFiles(*shared.Names, *shared.Results, shared.Next, shared.FirstFailure);
+}
+
 int ThreadsFor(std::size_t files) {
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t limit = std::min<std::size_t>(std::max(1, ScoringThreadLimit), hardware);
+  const std::size_t limit = std::min(std::max(1, ScoringThreadLimit), UsableProcessors());
   return static_cast<int>(std::max<std::size_t>(1, std::min(limit, files)));
 }
 
 }  // namespace
 
+// Helpers that cannot be started leave their share to the others: the files
+// are taken from a shared counter, and this thread takes them too.
 void SumValuesFiles() {
   const int options = Plan.OptionCount;
   for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = 0;
@@ -354,15 +370,16 @@ void SumValuesFiles() {
   Calc.ValuesFileCount = 0;
   const std::vector<Text> names = ValuesFileNames();
   std::vector<FileResult> results(names.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> firstFailure{names.size()};
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < ThreadsFor(names.size()); ++t) {
-    helpers.emplace_back(ScoreFiles, std::cref(names), std::ref(results), std::ref(next),
-                         std::ref(firstFailure));
+  ScoringJob job;
+  job.Names = &names;
+  job.Results = &results;
+  job.FirstFailure = names.size();
+  std::vector<WorkerThread> helpers(static_cast<std::size_t>(ThreadsFor(names.size()) - 1));
+  for (WorkerThread& helper : helpers) {
+    if (!StartWorkerThread(helper, ScoreJobFiles, &job)) break;
   }
-  ScoreFiles(names, results, next, firstFailure);
-  for (std::thread& helper : helpers) helper.join();
+  ScoreJobFiles(&job);
+  for (WorkerThread& helper : helpers) JoinWorkerThread(helper);
   for (std::size_t index = 0; index < names.size(); ++index) {
     ++Calc.ValuesFileCount;
     Calc.Files.ValuesFileName = names[index];

@@ -57,7 +57,8 @@ struct ScoringScratch {
 // The plan the run scores with, made by PrepareScores.
 extern ScoringPlan Plan;
 
-// Most threads that score values files at once.
+// Most threads that score values files at once; fewer run where the
+// process may use fewer processors or there are fewer files.
 extern int ScoringThreadLimit;
 
 void ResetScoring();  // no plan, default thread limit
@@ -90,10 +91,11 @@ FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScr
 // Steps 1 to 4 of the accumulation: every "*.VAL" entry of the current
 // directory, in directory order, scored and added into Calc.ScoreTotals;
 // the number of files into Calc.ValuesFileCount. The files are scored on up
-// to ScoringThreadLimit threads, each on its own; the totals are then summed
-// in directory order, so the result does not depend on the threads. The
-// first failing file in directory order ends the program with its run-time
-// error report.
+// to ScoringThreadLimit threads, each on its own; a thread the system cannot
+// start leaves its files to the others, down to the calling thread alone.
+// The totals are then summed in directory order, so the result does not
+// depend on the threads. The first failing file in directory order ends the
+// program with its run-time error report.
 void SumValuesFiles();
 
 // Calc.ScoreTotals divided by Calc.ValuesFileCount (at least 1).

@@ -1,6 +1,8 @@
 #include "calc/scoring.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +19,7 @@
 #include "model/weights_file.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
@@ -286,14 +289,56 @@ TEST_F(ScoringTest, TotalsDoNotDependOnTheThreads) {
     const ScoreArray scores = ReferenceScores(root, values, options);
     for (int i = 1; i <= options; ++i) expected[i] = scores[i] + expected[i];
   }
-  for (int threads : {1, 2, 8}) {
-    ScoringThreadLimit = threads;
+  struct Case {
+    int Threads;
+    int Starts;  // threads the system lets start; -1: all
+  };
+  for (const Case c : {Case{1, -1}, Case{2, -1}, Case{8, -1}, Case{8, 0}, Case{8, 2}}) {
+    ScoringThreadLimit = c.Threads;
+    LimitWorkerThreadStarts(c.Starts);
     SumValuesFiles();
+    LimitWorkerThreadStarts(-1);
     EXPECT_EQ(Calc.ValuesFileCount, 24);
     for (int i = 1; i <= options; ++i) {
-      EXPECT_EQ(Bits(Calc.ScoreTotals[i]), Bits(expected[i])) << threads << " threads, option " << i;
+      EXPECT_EQ(Bits(Calc.ScoreTotals[i]), Bits(expected[i]))
+          << c.Threads << " threads, " << c.Starts << " starts, option " << i;
     }
   }
+}
+
+// In a child process: 0 when the files score as `expected` with no thread
+// allowed to start, else what failed.
+int ScoreUnderNoThreadLimit(const ScoreArray& expected) {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+  const rlimit none{1, 1};
+  if (setrlimit(RLIMIT_NPROC, &none) != 0) return 4;
+  WorkerThread probe;
+  if (StartWorkerThread(probe, [](void*) {}, nullptr)) return 5;  // the limit does not hold
+  SumValuesFiles();
+  if (Calc.ValuesFileCount != 8) return 6;
+  for (int i = 1; i <= 2; ++i) {
+    if (Bits(Calc.ScoreTotals[i]) != Bits(expected[i])) return 7;
+  }
+  return 0;
+}
+
+// Under a process limit that lets no thread start (set in a child process,
+// as an unprivileged user where the test runs as root, whom the limit does
+// not bind), the files are scored on the calling thread alone: the same
+// totals, and the run goes on.
+TEST_F(ScoringTest, AProcessLimitThatRefusesEveryThreadStillScoresEveryFile) {
+  WritePanelFiles();
+  Calc.Files.WeightsFileName = "PANEL.WGT";
+  LoadWeightsFile(Calc.Files);
+  PrepareScores(Loaded.TreeRoot);
+  for (int k = 3; k <= 8; ++k) {
+    WriteFileBytes("JURY" + std::to_string(k) + ".VAL", ReadFileBytes(k % 2 ? "JURY1.VAL" : "JURY2.VAL"));
+  }
+  ScoringThreadLimit = 8;
+  SumValuesFiles();
+  const ScoreArray expected = Calc.ScoreTotals;
+  ASSERT_EQ(chmod(".", 0755), 0);  // for the unprivileged user
+  EXPECT_EXIT(std::_Exit(ScoreUnderNoThreadLimit(expected)), testing::ExitedWithCode(0), "");
 }
 
 // With weights and values as the editors make them (and negative weights),
