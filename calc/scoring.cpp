@@ -43,8 +43,10 @@ struct Visit {
 };
 
 // Every node from `root`, in pre-order.
-std::vector<Visit> PreorderVisits(const FeatureNode* root) {
-  std::vector<Visit> order;
+using Visits = std::vector<Visit, LargeBlockAllocator<Visit>>;
+
+Visits PreorderVisits(const FeatureNode* root) {
+  Visits order;
   const FeatureNode* node = root;
   std::int32_t depth = 0;
   while (node != nullptr) {
@@ -63,17 +65,32 @@ std::vector<Visit> PreorderVisits(const FeatureNode* root) {
   return order;
 }
 
-// For each visit, the product of the weights of the features above it.
-std::vector<ExactWhole> WeightsAbove(const std::vector<Visit>& order, std::int32_t depths) {
-  std::vector<ExactWhole> above(order.size());
-  std::vector<ExactWhole> prefix(static_cast<std::size_t>(depths) + 1);
-  prefix[0] = {true, 1};
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const Visit& visit = order[k];
-    above[k] = prefix[visit.Depth];
-    if (!visit.Leaf) prefix[visit.Depth + 1] = prefix[visit.Depth] * ExactWhole{true, visit.Weight};
+// Fills in the factor of every run of leaves: a forward pass over the
+// visits keeps the product of the weights above each depth, and the runs
+// are met in file order from the back of the steps.
+void FillRunFactors(ScoringPlan& plan, const Visits& order) {
+  // levelScale[d]: 100 for every level below depth d.
+  std::vector<ExactWhole> levelScale(static_cast<std::size_t>(plan.Depths));
+  levelScale[plan.Depths - 1] = {true, 1};
+  for (std::int32_t d = plan.Depths - 1; d > 0; --d) {
+    levelScale[d - 1] = levelScale[d] * ExactWhole{true, 100};
   }
-  return above;
+  std::vector<ExactWhole> above(static_cast<std::size_t>(plan.Depths) + 1);
+  above[0] = {true, 1};
+  std::size_t step = plan.Steps.size();
+  std::int64_t leaf = 0;
+  for (const Visit& visit : order) {
+    if (!visit.Leaf) {
+      above[visit.Depth + 1] = above[visit.Depth] * ExactWhole{true, visit.Weight};
+      continue;
+    }
+    while (step > 0 && plan.Steps[step - 1].LeafCount == 0) --step;
+    if (step > 0 && plan.Steps[step - 1].FirstLeaf == leaf) {
+      --step;
+      plan.RunFactors[step] = above[visit.Depth] * levelScale[visit.Depth];
+    }
+    ++leaf;
+  }
 }
 
 }  // namespace
@@ -86,19 +103,12 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
   plan.OptionCount = optionCount;
   if (root == nullptr) return plan;
   plan.TreePresent = true;
-  const std::vector<Visit> order = PreorderVisits(root);
+  const Visits order = PreorderVisits(root);
   for (const Visit& visit : order) {
     if (visit.Leaf) plan.LeafWeights.push_back(visit.Weight);
     plan.Depths = std::max(plan.Depths, visit.Depth + 1);
   }
   plan.LeafCount = static_cast<std::int64_t>(plan.LeafWeights.size());
-  const std::vector<ExactWhole> above = WeightsAbove(order, plan.Depths);
-  // levelScale[d]: 100 for every level below depth d.
-  std::vector<ExactWhole> levelScale(static_cast<std::size_t>(plan.Depths));
-  levelScale[plan.Depths - 1] = {true, 1};
-  for (std::int32_t d = plan.Depths - 1; d > 0; --d) {
-    levelScale[d - 1] = levelScale[d] * ExactWhole{true, 100};
-  }
   std::int64_t leaf = plan.LeafCount;
   // A run ends where its sums of value x weight could leave 32 bits; the
   // walk's sums then go on in the next step exactly as within one.
@@ -107,7 +117,6 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
     const Visit& visit = order[k];
     if (!visit.Leaf) {
       plan.Steps.push_back({visit.Depth, 0, 0, visit.Weight, visit.Last});
-      plan.RunFactors.push_back({});
       continue;
     }
     --leaf;
@@ -121,10 +130,11 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
       runReach += reach;
     } else {
       plan.Steps.push_back({visit.Depth, 1, leaf, 0, visit.Last});
-      plan.RunFactors.push_back(above[k] * levelScale[visit.Depth]);
       runReach = reach;
     }
   }
+  plan.RunFactors.resize(plan.Steps.size());
+  FillRunFactors(plan, order);
   return plan;
 }
 

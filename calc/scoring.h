@@ -19,6 +19,7 @@
 
 #include "calc/exact_score.h"
 #include "model/feature_tree.h"
+#include "platform/large_block.h"
 #include "platform/text_type.h"
 
 // One step of the backward walk: a run of sibling leaves that stand next to
@@ -48,7 +49,8 @@ struct ScoringPlan {
 // Working storage of one scoring thread, reused from file to file.
 struct ScoringScratch {
   std::vector<double> Accumulators;  // MaxOptions per depth
-  std::vector<std::int16_t> Values;  // one file's values, in file order
+  // One file's values, in file order.
+  std::vector<std::int16_t, LargeBlockAllocator<std::int16_t>> Values;
   // The last file's exact score per option, option 1 first, in units of
   // 1 / 100^Depths of the plan.
   ExactWhole Exact[MaxOptions];
