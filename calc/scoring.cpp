@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "calc/calculator_state.h"
 #include "console/keys.h"
@@ -162,6 +163,9 @@ template <bool Fused>
   }
 }
 
+constexpr int WholeLaneCount = 8;
+typedef std::int32_t WholeLanes __attribute__((vector_size(WholeLaneCount * 4)));
+
 // Adds a run's sums of value x weight, times its factor, to the exact
 // scores. A factor within 64 bits makes each share one exact
 // multiplication; only the general case checks it.
@@ -200,17 +204,26 @@ template <int Options, bool Fused>
       const std::int16_t* weight = plan.LeafWeights.data() + end;
       const std::int16_t* value = values + end * Options;
       // The plan keeps every run's sums of value x weight within 32 bits.
-      std::int32_t whole[Options] = {};
+      // They are kept in one vector of eight (the compiler would otherwise
+      // keep eight scalars and take each product out of its vector) and the
+      // ninth beside it; lanes past the option count add 0.
+      WholeLanes low = {};
+      std::int32_t ninth = 0;
       for (std::int32_t j = step.LeafCount; j > 0; --j) {
         --weight;
         value -= Options;
         const std::int32_t w = *weight;
-        for (int i = 0; i < Options; ++i) {
-          const std::int32_t product = value[i] * w;
-          run[i] = LeafQuotient<Fused>(product) + run[i];
-          whole[i] += product;
-        }
+        std::int32_t products[WholeLaneCount + 1] = {};
+        for (int i = 0; i < Options; ++i) products[i] = value[i] * w;
+        for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(products[i]) + run[i];
+        WholeLanes lanes;
+        std::memcpy(&lanes, products, sizeof lanes);
+        low += lanes;
+        ninth += products[WholeLaneCount];
       }
+      std::int32_t whole[WholeLaneCount + 1];
+      std::memcpy(whole, &low, sizeof low);
+      whole[WholeLaneCount] = ninth;
       AddRunShares<Options>(whole, *factor, exact);
     } else {
       const double* children = sum + MaxOptions;
