@@ -108,6 +108,7 @@ struct Panel {
   std::vector<std::int64_t> WideSums;
   std::int32_t FilesInSums = 0;
   int LargestValue = 0;  // the largest |value| of any file
+  ExactWhole ExactTotals[MaxOptions];  // the files' exact scores, added up
 
   double Sum(std::size_t cell) const {
     const double narrow = Sums[cell];
@@ -312,6 +313,9 @@ Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRec
     }
     const ScoreArray& scores = walked.Scores;
     panel.FileScores.push_back(scores);
+    for (int i = 0; i < options; ++i) {
+      panel.ExactTotals[i] = panel.ExactTotals[i] + walked.Walking.Exact[i];
+    }
     FileExplanation file;
     file.File = name;
     file.Owner = ReadValuesFileHeader(name).Owner;
@@ -850,11 +854,13 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
     for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = scores[i] + Calc.ScoreTotals[i];
   }
   Calc.ValuesFileCount = static_cast<std::int32_t>(panel.Names.size());
+  std::copy(panel.ExactTotals, panel.ExactTotals + MaxOptions, Calc.ExactTotals);
   AverageScoreTotals();
   analysis.Averages.assign(Calc.ScoreTotals.Entries, Calc.ScoreTotals.Entries + options);
   RankOptions();
   for (int k = 1; k <= options; ++k) {
-    explanation.Ranking.push_back({k, Calc.RankOrder[k], Calc.ScoreTotals[k]});
+    const int option = Calc.RankOrder[k];
+    explanation.Ranking.push_back({k, option, Calc.ScoreTotals[k], ExactAverage(option)});
   }
   analysis.Winner = options > 0 ? Calc.RankOrder[1] : 0;
 

@@ -78,7 +78,8 @@ struct Writer {
     List("ranking", Of.Ranking, [&](const RankingEntry& entry) {
       // The report's two decimals, as a number.
       const double score = std::isfinite(entry.Score)
-                               ? std::strtod(TrimLeft(ScoreText(entry.Score)).c_str(), nullptr)
+                               ? std::strtod(TrimLeft(ScoreText(entry.Score, entry.Exact)).c_str(),
+                                             nullptr)
                                : entry.Score;
       return Json{{"rank", entry.Rank}, {"option", Option(entry.Option)}, {"score", Number(score)}};
     });

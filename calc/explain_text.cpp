@@ -71,7 +71,9 @@ std::vector<std::string> Numbers(const std::vector<double>& values) {
 void RankingSection(Page& page) {
   const Explanation& e = page.Of;
   page.Add("Ranking");
-  for (const RankingEntry& entry : e.Ranking) page.Add(ReportLine(page.Name(entry.Option), entry.Score));
+  for (const RankingEntry& entry : e.Ranking) {
+    page.Add(ReportLine(page.Name(entry.Option), entry.Score, entry.Exact));
+  }
   if (e.Ranking.size() >= 2) {
     page.Wrapped(page.Name(e.Ranking[0].Option) + " leads " + page.Name(e.Ranking[1].Option) +
                  " by " + Number(e.Margin) + " points.");
