@@ -327,7 +327,7 @@ TEST_F(ExplainCommandTest, WrapTextBreaksAtBlanksAndCutsLongWords) {
 namespace {
 
 // The ranking's two decimals are the report's own, its exact rounding of
-// 76.525 (held as 76.52499...) included.
+// 70.175 (which the average holds as 70.17499...) included.
 TEST_F(ExplainCommandTest, TheRankingShowsTheReportsRounding) {
   WeightsFixture weights;
   weights.Options = {"A", "B"};
@@ -335,14 +335,14 @@ TEST_F(ExplainCommandTest, TheRankingShowsTheReportsRounding) {
   WriteFileBytes("HALF.WGT", WeightsFileBytes(weights));
   for (int f = 1; f <= 8; ++f) {
     WriteFileBytes("F" + std::to_string(f) + ".VAL",
-                   ValuesFileBytes("x", {static_cast<std::int16_t>(f == 8 ? 767 : 765), 100}));
+                   ValuesFileBytes("x", {static_cast<std::int16_t>(f <= 2 ? 701 : 702), 100}));
   }
   const std::string report = Vorncalc({"--report"}).Out;
-  ASSERT_EQ(report.substr(0, report.find('\n')), "    A........................76.53");
+  ASSERT_EQ(report.substr(0, report.find('\n')), "    A........................70.18");
   const Outcome text = Vorncalc({"--explain"});
   EXPECT_TRUE(Contains(text.Out, "Ranking\n" + report)) << text.Out;
   const nlohmann::json json = nlohmann::json::parse(Vorncalc({"--explain", "--format", "json"}).Out);
-  EXPECT_EQ(json["ranking"][0]["score"], 76.53);
+  EXPECT_EQ(json["ranking"][0]["score"], 70.18);
 }
 
 }  // namespace
