@@ -92,12 +92,13 @@ bool ReadText(Reader& reader, const YamlEvent& event, const std::string& what, s
   }
   std::string problem;
   if (!StoredTextOf(*event.Value, bytes, problem)) {
-    Fail(reader, event.Position, what + " holds " + problem + ", which code page 437 has no byte for");
+    Fail(reader, event.Position, problem.rfind("bytes", 0) == 0 ? what + " holds " + problem
+                                                                 : problem + " in " + what +
+                                                                       " has no byte in code page 437");
     return false;
   }
   if (bytes.size() > MaxTextLength) {
-    Fail(reader, event.Position,
-         what + " is " + std::to_string(bytes.size()) + " bytes long; at most 255 fit");
+    Fail(reader, event.Position, std::to_string(bytes.size()) + " bytes in " + what + "; at most 255 fit");
     return false;
   }
   return true;
@@ -170,6 +171,7 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
     feature.TextsPosition = event.Position;
     if (event.Kind == YamlEventKind::Null) return;
     if (event.Kind != YamlEventKind::SequenceStart) {
+      feature.HasTexts = false;
       Fail(reader, event.Position, std::string("'texts' must be a list, not ") + KindName(event.Kind));
       PassOver(reader, event);
       return;
@@ -454,6 +456,9 @@ void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& repor
   Reader reader{outline, report, {}, 0, false, false, {}};
   const YamlFailure failure = ReadYamlEvents(yaml, OnEvent, &reader);
   if (failure.Failed) {
+    // What was read before the fault is cut off at an arbitrary point; only
+    // the fault itself is reported.
+    report.Errors.clear();
     if (failure.TooDeep) {
       Fail(reader, failure.Position,
            "features nested deeper than the YAML reader takes (" + std::to_string(NestedFormLevelLimit) +
