@@ -43,6 +43,10 @@ const char* const HelpText =
     "the outline has errors, when a file cannot be read or written, or when the\n"
     "weights file exists without --force; 2 for a wrong command line.\n";
 
+std::string Count(long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 WeightsCommand Usage(std::string problem) {
   WeightsCommand command;
   command.Problem = std::move(problem);
@@ -110,8 +114,8 @@ void WarnAboutValuesFiles(const WeightsCommand& command, const Outline& outline,
   for (const UnfitValuesFile& file : UnfitValuesFiles(directory, options, leaves)) {
     const std::string path = directory.empty() ? file.Name : directory + "/" + file.Name;
     lines.push_back(path + ": warning: " + std::to_string(file.Size) + " bytes, but the new tree needs " +
-                    std::to_string(file.Needed) + " (" + std::to_string(options) + " options on " +
-                    std::to_string(leaves) + " leaves); its values are read by position and would land "
+                    std::to_string(file.Needed) + " (" + Count(options, "option", "options") + " on " +
+                    Count(leaves, "leaf", "leaves") + "); its values are read by position and would land "
                     "on other features");
   }
 }
@@ -155,8 +159,10 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
                  std::strerror(result.SystemError != 0 ? result.SystemError : EIO), result.Operation.c_str());
     return 1;
   }
-  std::fprintf(out, "vornwgt: wrote %s: %zu options, %zu features, %lld leaves\n", command.Output.c_str(),
-               outline.Options.size(), outline.Features.size(), static_cast<long long>(LeafCount(outline)));
+  const std::string summary = Count(static_cast<long long>(outline.Options.size()), "option", "options") + ", " +
+                              Count(static_cast<long long>(outline.Features.size()), "feature", "features") + ", " +
+                              Count(LeafCount(outline), "leaf", "leaves");
+  std::fprintf(out, "vornwgt: wrote %s: %s\n", command.Output.c_str(), summary.c_str());
   return std::fflush(out) == 0 ? 0 : 1;
 }
 
