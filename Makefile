@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = weights_file values_file
+FUZZ_TARGETS = weights_file values_file outline
 PREFIX ?= /usr/local
 DESTDIR ?=
 

@@ -2,6 +2,8 @@
 // found a fault with, and damaged files whose outcome we know.
 #include "fuzz/reader_harness.h"
 
+#include "fuzz/outline_harness.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,7 +38,8 @@ TEST_F(ReaderHarnessTest, SeedsAndFoundInputsReadSoundly) {
     const char* Name;
     InputResult (*Reader)(const std::uint8_t*, std::size_t);
   };
-  for (const Target& target : {Target{"weights_file", ReadWeightsInput}, Target{"values_file", ReadValuesInput}}) {
+  for (const Target& target : {Target{"weights_file", ReadWeightsInput}, Target{"values_file", ReadValuesInput},
+                               Target{"outline", ReadOutlineInput}}) {
     int seeds = 0;
     for (const char* kind : {"corpus", "regressions"}) {
       const fs::path directory = fs::path(VORN_FUZZ_DIR) / kind / target.Name;

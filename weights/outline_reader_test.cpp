@@ -86,6 +86,8 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
       {"not a map", "- a\n", {"in.yaml:1:1: the outline must be a map with options and features, not a list"}},
       {"two documents", "options: [A]\n---\noptions: [B]\n",
        {"in.yaml:2:1: a second YAML document; an outline is one document"}},
+      // yaml-cpp finds an endless run of empty documents in a lone comma.
+      {"a lone comma", ",", {"in.yaml:1:1: a second YAML document; an outline is one document"}},
       {"level in a nested list", Head + "  - name: a\n    weight: 1\n    features:\n      - {name: b, level: 2, weight: 1}\n",
        {"in.yaml:6:9: 'level' belongs only to features of the top-level list"}},
       {"level and features", Head + "  - {name: a, level: 1, weight: 1, features: []}\n",

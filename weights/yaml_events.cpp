@@ -66,7 +66,10 @@ YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink, void* co
     std::istringstream in(text);
     YAML::Parser parser(in);
     Forwarder forwarder(sink, context);
-    while (parser.HandleNextDocument(forwarder)) {
+    // An outline is one document; reading stops after the second, which is
+    // enough to refuse it. (For some broken input, a lone ",", yaml-cpp 0.7
+    // finds an endless run of empty documents.)
+    for (int documents = 0; documents < 2 && parser.HandleNextDocument(forwarder); ++documents) {
     }
     return {};
   } catch (const YAML::DeepRecursion& fault) {

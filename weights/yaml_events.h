@@ -41,6 +41,7 @@ struct YamlFailure {
   std::string Message;
 };
 
-// Reads every document of `text`, calling `sink` for each event in order.
-// Stops at the first fault; the events before it have been delivered.
+// Reads the first two documents of `text` (an outline has one; a second is
+// read only to be refused), calling `sink` for each event in order. Stops at
+// the first fault; the events before it have been delivered.
 YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink, void* context);
