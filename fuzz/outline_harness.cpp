@@ -78,3 +78,23 @@ InputResult ReadOutlineInput(const std::uint8_t* data, std::size_t size) {
          result);
   return result;
 }
+
+InputResult ReadWeightsInputAndShow(const std::uint8_t* data, std::size_t size) {
+  InputResult result = ReadWeightsInput(data, size);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  Outline outline;
+  std::string problem;
+  const bool shown = OutlineOfWeightsFile(bytes, outline, problem);
+  Expect(shown == (result.Weights.Code == 0),
+         shown ? "show takes a file the reader refuses" : "show refuses a file the reader takes: " + problem, result);
+  if (!shown || !result.Faults.empty()) return result;
+  Outline again;
+  OutlineReport report;
+  ReadOutline(OutlineYaml(outline), again, report);
+  if (!report.Errors.empty()) {
+    result.Faults.push_back("the outline show prints has errors: " + FormatDiagnostic("shown", report.Errors[0]));
+    return result;
+  }
+  Expect(WeightsFileBytesOf(again).substr(44) == bytes.substr(44), "show, then build, changes the bytes", result);
+  return result;
+}

@@ -10,3 +10,8 @@
 #include "fuzz/reader_harness.h"
 
 InputResult ReadOutlineInput(const std::uint8_t* data, std::size_t size);
+
+// ReadWeightsInput, and `vornwgt show` on the same bytes: it must accept
+// exactly the files the programs' reader accepts, and building the outline
+// it prints must give the same bytes from offset 44 on.
+InputResult ReadWeightsInputAndShow(const std::uint8_t* data, std::size_t size);

@@ -38,7 +38,7 @@ TEST_F(ReaderHarnessTest, SeedsAndFoundInputsReadSoundly) {
     const char* Name;
     InputResult (*Reader)(const std::uint8_t*, std::size_t);
   };
-  for (const Target& target : {Target{"weights_file", ReadWeightsInput}, Target{"values_file", ReadValuesInput},
+  for (const Target& target : {Target{"weights_file", ReadWeightsInputAndShow}, Target{"values_file", ReadValuesInput},
                                Target{"outline", ReadOutlineInput}}) {
     int seeds = 0;
     for (const char* kind : {"corpus", "regressions"}) {

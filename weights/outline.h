@@ -19,6 +19,10 @@ struct OutlineFeature {
   std::int8_t DeclaredTextCount = -1;    // "option-count": set when the texts'
                                          // count differs from the options'
   std::vector<std::string> Texts;        // one per option; the list's count
+  // The record's bytes as a file holds them, when they are not what the
+  // fields above give (two length bytes of a text that differ, with the
+  // bytes the readers skip); empty otherwise. Written as they are.
+  std::string Record;
   SourcePosition Position;               // where the feature begins in YAML
   SourcePosition TextsPosition;
 };
@@ -26,6 +30,12 @@ struct OutlineFeature {
 struct Outline {
   std::vector<std::string> Options;
   std::vector<OutlineFeature> Features;  // pre-order: a feature, then its subtree
+  // What only unusual files need: the option list's bytes when they are not
+  // what Options gives, the byte after the banner (never examined), and
+  // bytes after the top-level list (never read).
+  std::string OptionsRecord;
+  std::uint8_t Separator = 0x1A;
+  std::string Trailing;
 };
 
 // A message about a place in the outline.

@@ -15,7 +15,13 @@ struct SiblingList {
   std::unordered_set<std::string_view> Names;
 };
 
-std::string Label(const OutlineFeature& feature) { return QuotedText(feature.Name); }
+std::string Label(const OutlineFeature& feature) {
+  return feature.Name.empty() ? std::string("the unnamed feature") : QuotedText(feature.Name);
+}
+
+std::string Count(std::size_t count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
 
 void Warn(OutlineReport& report, SourcePosition at, std::string message) {
   report.Warnings.push_back({at, "warning: " + std::move(message)});
@@ -62,9 +68,8 @@ void CheckOutline(const Outline& outline, OutlineReport& report) {
     }
     if (feature.HasTexts && static_cast<int>(feature.Texts.size()) != optionCount) {
       Warn(report, feature.TextsPosition,
-           "the " + std::to_string(feature.Texts.size()) + " texts of " + Label(feature) +
-               " make the programs take " + std::to_string(feature.Texts.size()) + " options from here on, not " +
-               std::to_string(optionCount));
+           "the " + Count(feature.Texts.size(), "text") + " of " + Label(feature) + " make the programs take " +
+               Count(feature.Texts.size(), "option") + " from here on, not " + std::to_string(optionCount));
       optionCount = static_cast<int>(feature.Texts.size());
     }
   }

@@ -6,6 +6,7 @@
 #include "model/feature_tree.h"
 #include "platform/text_type.h"
 #include "weights/outline_text.h"
+#include "weights/weights_file_outline.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ enum class FrameKind : std::uint8_t { Document, Top, Options, FeatureList, Featu
 // Keys of a feature and of the top, as bits for "given twice".
 enum FeatureKey : unsigned {
   NameKey = 1, WeightKey = 2, NotesKey = 4, TextsKey = 8, FeaturesKey = 16, LevelKey = 32,
-  OptionCountKey = 64, TextsFlagKey = 128,
+  OptionCountKey = 64, TextsFlagKey = 128, RecordKey = 256,
 };
 
 struct Frame {
@@ -27,6 +28,7 @@ struct Frame {
   bool IgnoreValue = false;     // the key was refused; its value is passed over
   std::string Key;
   SourcePosition KeyPosition;
+  SourcePosition NamePosition;  // Feature: where its name's value stands
   std::int64_t Depth = 0;       // Skip: open collections
   std::int64_t Items = 0;       // Options: names seen
 };
@@ -127,6 +129,14 @@ bool ReadNumber(Reader& reader, const YamlEvent& event, const std::string& what,
   return true;
 }
 
+// Bytes written as hexadecimal pairs.
+void ReadHex(Reader& reader, const YamlEvent& event, const std::string& key, std::string& bytes) {
+  if (event.Kind == YamlEventKind::Scalar && BytesOfHex(*event.Value, bytes)) return;
+  bytes.clear();
+  Fail(reader, event.Position, "'" + key + "' must be bytes in hexadecimal pairs, such as \"05 05 50 72 69 63 65\"");
+  PassOver(reader, event);
+}
+
 OutlineFeature& FeatureOf(Reader& reader, const Frame& frame) {
   return reader.Result.Features[static_cast<std::size_t>(frame.Feature)];
 }
@@ -156,7 +166,7 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
   if (key == "name") {
     std::string name;
     if (!ReadText(reader, event, "the name", name)) return;
-    if (name.empty()) Fail(reader, event.Position, "a feature's name cannot be empty");
+    frame.NamePosition = event.Position;
     feature.Name = name;
   } else if (key == "weight") {
     if (event.Kind == YamlEventKind::Null) {
@@ -196,6 +206,8 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
     if (ReadNumber(reader, event, "texts-flag", 1, 255, number)) {
       feature.TextsFlag = static_cast<std::uint8_t>(number);
     }
+  } else if (key == "record") {
+    ReadHex(reader, event, "record", feature.Record);
   }
 }
 
@@ -203,7 +215,7 @@ unsigned FeatureKeyBit(const std::string& key) {
   static const struct { const char* Name; FeatureKey Bit; } keys[] = {
       {"name", NameKey}, {"weight", WeightKey}, {"notes", NotesKey}, {"texts", TextsKey},
       {"features", FeaturesKey}, {"level", LevelKey}, {"option-count", OptionCountKey},
-      {"texts-flag", TextsFlagKey},
+      {"texts-flag", TextsFlagKey}, {"record", RecordKey},
   };
   for (const auto& known : keys) {
     if (key == known.Name) return known.Bit;
@@ -212,8 +224,10 @@ unsigned FeatureKeyBit(const std::string& key) {
 }
 
 unsigned TopKeyBit(const std::string& key) {
-  if (key == "options") return 1;
-  if (key == "features") return 2;
+  static const char* const keys[] = {"options", "features", "options-record", "separator", "trailing"};
+  for (unsigned i = 0; i < std::size(keys); ++i) {
+    if (key == keys[i]) return 1u << i;
+  }
   return 0;
 }
 
@@ -234,8 +248,7 @@ void Key(Reader& reader, Frame& frame, const YamlEvent& event) {
     Fail(reader, event.Position,
          "unknown key '" + frame.Key + "'" +
              (top ? " (the outline takes options and features)"
-                  : " (a feature takes name, weight, notes, texts, features, level, option-count, "
-                    "texts-flag)"));
+                  : " (a feature takes name, weight, notes, texts, features; level in the flat form)"));
     return;
   }
   if ((frame.KeysGiven & bit) != 0) {
@@ -249,6 +262,11 @@ void Key(Reader& reader, Frame& frame, const YamlEvent& event) {
 void EndFeature(Reader& reader, const Frame& frame) {
   const OutlineFeature& feature = FeatureOf(reader, frame);
   if ((frame.KeysGiven & NameKey) == 0) Fail(reader, frame.Position, "a feature without a name");
+  // A record of the bytes may hold an empty name, which the reader takes.
+  if ((frame.KeysGiven & NameKey) != 0 && feature.Name.empty() && (frame.KeysGiven & RecordKey) == 0 &&
+      frame.NamePosition.Line > 0) {
+    Fail(reader, frame.NamePosition, "a feature's name cannot be empty");
+  }
   if ((frame.KeysGiven & WeightKey) == 0) {
     Fail(reader, frame.Position, FeatureLabel(feature) + " has no weight");
   }
@@ -289,6 +307,17 @@ void Value(Reader& reader, Frame& frame, const YamlEvent& event) {
   }
   if (frame.Key == "features") {
     StartFeatureList(reader, event, -1, 1);
+    return;
+  }
+  std::int64_t number = 0;
+  if (frame.Key == "separator") {
+    if (ReadNumber(reader, event, "the separator", 0, 255, number)) {
+      reader.Result.Separator = static_cast<std::uint8_t>(number);
+    }
+    return;
+  }
+  if (frame.Key == "options-record" || frame.Key == "trailing") {
+    ReadHex(reader, event, frame.Key, frame.Key == "trailing" ? reader.Result.Trailing : reader.Result.OptionsRecord);
     return;
   }
   if (event.Kind == YamlEventKind::Null) return;  // "options:" with nothing: none
@@ -436,6 +465,34 @@ void CheckLevels(Reader& reader) {
   }
 }
 
+// A record of bytes must be one record that holds what the keys say, so
+// that what the YAML shows is what the programs read.
+void CheckRecords(Reader& reader) {
+  Outline& outline = reader.Result;
+  std::string problem;
+  if (!outline.OptionsRecord.empty()) {
+    std::vector<std::string> options;
+    if (!OptionsOfList(outline.OptionsRecord, options, problem)) {
+      Fail(reader, {1, 1}, "'options-record' is not one option list: " + problem);
+    } else if (options != outline.Options) {
+      Fail(reader, {1, 1}, "'options-record' does not hold the options; delete it to write them anew");
+    }
+  }
+  for (const OutlineFeature& feature : outline.Features) {
+    if (feature.Record.empty()) continue;
+    OutlineFeature stored;
+    if (!FeatureOfRecord(feature.Record, stored, problem)) {
+      Fail(reader, feature.Position, "the record of " + FeatureLabel(feature) + " is not one feature record: " + problem);
+    } else if (stored.Name != feature.Name || stored.Notes != feature.Notes || stored.Weight != feature.Weight ||
+               stored.HasTexts != feature.HasTexts || (stored.HasTexts && stored.TextsFlag != feature.TextsFlag) ||
+               stored.Texts != feature.Texts) {
+      Fail(reader, feature.Position,
+           "the record of " + FeatureLabel(feature) +
+               " does not hold its name, notes, weight and texts; delete 'record' to write the feature anew");
+    }
+  }
+}
+
 void CheckTextCounts(Reader& reader) {
   const std::size_t options = static_cast<std::size_t>(reader.OptionsGiven);
   for (const OutlineFeature& feature : reader.Result.Features) {
@@ -469,6 +526,7 @@ void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& repor
   } else {
     CheckLevels(reader);
     CheckTextCounts(reader);
+    CheckRecords(reader);
   }
   SortByPosition(report.Errors);
 }

@@ -10,10 +10,13 @@
 //
 // Deep trees can be given flat instead: every feature of the top-level list
 // carries its `level` (1 at the top) and no `features`; a feature is the
-// child of the nearest one before it with a level one less. Two keys keep
-// bytes that only unusual files hold: `option-count` (texts whose count is
-// not the number of options, which changes the readers' option count from
-// there on) and `texts-flag` (the byte that marks texts, when not 1).
+// child of the nearest one before it with a level one less. Some keys keep
+// bytes that only unusual files hold, as `vornwgt show` prints them:
+// `option-count` (texts whose count is not the number of options, which
+// changes the readers' option count from there on), `texts-flag` (the byte
+// that marks texts, when not 1), `record` (a feature's bytes in hexadecimal,
+// when its texts' two length bytes differ), and at the top `options-record`,
+// `separator` and `trailing` (bytes after the top-level list).
 #pragma once
 
 #include <string>

@@ -40,8 +40,8 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
       {"bad indentation", Head + "  - name: x\n   weight: 3\n",
        {"in.yaml:4:4: invalid YAML: end of sequence not found"}},
       {"typo in a key", Head + "  - name: Cost\n    wieght: 40\n    weight: 40\n",
-       {"in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features, level, "
-        "option-count, texts-flag)"}},
+       {"in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in the "
+        "flat form)"}},
       {"unknown top key", "option: [A]\nfeatures: []\n",
        {"in.yaml:1:1: unknown key 'option' (the outline takes options and features)"}},
       {"missing name", Head + "  - weight: 40\n", {"in.yaml:3:5: a feature without a name"}},
@@ -103,6 +103,18 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
        {"in.yaml:3:50: 'a' has 2 texts for 3 (its option-count)"}},
       {"texts-flag 0", Head + "  - {name: a, weight: 1, texts-flag: 0, texts: [x, y]}\n",
        {"in.yaml:3:38: texts-flag '0' is not a whole number from 1 to 255"}},
+      {"record not in hexadecimal", Head + "  - {name: a, weight: 1, record: \"01 01 6\"}\n",
+       {"in.yaml:3:34: 'record' must be bytes in hexadecimal pairs, such as \"05 05 50 72 69 63 65\""}},
+      {"record cut short", Head + "  - {name: a, weight: 1, record: \"01 01 61 00 01\"}\n",
+       {"in.yaml:3:5: the record of 'a' is not one feature record: it ends after 5 bytes"}},
+      {"record with bytes after it", Head + "  - {name: a, weight: 1, record: \"01 01 61 00 01 00 00 00\"}\n",
+       {"in.yaml:3:5: the record of 'a' is not one feature record: 1 byte after its end"}},
+      {"record of another name", Head + "  - {name: b, weight: 1, record: \"01 01 61 00 01 00 00\"}\n",
+       {"in.yaml:3:5: the record of 'b' does not hold its name, notes, weight and texts; delete 'record' to "
+        "write the feature anew"}},
+      {"options-record of other options", "options: [A]\noptions-record: \"01 01 01 42\"\n",
+       {"in.yaml:1:1: 'options-record' does not hold the options; delete it to write them anew"}},
+      {"separator out of range", "separator: 256\n", {"in.yaml:1:12: the separator '256' is not a whole number from 0 to 255"}},
   };
   for (const BrokenOutline& broken : table) EXPECT_EQ(Errors(broken.Yaml), broken.Messages) << broken.What;
 }
@@ -111,8 +123,8 @@ TEST(OutlineReaderTest, ReportsEveryErrorOfAnOutlineInTheOrderOfTheText) {
   EXPECT_EQ(Errors(Head + "  - name: Cost\n    wieght: 40\n  - {name: b, weight: x}\n"),
             (std::vector<std::string>{
                 "in.yaml:3:5: 'Cost' has no weight",
-                "in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features, level, "
-                "option-count, texts-flag)",
+                "in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in "
+                "the flat form)",
                 "in.yaml:5:23: the weight 'x' is not a whole number from -32768 to 32767"}));
 }
 

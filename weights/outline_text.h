@@ -14,3 +14,8 @@ bool StoredTextOf(const std::string& text, std::string& bytes, std::string& prob
 
 // A stored text in single quotes for messages: "'Cost'".
 std::string QuotedText(const std::string& bytes);
+
+// Bytes as hexadecimal pairs separated by blanks: "05 05 50 72".
+std::string HexOf(const std::string& bytes);
+// The reverse; false unless `text` is such pairs (blanks between them free).
+bool BytesOfHex(const std::string& text, std::string& bytes);

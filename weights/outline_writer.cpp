@@ -32,6 +32,13 @@ void PutLine(std::string& out, std::size_t indent, const char* key, const std::s
   out += '\n';
 }
 
+void PutRecordLine(std::string& out, std::size_t indent, const char* key, const std::string& bytes) {
+  std::string quoted(1, '"');  // appended: GCC 12 warns falsely about "\"" + std::string
+  quoted += HexOf(bytes);
+  quoted += '"';
+  PutLine(out, indent, key, quoted);
+}
+
 std::string FlowList(const std::vector<std::string>& texts) {
   std::string list = "[";
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -49,6 +56,7 @@ void PutFeature(std::string& out, const OutlineFeature& feature, std::size_t ind
   if (flat) PutLine(out, indent, "level", std::to_string(feature.Level));
   PutLine(out, indent, "weight", std::to_string(feature.Weight));
   if (!feature.Notes.empty()) PutLine(out, indent, "notes", YamlScalar(feature.Notes));
+  if (!feature.Record.empty()) PutRecordLine(out, indent, "record", feature.Record);
   if (!feature.HasTexts) return;
   PutLine(out, indent, "texts", FlowList(feature.Texts));
   if (feature.DeclaredTextCount >= 0) {
@@ -56,6 +64,7 @@ void PutFeature(std::string& out, const OutlineFeature& feature, std::size_t ind
   }
   if (feature.TextsFlag != 1) PutLine(out, indent, "texts-flag", std::to_string(feature.TextsFlag));
 }
+
 
 }  // namespace
 
@@ -78,6 +87,9 @@ std::string YamlScalar(const std::string& bytes) {
 
 std::string OutlineYaml(const Outline& outline) {
   std::string out = "options: " + FlowList(outline.Options) + "\n";
+  if (!outline.OptionsRecord.empty()) PutRecordLine(out, 0, "options-record", outline.OptionsRecord);
+  if (outline.Separator != 0x1A) PutLine(out, 0, "separator", std::to_string(outline.Separator));
+  if (!outline.Trailing.empty()) PutRecordLine(out, 0, "trailing", outline.Trailing);
   if (outline.Features.empty()) return out + "features: []\n";
   out += "features:\n";
   const bool flat = DeepestLevel(outline) >= FlatFormFromLevel;

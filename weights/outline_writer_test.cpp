@@ -119,7 +119,9 @@ TEST(OutlineWriterTest, TextsOfEveryKindRoundTrip) {
   for (const std::string& text : texts) {
     WeightsFixtureNode node{text.empty() || text[0] == '\0' ? std::string("n") : text, text, 100, {text, ""}, {}};
     fixture.Features = {node};
-    ExpectRoundTrip(WeightsFileBytes(fixture), "the text " + OutlineYaml(Outline{{text}, {}}));
+    Outline label;
+    label.Options = {text};
+    ExpectRoundTrip(WeightsFileBytes(fixture), "the text " + OutlineYaml(label));
     fixture.Options = {text, text};
   }
 }
@@ -136,6 +138,17 @@ TEST(OutlineWriterTest, TheOddCornersOfTheFormatRoundTrip) {
        Header + HexBytes("01 01 61 00 64 00 01 09 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")},
       {"no options at all", WeightsFileBytes(WeightsFixture{{}, {{"a", "", 100, {}, {}}}})},
       {"weights at both ends", Header + HexBytes("01 01 61 00 00 80 00 00 01 01 62 00 FF 7F 00 00 00")},
+      // The second length byte of a text gives its length, and the bytes
+      // beyond it are skipped: shorter, longer, and an empty name.
+      {"a name shorter than its first length byte", Header + HexBytes("05 03 61 62 63 58 59 00 64 00 00 00 00")},
+      {"a name longer than its first length byte", Header + HexBytes("02 09 61 62 00 64 00 00 00 00")},
+      {"an empty name", Header + HexBytes("01 00 71 00 64 00 00 00 00")},
+      {"empty notes stored in full", Header + HexBytes("01 01 61 02 00 7A 7A 64 00 00 00 00")},
+      {"an odd option text", Header + HexBytes("01 01 61 00 64 00 01 02 03 01 78 79 7A 01 01 79 00 00")},
+      {"odd option names", Header.substr(0, 45) + HexBytes("02 01 01 41 02 01 42 43 01 01 61 00 64 00 00 00 00")},
+      {"another separator", Header.substr(0, 44) + HexBytes("00") + Header.substr(45) +
+                                HexBytes("01 01 61 00 64 00 00 00 00")},
+      {"bytes after the end", Header + HexBytes("01 01 61 00 64 00 00 00 00 FF 00 41")},
   };
   for (const auto& [what, bytes] : files) ExpectRoundTrip(bytes, what);
   Outline outline;

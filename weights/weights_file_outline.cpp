@@ -2,6 +2,7 @@
 
 #include "model/feature_tree.h"
 #include "model/stored_text.h"
+#include "weights/weights_file_writer.h"
 
 namespace {
 
@@ -9,10 +10,15 @@ struct ByteReader {
   const std::string& Bytes;
   std::size_t At = 0;
   std::string Problem;
+  bool WholeFile = true;  // false: one record or list on its own
 };
 
 bool Take(ByteReader& reader, std::size_t count, const char*& bytes) {
   if (reader.Bytes.size() - reader.At < count) {
+    if (!reader.WholeFile) {
+      reader.Problem = "it ends after " + std::to_string(reader.Bytes.size()) + " bytes";
+      return false;
+    }
     reader.Problem = "the file ends at byte " + std::to_string(reader.Bytes.size()) + ", inside " +
                      (reader.At < 45 ? "its banner" : "a record");
     return false;
@@ -71,14 +77,53 @@ bool TakeRecord(ByteReader& reader, std::uint8_t length, OutlineFeature& feature
   return TakeOptionList(reader, feature.Texts);
 }
 
+bool AtEnd(ByteReader& reader) {
+  if (reader.At == reader.Bytes.size()) return true;
+  const std::size_t extra = reader.Bytes.size() - reader.At;
+  reader.Problem = std::to_string(extra) + (extra == 1 ? " byte" : " bytes") + " after its end";
+  return false;
+}
+
+// The bytes from `start` to where the reader stands, when the fields read
+// would not give them.
+std::string OddBytes(const ByteReader& reader, std::size_t start, const std::string& canonical) {
+  const std::string bytes = reader.Bytes.substr(start, reader.At - start);
+  return bytes == canonical ? std::string() : bytes;
+}
+
 }  // namespace
+
+bool FeatureOfRecord(const std::string& bytes, OutlineFeature& feature, std::string& problem) {
+  ByteReader reader{bytes, 0, {}, false};
+  std::uint8_t length = 0;
+  bool read = TakeByte(reader, length);
+  if (read && length == 0) {
+    reader.Problem = "a record cannot begin with 0, which ends a list";
+    read = false;
+  }
+  read = read && TakeRecord(reader, length, feature) && AtEnd(reader);
+  problem = reader.Problem;
+  return read;
+}
+
+bool OptionsOfList(const std::string& bytes, std::vector<std::string>& options, std::string& problem) {
+  ByteReader reader{bytes, 0, {}, false};
+  const bool read = TakeOptionList(reader, options) && AtEnd(reader);
+  problem = reader.Problem;
+  return read;
+}
 
 bool OutlineOfWeightsFile(const std::string& bytes, Outline& outline, std::string& problem) {
   outline = Outline{};
-  ByteReader reader{bytes, 0, {}};
+  ByteReader reader{bytes, 0, {}, true};
   const char* header = nullptr;
   std::uint8_t length = 0;
-  bool read = Take(reader, 45, header) && TakeOptionList(reader, outline.Options) && TakeByte(reader, length);
+  bool read = Take(reader, 45, header) && TakeOptionList(reader, outline.Options);
+  if (read) {
+    outline.Separator = static_cast<std::uint8_t>(header[44]);
+    outline.OptionsRecord = OddBytes(reader, 45, OptionListBytesOf(outline.Options));
+  }
+  read = read && TakeByte(reader, length);
   // After a record: its child marker, then (once its subtree is done) its
   // sibling marker; a 0 sibling marker closes the list and the parent's own
   // sibling marker follows.
@@ -86,7 +131,10 @@ bool OutlineOfWeightsFile(const std::string& bytes, Outline& outline, std::strin
   while (read && length != 0) {
     OutlineFeature& feature = outline.Features.emplace_back();
     feature.Level = level;
-    read = TakeRecord(reader, length, feature) && TakeByte(reader, length);
+    const std::size_t start = reader.At - 1;  // the name's first length byte
+    read = TakeRecord(reader, length, feature);
+    if (read) feature.Record = OddBytes(reader, start, RecordBytesOf(feature));
+    read = read && TakeByte(reader, length);
     if (!read || length != 0) {
       ++level;
       continue;
@@ -99,6 +147,7 @@ bool OutlineOfWeightsFile(const std::string& bytes, Outline& outline, std::strin
       feature.DeclaredTextCount = static_cast<std::int8_t>(feature.Texts.size());
     }
   }
+  if (read) outline.Trailing = bytes.substr(reader.At);
   problem = reader.Problem;
   return read;
 }

@@ -38,15 +38,35 @@ void PutRecord(std::string& out, const OutlineFeature& feature) {
 
 }  // namespace
 
+std::string RecordBytesOf(const OutlineFeature& feature) {
+  std::string out;
+  PutRecord(out, feature);
+  return out;
+}
+
+std::string OptionListBytesOf(const std::vector<std::string>& texts) {
+  std::string out;
+  PutOptionList(out, texts);
+  return out;
+}
+
 std::string WeightsFileBytesOf(const Outline& outline) {
   std::string out;
   PutByte(out, WeightsFileBanner.size());
   out += WeightsFileBanner;
-  PutByte(out, HeaderSeparator);
-  PutOptionList(out, outline.Options);
+  PutByte(out, outline.Separator);
+  if (outline.OptionsRecord.empty()) {
+    PutOptionList(out, outline.Options);
+  } else {
+    out += outline.OptionsRecord;
+  }
   const std::vector<OutlineFeature>& features = outline.Features;
   for (std::size_t i = 0; i < features.size(); ++i) {
-    PutRecord(out, features[i]);
+    if (features[i].Record.empty()) {
+      PutRecord(out, features[i]);
+    } else {
+      out += features[i].Record;
+    }
     const std::int32_t level = features[i].Level;
     const std::int32_t next = i + 1 < features.size() ? features[i + 1].Level : 0;
     if (next > level) continue;  // the child's record begins the child chain
@@ -56,5 +76,5 @@ std::string WeightsFileBytesOf(const Outline& outline) {
     out.append(static_cast<std::size_t>(level - (next > 0 ? next : 0)), '\0');
   }
   if (features.empty()) PutByte(out, 0);
-  return out;
+  return out + outline.Trailing;
 }

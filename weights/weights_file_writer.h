@@ -11,3 +11,8 @@
 // texts of at most 255 bytes, at most 9 options and texts, levels that go at
 // most one deeper from feature to feature, starting at 1.
 std::string WeightsFileBytesOf(const Outline& outline);
+
+// The bytes the fields of a feature give (its Record aside): the name with
+// both length bytes, the notes, the weight and the option texts.
+std::string RecordBytesOf(const OutlineFeature& feature);
+std::string OptionListBytesOf(const std::vector<std::string>& texts);
