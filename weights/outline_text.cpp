@@ -20,6 +20,8 @@ namespace {
 
 std::string Describe(char32_t character) {
   if (character == 0xFFFD) return "bytes that are not UTF-8";
+  if (character == U'\n') return "a line break (U+000A)";
+  if (character == U'\t') return "a tab (U+0009)";
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
   std::string described = std::string("character ") + code;
