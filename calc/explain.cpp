@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <atomic>
+#include <condition_variable>
 #include <map>
-#include <thread>
+#include <mutex>
 
 #include "calc/calculator_state.h"
 #include "calc/ranking.h"
@@ -14,6 +16,7 @@
 #include "calc/values_check.h"
 #include "platform/directory.h"
 #include "platform/run_error.h"
+#include "platform/worker_thread.h"
 
 int RankWinner(const double* scores, int count) {
   if (count <= 0) return 0;
@@ -106,7 +109,6 @@ struct Panel {
   // 65,535 files of 16-bit values and are then carried into the wide ones.
   std::vector<std::int32_t> Sums;
   std::vector<std::int64_t> WideSums;
-  std::int32_t FilesInSums = 0;
   int LargestValue = 0;  // the largest |value| of any file
   ExactWhole ExactTotals[MaxOptions];  // the files' exact scores, added up
 
@@ -139,239 +141,280 @@ std::vector<std::string> ValuesFileNames() {
 struct Counts {
   std::int64_t Zeros[MaxOptions] = {};
   std::int64_t Outside = 0;
+  int Largest = 0;  // the largest |value|
 };
 
-// One or two files' values into the sums, their zeros, values outside 0 to
-// 100 and the largest |value| counted, in one sweep. Blocks of whole leaves
-// with a fixed length, which the compiler turns into vector code; the zeros
+// A stretch of one file's values added into the sums, its zeros, values
+// outside 0 to 100 and the largest |value| counted, in one sweep. The
+// stretch starts at a whole leaf; it is taken in blocks of whole leaves with
+// a fixed length, which the compiler turns into vector code, and the zeros
 // are counted per position in the block and then added up per option.
-template <int Options, bool Two>
-[[gnu::always_inline]] inline void SweepValues(Panel& panel, const std::int16_t* __restrict first,
-                 const std::int16_t* __restrict second, std::size_t cells, Counts* counts) {
+template <int Options>
+[[gnu::always_inline]] inline void SweepValues(std::int32_t* __restrict sums,
+                                               const std::int16_t* __restrict values,
+                                               std::size_t cells, Counts& counts) {
   constexpr std::size_t Block = Options * 16;
-  std::int32_t* __restrict sums = panel.Sums.data();
-  std::int32_t zeros[2][Block] = {};
-  std::int32_t outside[2][Block] = {};
+  std::int32_t zeros[Block] = {};
+  std::int32_t outside[Block] = {};
   std::int32_t largest[Block] = {};
   auto sweep = [&](std::size_t start, std::size_t length) {
     for (std::size_t j = 0; j < length; ++j) {
-      const std::int32_t a = first[start + j];
-      std::int32_t b = 0;
-      if constexpr (Two) b = second[start + j];
-      sums[start + j] += a + b;
-      zeros[0][j] += a == 0;
-      outside[0][j] += static_cast<std::uint32_t>(a) > 100u;
+      const std::int32_t a = values[start + j];
+      sums[start + j] += a;
+      zeros[j] += a == 0;
+      outside[j] += static_cast<std::uint32_t>(a) > 100u;
       largest[j] = std::max(largest[j], std::max(a, -a));
-      if constexpr (Two) {
-        zeros[1][j] += b == 0;
-        outside[1][j] += static_cast<std::uint32_t>(b) > 100u;
-        largest[j] = std::max(largest[j], std::max(b, -b));
-      }
     }
   };
   std::size_t k = 0;
   for (; k + Block <= cells; k += Block) sweep(k, Block);
   sweep(k, cells - k);
-  for (int file = 0; file < (Two ? 2 : 1); ++file) {
-    for (std::size_t j = 0; j < Block; ++j) {
-      counts[file].Zeros[j % Options] += zeros[file][j];
-      counts[file].Outside += outside[file][j];
-    }
+  for (std::size_t j = 0; j < Block; ++j) {
+    counts.Zeros[j % Options] += zeros[j];
+    counts.Outside += outside[j];
+    counts.Largest = std::max(counts.Largest, largest[j]);
   }
-  for (std::size_t j = 0; j < Block; ++j) panel.LargestValue = std::max(panel.LargestValue, largest[j]);
 }
 
-template <bool Two>
-[[gnu::always_inline]] inline void SweepSwitch(Panel& panel, const std::int16_t* first,
-                                               const std::int16_t* second, std::size_t cells,
-                                               int options, Counts* counts) {
+[[gnu::always_inline]] inline void SweepSwitch(std::int32_t* sums, const std::int16_t* values,
+                                               std::size_t cells, int options, Counts& counts) {
   switch (options) {
-    case 1: return SweepValues<1, Two>(panel, first, second, cells, counts);
-    case 2: return SweepValues<2, Two>(panel, first, second, cells, counts);
-    case 3: return SweepValues<3, Two>(panel, first, second, cells, counts);
-    case 4: return SweepValues<4, Two>(panel, first, second, cells, counts);
-    case 5: return SweepValues<5, Two>(panel, first, second, cells, counts);
-    case 6: return SweepValues<6, Two>(panel, first, second, cells, counts);
-    case 7: return SweepValues<7, Two>(panel, first, second, cells, counts);
-    case 8: return SweepValues<8, Two>(panel, first, second, cells, counts);
-    case 9: return SweepValues<9, Two>(panel, first, second, cells, counts);
+    case 1: return SweepValues<1>(sums, values, cells, counts);
+    case 2: return SweepValues<2>(sums, values, cells, counts);
+    case 3: return SweepValues<3>(sums, values, cells, counts);
+    case 4: return SweepValues<4>(sums, values, cells, counts);
+    case 5: return SweepValues<5>(sums, values, cells, counts);
+    case 6: return SweepValues<6>(sums, values, cells, counts);
+    case 7: return SweepValues<7>(sums, values, cells, counts);
+    case 8: return SweepValues<8>(sums, values, cells, counts);
+    case 9: return SweepValues<9>(sums, values, cells, counts);
     default: return;
   }
 }
 
-template <bool Two>
-void SweepPlain(Panel& panel, const std::int16_t* first, const std::int16_t* second,
-                std::size_t cells, int options, Counts* counts) {
-  SweepSwitch<Two>(panel, first, second, cells, options, counts);
+void SweepPlain(std::int32_t* sums, const std::int16_t* values, std::size_t cells, int options,
+                Counts& counts) {
+  SweepSwitch(sums, values, cells, options, counts);
 }
 
 // The same sweep in 32-byte vectors where the processor has them.
 #if defined(__x86_64__) && defined(__GNUC__)
-template <bool Two>
-[[gnu::target("arch=x86-64-v3")]] void SweepWide(Panel& panel, const std::int16_t* first,
-                                                 const std::int16_t* second, std::size_t cells,
-                                                 int options, Counts* counts) {
-  SweepSwitch<Two>(panel, first, second, cells, options, counts);
+[[gnu::target("arch=x86-64-v3")]] void SweepWide(std::int32_t* sums, const std::int16_t* values,
+                                                 std::size_t cells, int options, Counts& counts) {
+  SweepSwitch(sums, values, cells, options, counts);
 }
 #endif
 
-template <bool Two>
-void SweepAnyCount(Panel& panel, const std::int16_t* first, const std::int16_t* second,
-                   std::size_t cells, int options, Counts* counts) {
+void SweepAnyCount(std::int32_t* sums, const std::int16_t* values, std::size_t cells, int options,
+                   Counts& counts) {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return SweepWide<Two>(panel, first, second, cells, options, counts);
+  if (wide) return SweepWide(sums, values, cells, options, counts);
 #endif
-  SweepPlain<Two>(panel, first, second, cells, options, counts);
+  SweepPlain(sums, values, cells, options, counts);
 }
 
-// One or two files (`second` may be null) into the sums, and the scan of
-// each: 32-bit sums take 65,535 files and are then carried into wide ones.
-void SweepFiles(Panel& panel, const std::int16_t* first, const std::int16_t* second,
-                std::int64_t leaves, int options, ValuesScan* scans) {
-  const int files = second != nullptr ? 2 : 1;
-  if (panel.FilesInSums + files > NarrowSumFiles) {
-    if (panel.WideSums.empty()) panel.WideSums.assign(panel.Sums.size(), 0);
-    for (std::size_t k = 0; k < panel.Sums.size(); ++k) panel.WideSums[k] += panel.Sums[k];
-    std::fill(panel.Sums.begin(), panel.Sums.end(), 0);
-    panel.FilesInSums = 0;
-  }
-  panel.FilesInSums += files;
-  Counts counts[2];
-  const std::size_t cells = static_cast<std::size_t>(leaves) * options;
-  if (second != nullptr) {
-    SweepAnyCount<true>(panel, first, second, cells, options, counts);
-  } else {
-    SweepAnyCount<false>(panel, first, nullptr, cells, options, counts);
-  }
-  const std::int16_t* values[2] = {first, second};
-  for (int file = 0; file < files; ++file) {
-    ValuesScan& scan = scans[file];
-    scan.Zeros.assign(counts[file].Zeros, counts[file].Zeros + options);
-    scan.OutOfRange = counts[file].Outside;
-    if (scan.OutOfRange > 0) {
-      scan.FirstOutOfRange = ScanValues(values[file], leaves, options).FirstOutOfRange;
-    }
-  }
-}
+// The sums of every file's values, shared by the reading threads. Whole
+// numbers add up to the same sums in any order, so each thread adds a file
+// stretch by stretch, holding only that stretch's lock; the threads start
+// at different stretches and so rarely wait for each other. Each stretch
+// carries its 32-bit sums into the wide ones before they could overflow.
+struct SharedSums {
+  Panel* Of = nullptr;
+  std::size_t StretchCells = 0;  // whole blocks of whole leaves
+  std::size_t Stretches = 0;
+  std::vector<std::mutex> Locks;
+  std::vector<std::int32_t> FilesIn;  // per stretch: files in its 32-bit sums
 
-// Every values file once, in directory order: its own scores with the own
-// scores of the recorded features, the figures of its values, its warnings.
-// The walk of a file runs on a second thread while this one gathers the
-// figures of the same values; the files themselves follow one another, so
-// every sum is formed in file order.
-// One file read and walked: its values and the own scores of its recorded
-// features.
-struct WalkedFile {
-  ScoringScratch Read;
-  ScoringScratch Walking;
-  std::vector<double> Own;
-  OwnScoreRecord Record;
-  ScoreArray Scores{};
-  FileFailure Failure;
+  SharedSums(Panel& panel, int options, std::size_t files)
+      : Of(&panel),
+        StretchCells(static_cast<std::size_t>(std::max(1, options)) * 16 * 256),
+        Stretches((panel.Sums.size() + StretchCells - 1) / StretchCells),
+        Locks(Stretches),
+        FilesIn(Stretches, 0) {
+    if (files > static_cast<std::size_t>(NarrowSumFiles)) panel.WideSums.assign(panel.Sums.size(), 0);
+  }
 
-  void ReadAndWalk(const std::string& name) {
-    Failure = ReadValuesFile(name, Plan, Read);
-    if (Failure.Code == 0 && Plan.TreePresent) {
-      Scores = ScoreChainRecording(Plan, Read.Values.data(), Walking, Record);
+  void Add(const std::int16_t* values, int options, std::size_t firstStretch, Counts& counts) {
+    for (std::size_t n = 0; n < Stretches; ++n) {
+      const std::size_t s = (firstStretch + n) % Stretches;
+      const std::size_t start = s * StretchCells;
+      const std::size_t cells = std::min(StretchCells, Of->Sums.size() - start);
+      std::int32_t* sums = Of->Sums.data() + start;
+      std::lock_guard<std::mutex> hold(Locks[s]);
+      if (FilesIn[s] == NarrowSumFiles) {
+        std::int64_t* wide = Of->WideSums.data() + start;
+        for (std::size_t k = 0; k < cells; ++k) wide[k] += sums[k];
+        std::fill(sums, sums + cells, 0);
+        FilesIn[s] = 0;
+      }
+      ++FilesIn[s];
+      SweepAnyCount(sums, values + start, cells, options, counts);
     }
   }
 };
 
+// Everything one reading thread keeps from file to file.
+struct PanelReader {
+  ScoringScratch Read;     // the file's values and the walk's sums
+  ScoringScratch Earlier;  // an earlier file's values, to confirm a copy
+  std::vector<double> Own;
+  OwnScoreRecord Record;
+  int Largest = 0;
+};
+
+// What the reading threads share. Files are taken in order from a counter
+// and read, walked and swept side by side; then each file waits for its
+// turn, so that the files are added to the own sums, the exact totals and
+// the list of files strictly in directory order, bit for bit as one thread
+// would add them.
+struct PanelJob {
+  Panel* Of = nullptr;
+  const std::vector<const FeatureNode*>* Leaves = nullptr;
+  const OwnScoreRecord* Record = nullptr;
+  std::int32_t Slots = 0;
+  std::vector<FileExplanation>* Files = nullptr;
+  SharedSums* Sums = nullptr;
+  int Threads = 1;
+  std::atomic<std::size_t> Next{0};
+  std::atomic<std::size_t> FirstFailure{0};
+  std::atomic<int> ReaderCount{0};
+  std::vector<FileFailure> Failures;  // per file
+  std::mutex TurnLock;
+  std::condition_variable TurnTaken;
+  std::size_t Turn = 0;  // the file whose figures are added next
+  // Files with the same values have the same scores, bit for bit; files
+  // with the same scores are then compared value by value.
+  std::map<std::vector<std::uint64_t>, std::vector<std::size_t>> ByScores;
+  std::mutex LargestLock;
+};
+
+void NoteFailure(PanelJob& job, std::size_t index, const FileFailure& failure) {
+  job.Failures[index] = failure;
+  std::size_t seen = job.FirstFailure.load();
+  while (index < seen && !job.FirstFailure.compare_exchange_weak(seen, index)) {
+  }
+}
+
+// A file's own figures, added in its turn.
+void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f, const Counts& counts) {
+  Panel& panel = *job.Of;
+  const int options = Plan.OptionCount;
+  const std::string& name = panel.Names[f];
+  const std::int16_t* values = reader.Read.Values.data();
+  for (std::size_t k = 0; k < reader.Own.size(); ++k) panel.OwnSums[k] = reader.Own[k] + panel.OwnSums[k];
+  const ScoreArray& scores = panel.FileScores[f];
+  for (int i = 0; i < options; ++i) {
+    panel.ExactTotals[i] = panel.ExactTotals[i] + reader.Read.Exact[i];
+  }
+  ValuesScan scan;
+  scan.Zeros.assign(counts.Zeros, counts.Zeros + options);
+  scan.OutOfRange = counts.Outside;
+  const std::int64_t leaves = Plan.TreePresent ? Plan.LeafCount : 0;
+  if (scan.OutOfRange > 0) scan.FirstOutOfRange = ScanValues(values, leaves, options).FirstOutOfRange;
+  FileExplanation& file = (*job.Files)[f];
+  file.File = name;
+  file.Owner = reader.Read.Owner;
+  file.Scores.assign(scores.Entries, scores.Entries + options);
+  file.Winner = RankWinner(scores.Entries, options);
+  file.Zeros = scan.Zeros;
+  file.Warnings = ScanWarnings(scan, values, *job.Leaves, options);
+  const std::size_t cells = static_cast<std::size_t>(leaves) * options;
+  std::vector<std::uint64_t> key;
+  for (int i = 0; i < options; ++i) key.push_back(std::bit_cast<std::uint64_t>(scores.Entries[i]));
+  std::vector<std::size_t>& same = job.ByScores[key];
+  for (std::size_t other : same) {
+    if (cells == 0) break;
+    const FileFailure failure = ReadValuesFile(panel.Names[other], Plan, reader.Earlier);
+    if (failure.Code != 0) {
+      NoteFailure(job, f, failure);
+      return;
+    }
+    if (std::equal(values, values + cells, reader.Earlier.Values.data())) {
+      file.Warnings.push_back(CopyWarning(panel.Names[other]));
+      break;
+    }
+  }
+  same.push_back(f);
+}
+
+void ReadPanelFiles(void* shared) {
+  PanelJob& job = *static_cast<PanelJob*>(shared);
+  Panel& panel = *job.Of;
+  const int options = Plan.OptionCount;
+  const std::size_t count = panel.Names.size();
+  PanelReader reader;
+  reader.Own.assign(static_cast<std::size_t>(job.Slots) * MaxOptions, 0.0);
+  reader.Record = *job.Record;
+  reader.Record.Own = reader.Own.data();
+  const std::size_t firstStretch =
+      static_cast<std::size_t>(job.ReaderCount.fetch_add(1)) * job.Sums->Stretches /
+      static_cast<std::size_t>(job.Threads);
+  for (;;) {
+    const std::size_t f = job.Next.fetch_add(1);
+    if (f >= count || f > job.FirstFailure.load()) break;
+    const FileFailure failure = ReadValuesFile(panel.Names[f], Plan, reader.Read);
+    Counts counts;
+    if (failure.Code != 0) {
+      NoteFailure(job, f, failure);
+    } else if (Plan.TreePresent) {
+      panel.FileScores[f] = ScoreChainRecording(Plan, reader.Read.Values.data(), reader.Read,
+                                                reader.Record);
+      job.Sums->Add(reader.Read.Values.data(), options, firstStretch, counts);
+      reader.Largest = std::max(reader.Largest, counts.Largest);
+    }
+    // Every file taken passes its turn, also one that failed, so that no
+    // thread waits for a turn that never comes.
+    std::unique_lock<std::mutex> turn(job.TurnLock);
+    job.TurnTaken.wait(turn, [&] { return job.Turn == f; });
+    if (f < job.FirstFailure.load()) AddInTurn(job, reader, f, counts);
+    ++job.Turn;
+    turn.unlock();
+    job.TurnTaken.notify_all();
+  }
+  std::lock_guard<std::mutex> hold(job.LargestLock);
+  panel.LargestValue = std::max(panel.LargestValue, reader.Largest);
+}
+
+int ReadingThreadsFor(std::size_t files) {
+  const std::size_t limit = std::min(std::max(1, ScoringThreadLimit), UsableProcessors());
+  return static_cast<int>(std::max<std::size_t>(1, std::min(limit, files)));
+}
+
+// Every values file once, in directory order: its own scores with the own
+// scores of the recorded features, the sums of its values, its warnings.
+// The files are read on as many threads as the report scores on; a file
+// that cannot be read ends the run, after the files before it.
 Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRecord& record,
                 std::int32_t slots, std::vector<FileExplanation>& files) {
   Panel panel;
   panel.Names = ValuesFileNames();
   const int options = Plan.OptionCount;
   const std::int64_t leafCount = Plan.TreePresent ? Plan.LeafCount : 0;
-  const std::size_t cells = static_cast<std::size_t>(leafCount) * options;
-  panel.OwnSums.assign(static_cast<std::size_t>(slots) * MaxOptions, 0.0);
-  panel.Sums.assign(cells, 0);
-  // Two pairs of files in turn: while one pair is read and walked, the
-  // figures of the pair before are swept.
-  WalkedFile pairs[2][2];
-  for (auto& pair : pairs) {
-    for (WalkedFile& walked : pair) {
-      walked.Own.assign(static_cast<std::size_t>(slots) * MaxOptions, 0.0);
-      walked.Record = record;
-      walked.Record.Own = walked.Own.data();
-    }
-  }
-  ValuesScan scans[2][2];
-  // Files with the same values have the same scores, bit for bit; files
-  // with the same scores are then compared value by value.
-  std::map<std::vector<std::uint64_t>, std::vector<std::size_t>> byScores;
-  ScoringScratch earlier;
-  const bool helper = ScoringThreadLimit > 1;
   const std::size_t count = panel.Names.size();
-  auto take = [&](std::size_t f, WalkedFile& walked, const ValuesScan& scan) {
-    if (walked.Failure.Code != 0) RunError(walked.Failure.Code, walked.Failure.Place);
-    const std::string& name = panel.Names[f];
-    const std::int16_t* values = walked.Read.Values.data();
-    for (std::size_t k = 0; k < walked.Own.size(); ++k) {
-      panel.OwnSums[k] = walked.Own[k] + panel.OwnSums[k];
-    }
-    const ScoreArray& scores = walked.Scores;
-    panel.FileScores.push_back(scores);
-    for (int i = 0; i < options; ++i) {
-      panel.ExactTotals[i] = panel.ExactTotals[i] + walked.Walking.Exact[i];
-    }
-    FileExplanation file;
-    file.File = name;
-    file.Owner = ReadValuesFileHeader(name).Owner;
-    file.Scores.assign(scores.Entries, scores.Entries + options);
-    file.Winner = RankWinner(scores.Entries, options);
-    file.Zeros = scan.Zeros;
-    file.Warnings = ScanWarnings(scan, values, leaves, options);
-    std::vector<std::uint64_t> key;
-    for (int i = 0; i < options; ++i) key.push_back(std::bit_cast<std::uint64_t>(scores.Entries[i]));
-    std::vector<std::size_t>& same = byScores[key];
-    for (std::size_t other : same) {
-      if (cells == 0) break;
-      MustReadValues(panel.Names[other], Plan, earlier);
-      if (std::equal(values, values + cells, earlier.Values.data())) {
-        file.Warnings.push_back(CopyWarning(panel.Names[other]));
-        break;
-      }
-    }
-    same.push_back(f);
-    files.push_back(std::move(file));
-  };
-  auto readPair = [&](WalkedFile* pair, std::size_t f, bool second) {
-    std::thread worker;
-    if (second && helper) worker = std::thread([&] { pair[1].ReadAndWalk(panel.Names[f + 1]); });
-    pair[0].ReadAndWalk(panel.Names[f]);
-    if (second && !helper) pair[1].ReadAndWalk(panel.Names[f + 1]);
-    if (worker.joinable()) worker.join();
-  };
-  auto sweepPair = [&](WalkedFile* pair, ValuesScan* scan, std::size_t f) {
-    const bool second = f + 1 < count;
-    const bool both = second && pair[0].Failure.Code == 0 && pair[1].Failure.Code == 0;
-    if (pair[0].Failure.Code != 0) return;
-    SweepFiles(panel, pair[0].Read.Values.data(), both ? pair[1].Read.Values.data() : nullptr,
-               leafCount, options, scan);
-  };
-  // A file that failed ends the run when its turn comes, after the files
-  // before it; every sum is formed in file order.
-  const std::size_t pairCount = (count + 1) / 2;
-  for (std::size_t p = 0; p <= pairCount; ++p) {
-    const std::size_t slot = p % 2, before = (p + 1) % 2;
-    std::thread sweeper;
-    if (p > 0) {
-      auto sweep = [&] { sweepPair(pairs[before], scans[before], 2 * (p - 1)); };
-      if (helper) {
-        sweeper = std::thread(sweep);
-      } else {
-        sweep();
-      }
-    }
-    if (p < pairCount) readPair(pairs[slot], 2 * p, 2 * p + 1 < count);
-    if (sweeper.joinable()) sweeper.join();
-    if (p == 0) continue;
-    const std::size_t f = 2 * (p - 1);
-    take(f, pairs[before][0], scans[before][0]);
-    if (f + 1 < count) take(f + 1, pairs[before][1], scans[before][1]);
+  panel.OwnSums.assign(static_cast<std::size_t>(slots) * MaxOptions, 0.0);
+  panel.Sums.assign(static_cast<std::size_t>(leafCount) * options, 0);
+  panel.FileScores.assign(count, ScoreArray{});
+  files.assign(count, FileExplanation{});
+  SharedSums sums(panel, options, count);
+  PanelJob job;
+  job.Of = &panel;
+  job.Leaves = &leaves;
+  job.Record = &record;
+  job.Slots = slots;
+  job.Files = &files;
+  job.Sums = &sums;
+  job.Threads = ReadingThreadsFor(count);
+  job.FirstFailure = count;
+  job.Failures.assign(count, FileFailure{});
+  std::vector<WorkerThread> helpers(static_cast<std::size_t>(job.Threads - 1));
+  for (WorkerThread& helper : helpers) {
+    if (!StartWorkerThread(helper, ReadPanelFiles, &job)) break;
   }
+  ReadPanelFiles(&job);
+  for (WorkerThread& helper : helpers) JoinWorkerThread(helper);
+  const std::size_t failed = job.FirstFailure.load();
+  if (failed < count) RunError(job.Failures[failed].Code, job.Failures[failed].Place);
   return panel;
 }
 

@@ -1,7 +1,9 @@
 #include "calc/explain_json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -13,14 +15,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json Utf8(const std::string& text) { return CodePage437ToUtf8(text); }
-
-Json Path(const FeaturePath& path) {
-  Json names = Json::array();
-  for (const Text& name : path) names.push_back(Utf8(name));
-  return names;
-}
-
 // A number in full; JSON has none for infinity or NaN.
 Json Number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
@@ -30,35 +24,72 @@ Json Numbers(const std::vector<double>& values) {
   return list;
 }
 
-// The object is written key by key and list item by list item, each one
-// formed and serialised by the library, so that a long list never stands in
-// memory as a whole tree: one item a line.
+// The object is written key by key and list item by list item, one item a
+// line, straight into the output: the library escapes every text and
+// writes every unrounded number, and the punctuation around them is
+// written here, so that no list stands in memory as a tree. A text that
+// comes again (a feature's name in many paths, a file's name) is escaped
+// once.
 struct Writer {
   const Explanation& Of;
   std::string Out;
   bool FirstKey = true;
-  std::vector<Json> Names;  // the option names in UTF-8, converted once
-
-  Json Option(int option) const {
-    if (option < 1 || option > static_cast<int>(Names.size())) return nullptr;
-    return Names[static_cast<std::size_t>(option - 1)];
-  }
+  std::vector<std::string> Names;  // the option names as JSON strings
+  std::unordered_map<std::string, std::string> Escaped;  // code page 437 text -> JSON string
 
   static std::string Dump(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
+  static std::string StringOf(const std::string& text) { return Dump(Json(CodePage437ToUtf8(text))); }
+
+  void Put(const char* text) { Out += text; }
+  void PutText(const std::string& text) { Out += StringOf(text); }
+  void PutName(const std::string& text) {
+    auto [entry, fresh] = Escaped.try_emplace(text);
+    if (fresh) entry->second = StringOf(text);
+    Out += entry->second;
+  }
+  void PutWhole(std::int64_t value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    Out.append(digits, end.ptr);
+  }
+  void PutNumber(double value) { Out += Dump(Number(value)); }
+  void PutNumbers(const std::vector<double>& values) { Out += Dump(Numbers(values)); }
+  void PutOption(int option) {
+    if (option < 1 || option > static_cast<int>(Names.size())) {
+      Out += "null";
+    } else {
+      Out += Names[static_cast<std::size_t>(option - 1)];
+    }
+  }
+  void PutPath(const FeaturePath& path) {
+    Out += '[';
+    for (std::size_t k = 0; k < path.size(); ++k) {
+      if (k > 0) Out += ',';
+      PutName(path[k]);
+    }
+    Out += ']';
+  }
+  template <typename Whole>
+  void PutWholes(const std::vector<Whole>& values) {
+    Out += '[';
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (k > 0) Out += ',';
+      PutWhole(values[k]);
+    }
+    Out += ']';
+  }
 
   void Key(const char* name) {
-    Out += FirstKey ? "{\n  " : ",\n  ";
+    Out += FirstKey ? "{\n  \"" : ",\n  \"";
     FirstKey = false;
-    Out += Dump(Json(name)) + ": ";
+    Out += name;
+    Out += "\": ";
   }
-  void Value(const char* name, const Json& value) {
-    Key(name);
-    Out += Dump(value);
-  }
-  template <typename Item, typename Make>
-  void List(const char* name, const std::vector<Item>& items, Make make) {
+  // A list of items, each written by `put`.
+  template <typename Item, typename Put>
+  void List(const char* name, const std::vector<Item>& items, Put put) {
     Key(name);
     if (items.empty()) {
       Out += "[]";
@@ -67,51 +98,102 @@ struct Writer {
     Out += "[";
     for (std::size_t k = 0; k < items.size(); ++k) {
       Out += k == 0 ? "\n    " : ",\n    ";
-      Out += Dump(make(items[k]));
+      put(items[k]);
     }
     Out += "\n  ]";
   }
 
   std::string Object() {
-    for (const Text& name : Of.OptionNames) Names.push_back(Utf8(name));
-    List("options", Of.OptionNames, [](const Text& name) { return Utf8(name); });
+    for (const Text& name : Of.OptionNames) Names.push_back(StringOf(name));
+    List("options", Of.OptionNames, [&](const Text& name) { PutText(name); });
     List("ranking", Of.Ranking, [&](const RankingEntry& entry) {
       // The report's two decimals, as a number.
       const double score = std::isfinite(entry.Score)
                                ? std::strtod(TrimLeft(ScoreText(entry.Score, entry.Exact)).c_str(),
                                              nullptr)
                                : entry.Score;
-      return Json{{"rank", entry.Rank}, {"option", Option(entry.Option)}, {"score", Number(score)}};
+      Put("{\"rank\":");
+      PutWhole(entry.Rank);
+      Put(",\"option\":");
+      PutOption(entry.Option);
+      Put(",\"score\":");
+      PutNumber(score);
+      Put("}");
     });
     List("files", Of.Files, [&](const FileExplanation& file) {
-      Json warnings = Json::array();
-      for (const std::string& warning : file.Warnings) warnings.push_back(Utf8(warning));
-      return Json{{"file", Utf8(file.File)}, {"owner", Utf8(file.Owner)},
-                  {"scores", Numbers(file.Scores)}, {"winner", Option(file.Winner)},
-                  {"zeros", file.Zeros}, {"warnings", warnings}};
+      Put("{\"file\":");
+      PutName(file.File);
+      Put(",\"owner\":");
+      PutText(file.Owner);
+      Put(",\"scores\":");
+      PutNumbers(file.Scores);
+      Put(",\"winner\":");
+      PutOption(file.Winner);
+      Put(",\"zeros\":");
+      PutWholes(file.Zeros);
+      Put(",\"warnings\":[");
+      for (std::size_t k = 0; k < file.Warnings.size(); ++k) {
+        if (k > 0) Put(",");
+        PutText(file.Warnings[k]);
+      }
+      Put("]}");
     });
-    List("contributions", Of.Contributions, [](const Contribution& c) {
-      return Json{{"path", Path(c.Path)}, {"weight", c.Weight}, {"scores", Numbers(c.Scores)}};
+    List("contributions", Of.Contributions, [&](const Contribution& c) {
+      Put("{\"path\":");
+      PutPath(c.Path);
+      Put(",\"weight\":");
+      PutWhole(c.Weight);
+      Put(",\"scores\":");
+      PutNumbers(c.Scores);
+      Put("}");
     });
     List("spread", Of.Spread, [&](const OptionSpread& s) {
-      return Json{{"option", Option(s.Option)}, {"min", Number(s.Min)}, {"max", Number(s.Max)},
-                  {"mean", Number(s.Mean)}, {"sd", Number(s.StandardDeviation)}};
+      Put("{\"option\":");
+      PutOption(s.Option);
+      Put(",\"min\":");
+      PutNumber(s.Min);
+      Put(",\"max\":");
+      PutNumber(s.Max);
+      Put(",\"mean\":");
+      PutNumber(s.Mean);
+      Put(",\"sd\":");
+      PutNumber(s.StandardDeviation);
+      Put("}");
     });
-    Value("margin", Number(Of.Margin));
+    Key("margin");
+    PutNumber(Of.Margin);
     List("leave_one_out", Of.LeftOut, [&](const LeaveOneOut& l) {
-      return Json{{"file", Utf8(l.File)}, {"winner", Option(l.Winner)}};
+      Put("{\"file\":");
+      PutName(l.File);
+      Put(",\"winner\":");
+      PutOption(l.Winner);
+      Put("}");
     });
     List("weight_changes", Of.WeightChanges, [&](const WeightChange& w) {
-      Json item = Json::object();
-      item["path"] = Path(w.Path);
-      item["weight"] = w.Weight;
-      item["new_weight"] = w.NewWeight;
-      item["winner"] = Option(w.Winner);
-      return item;
+      Put("{\"path\":");
+      PutPath(w.Path);
+      Put(",\"weight\":");
+      PutWhole(w.Weight);
+      Put(",\"new_weight\":");
+      PutWhole(w.NewWeight);
+      Put(",\"winner\":");
+      PutOption(w.Winner);
+      Put("}");
     });
     List("value_changes", Of.ValueChanges, [&](const ValueChange& v) {
-      return Json{{"file", Utf8(v.File)}, {"path", Path(v.Path)}, {"option", Option(v.Option)},
-                  {"value", v.Value}, {"new_value", v.NewValue}, {"winner", Option(v.Winner)}};
+      Put("{\"file\":");
+      PutName(v.File);
+      Put(",\"path\":");
+      PutPath(v.Path);
+      Put(",\"option\":");
+      PutOption(v.Option);
+      Put(",\"value\":");
+      PutWhole(v.Value);
+      Put(",\"new_value\":");
+      PutWhole(v.NewValue);
+      Put(",\"winner\":");
+      PutOption(v.Winner);
+      Put("}");
     });
     Out += "\n}\n";
     return std::move(Out);
@@ -123,7 +205,7 @@ struct Writer {
 // The library reports failures by exceptions; none leaves this function.
 std::string FormatExplanationJson(const Explanation& explanation) {
   try {
-    return Writer{explanation, {}, true, {}}.Object();
+    return Writer{explanation, {}, true, {}, {}}.Object();
   } catch (...) {
     return "";
   }

@@ -346,7 +346,11 @@ FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScr
     failure = {error, loadPlace};
   } else if (int error = ReadBytes(file, owner, header[45] + 1u)) {
     failure = {error, loadPlace};
-  } else if (plan.TreePresent) {
+  } else {
+    // The owner field holds its length byte, then up to header[45] characters.
+    scratch.Owner.assign(reinterpret_cast<const char*>(owner + 1), std::min(header[45], owner[0]));
+  }
+  if (failure.Code == 0 && plan.TreePresent) {
     const std::size_t count = static_cast<std::size_t>(plan.LeafCount) * plan.OptionCount;
     scratch.Values.resize(count);
     if (int error = ReadBytes(file, scratch.Values.data(), count * sizeof(std::int16_t))) {

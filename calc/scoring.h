@@ -51,6 +51,7 @@ struct ScoringScratch {
   std::vector<double> Accumulators;  // MaxOptions per depth
   // One file's values, in file order.
   std::vector<std::int16_t, LargeBlockAllocator<std::int16_t>> Values;
+  Text Owner;  // the file's owner text
   // The last file's exact score per option, option 1 first, in units of
   // 1 / 100^Depths of the plan.
   ExactWhole Exact[MaxOptions];
@@ -100,7 +101,8 @@ struct FileFailure {
 };
 
 // Reads one values file (opened read-only) into scratch.Values: the header,
-// then the values the plan needs; bytes after them are not read.
+// then the values the plan needs; bytes after them are not read. The owner
+// text goes into scratch.Owner.
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch);
 
 // Steps 1 to 4 of the accumulation: every "*.VAL" entry of the current
