@@ -137,6 +137,25 @@ std::vector<std::string> ValuesFileNames() {
   return names;
 }
 
+// Threads for `pieces` of work that can run side by side: as many as the
+// report scores on, no more than there are pieces, at least 1.
+int ThreadsFor(std::size_t pieces) {
+  const std::size_t limit = std::min(std::max(1, ScoringThreadLimit), UsableProcessors());
+  return static_cast<int>(std::max<std::size_t>(1, std::min(limit, pieces)));
+}
+
+// Runs body(job) on `threads` threads, the calling one among them; a thread
+// the system refuses leaves the work to the others, which take it from
+// shared counters.
+void OnThreads(int threads, void (*body)(void*), void* job) {
+  std::vector<WorkerThread> helpers(static_cast<std::size_t>(std::max(0, threads - 1)));
+  for (WorkerThread& helper : helpers) {
+    if (!StartWorkerThread(helper, body, job)) break;
+  }
+  body(job);
+  for (WorkerThread& helper : helpers) JoinWorkerThread(helper);
+}
+
 // What a sweep over one file's values finds besides the sums.
 struct Counts {
   std::int64_t Zeros[MaxOptions] = {};
@@ -376,10 +395,6 @@ void ReadPanelFiles(void* shared) {
   panel.LargestValue = std::max(panel.LargestValue, reader.Largest);
 }
 
-int ReadingThreadsFor(std::size_t files) {
-  const std::size_t limit = std::min(std::max(1, ScoringThreadLimit), UsableProcessors());
-  return static_cast<int>(std::max<std::size_t>(1, std::min(limit, files)));
-}
 
 // Every values file once, in directory order: its own scores with the own
 // scores of the recorded features, the sums of its values, its warnings.
@@ -404,15 +419,10 @@ Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRec
   job.Slots = slots;
   job.Files = &files;
   job.Sums = &sums;
-  job.Threads = ReadingThreadsFor(count);
+  job.Threads = ThreadsFor(count);
   job.FirstFailure = count;
   job.Failures.assign(count, FileFailure{});
-  std::vector<WorkerThread> helpers(static_cast<std::size_t>(job.Threads - 1));
-  for (WorkerThread& helper : helpers) {
-    if (!StartWorkerThread(helper, ReadPanelFiles, &job)) break;
-  }
-  ReadPanelFiles(&job);
-  for (WorkerThread& helper : helpers) JoinWorkerThread(helper);
+  OnThreads(job.Threads, ReadPanelFiles, &job);
   const std::size_t failed = job.FirstFailure.load();
   if (failed < count) RunError(job.Failures[failed].Code, job.Failures[failed].Place);
   return panel;
@@ -626,57 +636,164 @@ int RescoreWithWeight(const Analysis& analysis, const Feature& feature, std::int
   return EngineWinner(scores);
 }
 
-std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatistics& statistics) {
-  std::vector<WeightChange> changes;
+// The nearest weight of one feature at which the winner changes, as the
+// lines give it; `rescore` settles a weight the lines leave in doubt.
+struct WeightAnswer {
+  bool Found = false;
+  bool Doubtful = false;  // the lines could not settle it without the engine
+  std::int16_t NewWeight = 0;
+  int Winner = 0;
+};
+
+template <typename Rescore>
+WeightAnswer NearestWeight(const Analysis& analysis, std::size_t f, double& tolerance,
+                           Rescore rescore, std::int64_t& rescorings) {
+  WeightAnswer answer;
   const int options = Plan.OptionCount;
   const int winner = analysis.Winner;
-  for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
-    const Feature& feature = analysis.Features[f];
-    const std::int64_t weight = feature.Node->Weight;
-    ScoreLine line{analysis.Averages.data(), {}, options, 0};
-    for (int i = 0; i < options; ++i) line.Slope[i] = analysis.Inner(f, i) * analysis.Reach[f] / 100;
-    const double reach = analysis.AbsoluteInner[f] * analysis.AbsoluteReach[f] / 100;
-    line.Tolerance = RoundingBound(analysis.Operations, analysis.Magnitude + 101 * reach);
-    statistics.Tolerance = std::max(statistics.Tolerance, line.Tolerance);
-    // Most features cannot close the gap to the winner at any weight from 0
-    // to 100: each lead is linear in the weight, so its ends tell.
-    bool reachable = false;
-    const double lowest = static_cast<double>(0 - weight), highest = static_cast<double>(100 - weight);
-    for (int o = 1; o <= options && !reachable; ++o) {
-      if (o == winner) continue;
-      const double gap = analysis.Averages[o - 1] - analysis.Averages[winner - 1];
-      const double slope = line.Slope[o - 1] - line.Slope[winner - 1];
-      reachable = std::max(gap + lowest * slope, gap + highest * slope) > -2 * line.Tolerance;
-    }
-    if (!reachable) continue;
-    auto rescore = [&](std::int64_t k) { return RescoreWithWeight(analysis, feature, weight + k); };
-    // Below the weight: from min(weight - 1, 100) down to 0; above it: from
-    // max(weight + 1, 0) up to 100.
-    const std::int64_t downFirst = std::min<std::int64_t>(weight - 1, 100);
-    const std::int64_t upFirst = std::max<std::int64_t>(weight + 1, 0);
-    int downWinner = 0, upWinner = 0;
-    const std::int64_t down = FirstChange(line, analysis.Winner, downFirst - weight, -1,
-                                          std::max<std::int64_t>(0, downFirst + 1), rescore,
-                                          downWinner, statistics.WeightRescorings);
-    const std::int64_t up = FirstChange(line, analysis.Winner, upFirst - weight, 1,
-                                        std::max<std::int64_t>(0, 101 - upFirst), rescore,
-                                        upWinner, statistics.WeightRescorings);
-    const std::int64_t downWeight = down < 0 ? -1 : downFirst - down;
-    const std::int64_t upWeight = up < 0 ? -1 : upFirst + up;
-    if (downWeight < 0 && upWeight < 0) continue;
-    // The nearer one; at equal distance the lower weight.
-    const bool takeDown =
-        downWeight >= 0 && (upWeight < 0 || weight - downWeight <= upWeight - weight);
-    WeightChange change;
-    change.Path = PathOf(feature.Node);
-    change.Weight = static_cast<std::int16_t>(weight);
-    change.NewWeight = static_cast<std::int16_t>(takeDown ? downWeight : upWeight);
-    change.Winner = takeDown ? downWinner : upWinner;
-    changes.push_back(std::move(change));
+  const Feature& feature = analysis.Features[f];
+  const std::int64_t weight = feature.Node->Weight;
+  ScoreLine line{analysis.Averages.data(), {}, options, 0};
+  for (int i = 0; i < options; ++i) line.Slope[i] = analysis.Inner(f, i) * analysis.Reach[f] / 100;
+  const double reach = analysis.AbsoluteInner[f] * analysis.AbsoluteReach[f] / 100;
+  line.Tolerance = RoundingBound(analysis.Operations, analysis.Magnitude + 101 * reach);
+  tolerance = std::max(tolerance, line.Tolerance);
+  // Most features cannot close the gap to the winner at any weight from 0
+  // to 100: each lead is linear in the weight, so its ends tell.
+  bool reachable = false;
+  const double lowest = static_cast<double>(0 - weight), highest = static_cast<double>(100 - weight);
+  for (int o = 1; o <= options && !reachable; ++o) {
+    if (o == winner) continue;
+    const double gap = analysis.Averages[o - 1] - analysis.Averages[winner - 1];
+    const double slope = line.Slope[o - 1] - line.Slope[winner - 1];
+    reachable = std::max(gap + lowest * slope, gap + highest * slope) > -2 * line.Tolerance;
   }
-  std::stable_sort(changes.begin(), changes.end(), [](const WeightChange& a, const WeightChange& b) {
-    return std::abs(a.NewWeight - a.Weight) < std::abs(b.NewWeight - b.Weight);
-  });
+  if (!reachable) return answer;
+  auto atWeight = [&](std::int64_t k) { return rescore(weight + k); };
+  // Below the weight: from min(weight - 1, 100) down to 0; above it: from
+  // max(weight + 1, 0) up to 100.
+  const std::int64_t downFirst = std::min<std::int64_t>(weight - 1, 100);
+  const std::int64_t upFirst = std::max<std::int64_t>(weight + 1, 0);
+  int downWinner = 0, upWinner = 0;
+  const std::int64_t down =
+      FirstChange(line, winner, downFirst - weight, -1, std::max<std::int64_t>(0, downFirst + 1),
+                  atWeight, downWinner, rescorings);
+  const std::int64_t up =
+      FirstChange(line, winner, upFirst - weight, 1, std::max<std::int64_t>(0, 101 - upFirst),
+                  atWeight, upWinner, rescorings);
+  const std::int64_t downWeight = down < 0 ? -1 : downFirst - down;
+  const std::int64_t upWeight = up < 0 ? -1 : upFirst + up;
+  if (downWeight < 0 && upWeight < 0) return answer;
+  // The nearer one; at equal distance the lower weight.
+  const bool takeDown =
+      downWeight >= 0 && (upWeight < 0 || weight - downWeight <= upWeight - weight);
+  answer.Found = true;
+  answer.NewWeight = static_cast<std::int16_t>(takeDown ? downWeight : upWeight);
+  answer.Winner = takeDown ? downWinner : upWinner;
+  return answer;
+}
+
+// The features shared out in chunks to threads that answer from the lines
+// alone; a feature whose answer needs the engine is marked doubtful and
+// settled afterwards on the calling thread, which alone may touch Calc.
+struct WeightJob {
+  const Analysis* Of = nullptr;
+  std::vector<WeightAnswer>* Answers = nullptr;
+  std::atomic<std::size_t> NextChunk{0};
+  std::mutex ToleranceLock;
+  double Tolerance = 0;
+};
+
+constexpr std::size_t WeightChunk = 1024;
+
+void AnswerWeights(void* shared) {
+  WeightJob& job = *static_cast<WeightJob*>(shared);
+  const Analysis& analysis = *job.Of;
+  std::vector<WeightAnswer>& answers = *job.Answers;
+  double tolerance = 0;
+  std::int64_t unused = 0;
+  for (;;) {
+    const std::size_t first = job.NextChunk.fetch_add(1) * WeightChunk;
+    if (first >= answers.size()) break;
+    const std::size_t end = std::min(answers.size(), first + WeightChunk);
+    for (std::size_t f = first; f < end; ++f) {
+      bool doubtful = false;
+      auto noEngine = [&](std::int64_t) {
+        doubtful = true;
+        return analysis.Winner;
+      };
+      answers[f] = NearestWeight(analysis, f, tolerance, noEngine, unused);
+      answers[f].Doubtful = doubtful;
+    }
+  }
+  std::lock_guard<std::mutex> hold(job.ToleranceLock);
+  job.Tolerance = std::max(job.Tolerance, tolerance);
+}
+
+// The changes, built from the answers in order of the size of the change
+// (the features' own order among equal sizes), on threads.
+struct ChangeJob {
+  const Analysis* Of = nullptr;
+  const std::vector<WeightAnswer>* Answers = nullptr;
+  const std::vector<std::uint32_t>* Order = nullptr;  // features in the list's order
+  std::vector<WeightChange>* Changes = nullptr;
+  std::atomic<std::size_t> NextChunk{0};
+};
+
+void BuildWeightChanges(void* shared) {
+  ChangeJob& job = *static_cast<ChangeJob*>(shared);
+  const std::vector<std::uint32_t>& order = *job.Order;
+  for (;;) {
+    const std::size_t first = job.NextChunk.fetch_add(1) * WeightChunk;
+    if (first >= order.size()) break;
+    const std::size_t end = std::min(order.size(), first + WeightChunk);
+    for (std::size_t k = first; k < end; ++k) {
+      const WeightAnswer& answer = (*job.Answers)[order[k]];
+      const FeatureNode* node = job.Of->Features[order[k]].Node;
+      WeightChange& change = (*job.Changes)[k];
+      change.Path = PathOf(node);
+      change.Weight = node->Weight;
+      change.NewWeight = answer.NewWeight;
+      change.Winner = answer.Winner;
+    }
+  }
+}
+
+std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatistics& statistics) {
+  std::vector<WeightAnswer> answers(analysis.Features.size());
+  WeightJob job;
+  job.Of = &analysis;
+  job.Answers = &answers;
+  const std::size_t chunks = (answers.size() + WeightChunk - 1) / WeightChunk;
+  OnThreads(ThreadsFor(chunks), AnswerWeights, &job);
+  statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
+  // The features with a change, by the size of the change, then in their
+  // own order.
+  std::vector<std::pair<std::int32_t, std::uint32_t>> bySize;
+  for (std::size_t f = 0; f < answers.size(); ++f) {
+    WeightAnswer& answer = answers[f];
+    if (answer.Doubtful) {
+      const Feature& feature = analysis.Features[f];
+      double tolerance = 0;
+      auto engine = [&](std::int64_t weight) { return RescoreWithWeight(analysis, feature, weight); };
+      answer = NearestWeight(analysis, f, tolerance, engine, statistics.WeightRescorings);
+    }
+    if (answer.Found) {
+      bySize.push_back({std::abs(answer.NewWeight - analysis.Features[f].Node->Weight),
+                        static_cast<std::uint32_t>(f)});
+    }
+  }
+  std::sort(bySize.begin(), bySize.end());
+  std::vector<std::uint32_t> order;
+  order.reserve(bySize.size());
+  for (const auto& entry : bySize) order.push_back(entry.second);
+  std::vector<WeightChange> changes(order.size());
+  ChangeJob build;
+  build.Of = &analysis;
+  build.Answers = &answers;
+  build.Order = &order;
+  build.Changes = &changes;
+  OnThreads(ThreadsFor((order.size() + WeightChunk - 1) / WeightChunk), BuildWeightChanges, &build);
   return changes;
 }
 

@@ -24,8 +24,10 @@ std::vector<const FeatureNode*> LeavesInFileOrder(const FeatureNode* root) {
 }
 
 std::vector<Text> PathOf(const FeatureNode* node) {
-  std::vector<Text> path;
-  for (; node != nullptr; node = node->Parent) path.insert(path.begin(), node->Name);
+  std::size_t depth = 0;
+  for (const FeatureNode* above = node; above != nullptr; above = above->Parent) ++depth;
+  std::vector<Text> path(depth);
+  for (; node != nullptr; node = node->Parent) path[--depth] = node->Name;
   return path;
 }
 
