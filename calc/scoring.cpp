@@ -185,12 +185,78 @@ template <int Options>
   }
 }
 
+// One run of sibling leaves added into `run`, from its last leaf to its
+// first, with its share of the exact scores; with RecordLeaves, each leaf's
+// own score also goes to its slot (the run's leaves have consecutive slots,
+// its first leaf first). The plan keeps every run's sums of value x weight
+// within 32 bits. They are kept in one vector of eight (the compiler would
+// otherwise keep eight scalars and take each product out of its vector)
+// and the ninth beside it; lanes past the option count add 0.
+template <int Options, bool Fused, bool RecordLeaves>
+[[gnu::always_inline]] inline void WalkLeafRun(const ScoringPlan& plan, const ScoringStep& step,
+                                               const std::int16_t* values, double* run,
+                                               const ExactWhole& factor, ExactWhole* exact,
+                                               double* own) {
+  const std::int64_t end = step.FirstLeaf + step.LeafCount;
+  const std::int16_t* weight = plan.LeafWeights.data() + end;
+  const std::int16_t* value = values + end * Options;
+  WholeLanes low = {};
+  std::int32_t ninth = 0;
+  for (std::int32_t j = step.LeafCount; j > 0; --j) {
+    --weight;
+    value -= Options;
+    const std::int32_t w = *weight;
+    std::int32_t products[WholeLaneCount + 1] = {};
+    for (int i = 0; i < Options; ++i) products[i] = value[i] * w;
+    if constexpr (RecordLeaves) {
+      double* leafOwn = own + static_cast<std::size_t>(j - 1) * MaxOptions;
+      for (int i = 0; i < Options; ++i) leafOwn[i] = LeafQuotient<Fused>(products[i]);
+    }
+    for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(products[i]) + run[i];
+    WholeLanes lanes;
+    std::memcpy(&lanes, products, sizeof lanes);
+    low += lanes;
+    ninth += products[WholeLaneCount];
+  }
+  std::int32_t whole[WholeLaneCount + 1];
+  std::memcpy(whole, &low, sizeof low);
+  whole[WholeLaneCount] = ninth;
+  AddRunShares<Options>(whole, factor, exact);
+}
+
+// An unrecorded run of a recording walk, compiled on its own: inlined into
+// the larger recording walk, the compiler gives the loop scalar registers
+// and it runs several times slower. The fused form needs the processor
+// level of the fused walk.
+template <int Options>
+[[gnu::noinline]] void WalkLeafRunDivided(const ScoringPlan& plan, const ScoringStep& step,
+                                          const std::int16_t* values, double* run,
+                                          const ExactWhole& factor, ExactWhole* exact) {
+  WalkLeafRun<Options, false, false>(plan, step, values, run, factor, exact, nullptr);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <int Options>
+[[gnu::noinline, gnu::target("arch=x86-64-v3")]] void WalkLeafRunFused(
+    const ScoringPlan& plan, const ScoringStep& step, const std::int16_t* values, double* run,
+    const ExactWhole& factor, ExactWhole* exact) {
+  WalkLeafRun<Options, true, false>(plan, step, values, run, factor, exact, nullptr);
+}
+#else
+template <int Options>
+void WalkLeafRunFused(const ScoringPlan& plan, const ScoringStep& step, const std::int16_t* values,
+                      double* run, const ExactWhole& factor, ExactWhole* exact) {
+  WalkLeafRunDivided<Options>(plan, step, values, run, factor, exact);
+}
+#endif
+
 // The walk for a fixed option count, so that the per-option loops unroll.
 // A list's accumulator starts as -0.0, the exact identity of addition, so
 // its last feature's own score enters unchanged. Beside the reals, each run
 // of leaves sums its products value x weight as whole numbers, which its
 // factor turns into the run's share of the exact score. A recording walk
-// also writes the own scores of the steps that have a slot (OwnScoreRecord).
+// also writes the own scores of the steps that have a slot (OwnScoreRecord);
+// a run without one takes the same loop as an unrecorded walk.
 template <int Options, bool Fused, bool Record>
 [[gnu::always_inline]] inline ScoreArray Walk(const ScoringPlan& plan, const std::int16_t* values,
                                               double* accumulators, ExactWhole* exact,
@@ -208,36 +274,15 @@ template <int Options, bool Fused, bool Record>
     double run[Options];
     for (int i = 0; i < Options; ++i) run[i] = step.StartsList ? -0.0 : sum[i];
     if (step.LeafCount > 0) {
-      const std::int64_t end = step.FirstLeaf + step.LeafCount;
-      const std::int16_t* weight = plan.LeafWeights.data() + end;
-      const std::int16_t* value = values + end * Options;
-      // The plan keeps every run's sums of value x weight within 32 bits.
-      // They are kept in one vector of eight (the compiler would otherwise
-      // keep eight scalars and take each product out of its vector) and the
-      // ninth beside it; lanes past the option count add 0.
-      WholeLanes low = {};
-      std::int32_t ninth = 0;
-      for (std::int32_t j = step.LeafCount; j > 0; --j) {
-        --weight;
-        value -= Options;
-        const std::int32_t w = *weight;
-        std::int32_t products[WholeLaneCount + 1] = {};
-        for (int i = 0; i < Options; ++i) products[i] = value[i] * w;
-        if (Record && own != nullptr) {
-          // The run's leaves have consecutive slots, its first leaf first.
-          double* leafOwn = own + static_cast<std::size_t>(j - 1) * MaxOptions;
-          for (int i = 0; i < Options; ++i) leafOwn[i] = LeafQuotient<Fused>(products[i]);
-        }
-        for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(products[i]) + run[i];
-        WholeLanes lanes;
-        std::memcpy(&lanes, products, sizeof lanes);
-        low += lanes;
-        ninth += products[WholeLaneCount];
+      if constexpr (!Record) {
+        WalkLeafRun<Options, Fused, false>(plan, step, values, run, *factor, exact, nullptr);
+      } else if (own != nullptr) {
+        WalkLeafRun<Options, Fused, true>(plan, step, values, run, *factor, exact, own);
+      } else if constexpr (Fused) {
+        WalkLeafRunFused<Options>(plan, step, values, run, *factor, exact);
+      } else {
+        WalkLeafRunDivided<Options>(plan, step, values, run, *factor, exact);
       }
-      std::int32_t whole[WholeLaneCount + 1];
-      std::memcpy(whole, &low, sizeof low);
-      whole[WholeLaneCount] = ninth;
-      AddRunShares<Options>(whole, *factor, exact);
     } else {
       const double* children = sum + MaxOptions;
       const double w = step.Weight;
