@@ -39,10 +39,12 @@ struct Feature {
   std::int64_t Leaf;    // file-order index, -1 for an inner feature
   std::int32_t Step;    // the plan step of an inner feature, -1 for a leaf
   std::int32_t Slot;    // where its own scores are recorded, -1 for none
+  std::int16_t Weight;  // the node's, kept here for the passes over all features
 };
 
-std::vector<Feature> FeaturesInPreorder(const FeatureNode* root) {
+std::vector<Feature> FeaturesInPreorder(const FeatureNode* root, std::size_t count) {
   std::vector<Feature> features;
+  features.reserve(count);
   std::vector<std::int32_t> ancestors;  // the feature at each depth above
   std::int64_t leaves = 0;
   const FeatureNode* node = root;
@@ -51,7 +53,7 @@ std::vector<Feature> FeaturesInPreorder(const FeatureNode* root) {
     ancestors.resize(static_cast<std::size_t>(depth));
     const std::int32_t parent = depth > 0 ? ancestors.back() : -1;
     ancestors.push_back(static_cast<std::int32_t>(features.size()));
-    features.push_back({node, parent, depth, IsLeaf(node) ? leaves++ : -1, -1, -1});
+    features.push_back({node, parent, depth, IsLeaf(node) ? leaves++ : -1, -1, -1, node->Weight});
     if (node->FirstChild != nullptr) {
       node = node->FirstChild;
       ++depth;
@@ -589,7 +591,7 @@ void FormLines(Analysis& analysis) {
     if (features[f].Leaf < 0) analysis.InnerOf[f] = inners++;
     const std::int32_t parent = features[f].Parent;
     if (parent < 0) continue;
-    const double weight = features[static_cast<std::size_t>(parent)].Node->Weight;
+    const double weight = features[static_cast<std::size_t>(parent)].Weight;
     analysis.Reach[f] = analysis.Reach[static_cast<std::size_t>(parent)] * weight / 100;
     analysis.AbsoluteReach[f] =
         analysis.AbsoluteReach[static_cast<std::size_t>(parent)] * std::fabs(weight) / 100;
@@ -601,7 +603,7 @@ void FormLines(Analysis& analysis) {
   for (std::size_t f = count; f-- > 0;) {
     const Feature& feature = features[f];
     if (feature.Leaf >= 0) analysis.AbsoluteInner[f] = analysis.Files.LargestValue;
-    const double weight = feature.Node->Weight;
+    const double weight = feature.Weight;
     const double absolute = std::fabs(weight) * analysis.AbsoluteInner[f] / 100;
     if (feature.Parent < 0) {
       magnitude += absolute;
@@ -652,7 +654,7 @@ WeightAnswer NearestWeight(const Analysis& analysis, std::size_t f, double& tole
   const int options = Plan.OptionCount;
   const int winner = analysis.Winner;
   const Feature& feature = analysis.Features[f];
-  const std::int64_t weight = feature.Node->Weight;
+  const std::int64_t weight = feature.Weight;
   ScoreLine line{analysis.Averages.data(), {}, options, 0};
   for (int i = 0; i < options; ++i) line.Slope[i] = analysis.Inner(f, i) * analysis.Reach[f] / 100;
   const double reach = analysis.AbsoluteInner[f] * analysis.AbsoluteReach[f] / 100;
@@ -779,7 +781,7 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
       answer = NearestWeight(analysis, f, tolerance, engine, statistics.WeightRescorings);
     }
     if (answer.Found) {
-      bySize.push_back({std::abs(answer.NewWeight - analysis.Features[f].Node->Weight),
+      bySize.push_back({std::abs(answer.NewWeight - analysis.Features[f].Weight),
                         static_cast<std::uint32_t>(f)});
     }
   }
@@ -824,29 +826,119 @@ struct ValueCandidate {
 };
 
 // The values of the candidates' cells that leave the most room, in one pass
-// over the files; the first file in directory order on a tie.
-void FindRoomiestValues(const Analysis& analysis, std::vector<ValueCandidate>& candidates) {
+// over the files; the first file in directory order on a tie. The files
+// are read side by side on threads, and each is looked at in its turn, in
+// directory order.
+struct RoomJob {
+  const Analysis* Of = nullptr;
+  std::vector<ValueCandidate>* Candidates = nullptr;
+  std::atomic<std::size_t> Next{0};
+  std::atomic<std::size_t> FirstFailure{0};
+  std::vector<FileFailure> Failures;  // per file
+  std::mutex TurnLock;
+  std::condition_variable TurnTaken;
+  std::size_t Turn = 0;
+};
+
+void LookAtFilesForRoom(void* shared) {
+  RoomJob& job = *static_cast<RoomJob*>(shared);
+  const std::vector<std::string>& names = job.Of->Files.Names;
   ScoringScratch scratch;
-  for (std::size_t f = 0; f < analysis.Files.Names.size(); ++f) {
-    MustReadValues(analysis.Files.Names[f], Plan, scratch);
-    for (ValueCandidate& candidate : candidates) {
-      const std::int16_t value = scratch.Values[candidate.Cell];
-      if (value < 0 || value > 100) continue;
-      const bool roomier = candidate.File < 0 || (candidate.Direction > 0 ? value < candidate.Value
-                                                                          : value > candidate.Value);
-      if (roomier) {
-        candidate.Value = value;
-        candidate.File = static_cast<std::int32_t>(f);
+  for (;;) {
+    const std::size_t f = job.Next.fetch_add(1);
+    if (f >= names.size() || f > job.FirstFailure.load()) break;
+    const FileFailure failure = ReadValuesFile(names[f], Plan, scratch);
+    if (failure.Code != 0) {
+      job.Failures[f] = failure;
+      std::size_t seen = job.FirstFailure.load();
+      while (f < seen && !job.FirstFailure.compare_exchange_weak(seen, f)) {
+      }
+    }
+    std::unique_lock<std::mutex> turn(job.TurnLock);
+    job.TurnTaken.wait(turn, [&] { return job.Turn == f; });
+    if (f < job.FirstFailure.load()) {
+      for (ValueCandidate& candidate : *job.Candidates) {
+        const std::int16_t value = scratch.Values[candidate.Cell];
+        if (value < 0 || value > 100) continue;
+        const bool roomier = candidate.File < 0 || (candidate.Direction > 0 ? value < candidate.Value
+                                                                            : value > candidate.Value);
+        if (roomier) {
+          candidate.Value = value;
+          candidate.File = static_cast<std::int32_t>(f);
+        }
+      }
+    }
+    ++job.Turn;
+    turn.unlock();
+    job.TurnTaken.notify_all();
+  }
+}
+
+void FindRoomiestValues(const Analysis& analysis, std::vector<ValueCandidate>& candidates) {
+  const std::size_t count = analysis.Files.Names.size();
+  RoomJob job;
+  job.Of = &analysis;
+  job.Candidates = &candidates;
+  job.FirstFailure = count;
+  job.Failures.assign(count, FileFailure{});
+  OnThreads(ThreadsFor(count), LookAtFilesForRoom, &job);
+  const std::size_t failed = job.FirstFailure.load();
+  if (failed < count) RunError(job.Failures[failed].Code, job.Failures[failed].Place);
+}
+
+// The leaves whose values might change the winner, found on threads in
+// chunks of features; the chunks are then joined in the features' order.
+struct CandidateJob {
+  const Analysis* Of = nullptr;
+  double RunnerUp = 0;  // the best score but the winner's
+  std::vector<std::vector<ValueCandidate>> Chunks;
+  std::atomic<std::size_t> NextChunk{0};
+  std::mutex ToleranceLock;
+  double Tolerance = 0;
+};
+
+void FindCandidates(void* shared) {
+  CandidateJob& job = *static_cast<CandidateJob*>(shared);
+  const Analysis& analysis = *job.Of;
+  const int options = Plan.OptionCount;
+  const double files = static_cast<double>(analysis.Files.Names.size());
+  const double* averages = analysis.Averages.data();
+  const int winner = analysis.Winner;
+  double largestTolerance = 0;
+  for (;;) {
+    const std::size_t chunk = job.NextChunk.fetch_add(1);
+    if (chunk >= job.Chunks.size()) break;
+    std::vector<ValueCandidate>& candidates = job.Chunks[chunk];
+    const std::size_t end = std::min(analysis.Features.size(), (chunk + 1) * WeightChunk);
+    for (std::size_t f = chunk * WeightChunk; f < end; ++f) {
+      const Feature& feature = analysis.Features[f];
+      if (feature.Leaf < 0) continue;
+      const double unit = feature.Weight * analysis.Reach[f] / 100 / files;
+      if (unit == 0) continue;
+      const double tolerance = RoundingBound(
+          analysis.Operations, analysis.Magnitude + 101 * std::fabs(unit) * files);
+      largestTolerance = std::max(largestTolerance, tolerance);
+      for (int o = 1; o <= options; ++o) {
+        const double gap = o == winner ? averages[o - 1] - job.RunnerUp
+                                       : averages[winner - 1] - averages[o - 1];
+        // Any smaller change leaves the line farther from a tie than its
+        // rounding can reach.
+        const double least = std::max(0.0, std::floor((gap - 2 * tolerance) / std::fabs(unit)));
+        if (least > 100) continue;
+        const int direction = (o == winner) == (unit > 0) ? -1 : 1;
+        candidates.push_back({least, static_cast<std::size_t>(feature.Leaf) * options + (o - 1),
+                              f, direction, unit, tolerance});
       }
     }
   }
+  std::lock_guard<std::mutex> hold(job.ToleranceLock);
+  job.Tolerance = std::max(job.Tolerance, largestTolerance);
 }
 
 constexpr std::size_t ValueChangesShown = 5;
 
 std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistics& statistics) {
   const int options = Plan.OptionCount;
-  const double files = static_cast<double>(analysis.Files.Names.size());
   const double* averages = analysis.Averages.data();
   const int winner = analysis.Winner;
   // How far each option's score has to move to change the winner: the
@@ -855,26 +947,15 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   for (int o = 1; o <= options; ++o) {
     if (o != winner) runnerUp = std::max(runnerUp, averages[o - 1]);
   }
+  CandidateJob job;
+  job.Of = &analysis;
+  job.RunnerUp = runnerUp;
+  job.Chunks.resize((analysis.Features.size() + WeightChunk - 1) / WeightChunk);
+  OnThreads(ThreadsFor(job.Chunks.size()), FindCandidates, &job);
+  statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
   std::vector<ValueCandidate> candidates;
-  for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
-    const Feature& feature = analysis.Features[f];
-    if (feature.Leaf < 0) continue;
-    const double unit = feature.Node->Weight * analysis.Reach[f] / 100 / files;
-    if (unit == 0) continue;
-    const double tolerance = RoundingBound(
-        analysis.Operations, analysis.Magnitude + 101 * std::fabs(unit) * files);
-    statistics.Tolerance = std::max(statistics.Tolerance, tolerance);
-    for (int o = 1; o <= options; ++o) {
-      const double gap = o == winner ? averages[o - 1] - runnerUp
-                                     : averages[winner - 1] - averages[o - 1];
-      // Any smaller change leaves the line farther from a tie than its
-      // rounding can reach.
-      const double least = std::max(0.0, std::floor((gap - 2 * tolerance) / std::fabs(unit)));
-      if (least > 100) continue;
-      const int direction = (o == winner) == (unit > 0) ? -1 : 1;
-      candidates.push_back({least, static_cast<std::size_t>(feature.Leaf) * options + (o - 1), f,
-                            direction, unit, tolerance});
-    }
+  for (const std::vector<ValueCandidate>& chunk : job.Chunks) {
+    candidates.insert(candidates.end(), chunk.begin(), chunk.end());
   }
   if (candidates.empty()) return {};
   FindRoomiestValues(analysis, candidates);
@@ -997,7 +1078,10 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
   for (int i = 1; i <= options; ++i) explanation.OptionNames.push_back(Calc.Files.OptionNames[i]);
 
   Analysis analysis;
-  analysis.Features = FeaturesInPreorder(Loaded.TreeRoot);
+  // The plan has a step for every inner feature and knows the leaves.
+  std::size_t featureCount = static_cast<std::size_t>(Plan.LeafCount);
+  for (const ScoringStep& step : Plan.Steps) featureCount += step.LeafCount == 0;
+  analysis.Features = FeaturesInPreorder(Loaded.TreeRoot, featureCount);
   for (const Feature& feature : analysis.Features) {
     if (feature.Leaf >= 0) analysis.Leaves.push_back(feature.Node);
   }
