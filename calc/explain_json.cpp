@@ -104,6 +104,9 @@ struct Writer {
   }
 
   std::string Object() {
+    // Room for the long lists at a typical length of their lines.
+    Out.reserve(1024 + 80 * (Of.WeightChanges.size() + Of.ValueChanges.size() + Of.LeftOut.size()) +
+                (64 + 24 * Of.OptionNames.size()) * (Of.Contributions.size() + Of.Files.size()));
     for (const Text& name : Of.OptionNames) Names.push_back(StringOf(name));
     List("options", Of.OptionNames, [&](const Text& name) { PutText(name); });
     List("ranking", Of.Ranking, [&](const RankingEntry& entry) {
