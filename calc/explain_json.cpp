@@ -1,15 +1,19 @@
 #include "calc/explain_json.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "calc/report.h"
+#include "calc/scoring.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
@@ -103,6 +107,21 @@ struct Writer {
     Out += "\n  ]";
   }
 
+  void PutWeightChange(const WeightChange& w) {
+    Put("{\"path\":");
+    PutPath(w.Path);
+    Put(",\"weight\":");
+    PutWhole(w.Weight);
+    Put(",\"new_weight\":");
+    PutWhole(w.NewWeight);
+    Put(",\"winner\":");
+    PutOption(w.Winner);
+    Put("}");
+  }
+
+  // The longest list, written in chunks on threads and joined in order.
+  void WeightChanges();
+
   std::string Object() {
     // Room for the long lists at a typical length of their lines.
     Out.reserve(1024 + 80 * (Of.WeightChanges.size() + Of.ValueChanges.size() + Of.LeftOut.size()) +
@@ -172,17 +191,7 @@ struct Writer {
       PutOption(l.Winner);
       Put("}");
     });
-    List("weight_changes", Of.WeightChanges, [&](const WeightChange& w) {
-      Put("{\"path\":");
-      PutPath(w.Path);
-      Put(",\"weight\":");
-      PutWhole(w.Weight);
-      Put(",\"new_weight\":");
-      PutWhole(w.NewWeight);
-      Put(",\"winner\":");
-      PutOption(w.Winner);
-      Put("}");
-    });
+    WeightChanges();
     List("value_changes", Of.ValueChanges, [&](const ValueChange& v) {
       Put("{\"file\":");
       PutName(v.File);
@@ -202,6 +211,62 @@ struct Writer {
     return std::move(Out);
   }
 };
+
+// Chunks of the weight changes, each written into a text of its own by a
+// writer of its own. A failure in a thread is caught there and reported.
+struct WeightChangeChunks {
+  const Writer* Whole = nullptr;
+  std::vector<std::string> Texts;
+  std::atomic<std::size_t> Next{0};
+  std::atomic<bool> Failed{false};
+};
+
+constexpr std::size_t WeightChangeChunk = 2048;
+
+void WriteWeightChangeChunks(void* shared) {
+  WeightChangeChunks& job = *static_cast<WeightChangeChunks*>(shared);
+  const std::vector<WeightChange>& items = job.Whole->Of.WeightChanges;
+  try {
+    Writer piece{job.Whole->Of, {}, true, job.Whole->Names, {}};
+    for (;;) {
+      const std::size_t chunk = job.Next.fetch_add(1);
+      if (chunk >= job.Texts.size()) break;
+      const std::size_t end = std::min(items.size(), (chunk + 1) * WeightChangeChunk);
+      piece.Out.clear();
+      for (std::size_t k = chunk * WeightChangeChunk; k < end; ++k) {
+        piece.Out += k == 0 ? "\n    " : ",\n    ";
+        piece.PutWeightChange(items[k]);
+      }
+      job.Texts[chunk] = piece.Out;
+    }
+  } catch (...) {
+    job.Failed = true;
+  }
+}
+
+void Writer::WeightChanges() {
+  const std::vector<WeightChange>& items = Of.WeightChanges;
+  if (items.size() < 2 * WeightChangeChunk) {
+    List("weight_changes", items, [&](const WeightChange& w) { PutWeightChange(w); });
+    return;
+  }
+  Key("weight_changes");
+  WeightChangeChunks job;
+  job.Whole = this;
+  job.Texts.resize((items.size() + WeightChangeChunk - 1) / WeightChangeChunk);
+  const int threads = std::min({std::max(1, ScoringThreadLimit), UsableProcessors(),
+                                static_cast<int>(job.Texts.size())});
+  std::vector<WorkerThread> helpers(static_cast<std::size_t>(threads - 1));
+  for (WorkerThread& helper : helpers) {
+    if (!StartWorkerThread(helper, WriteWeightChangeChunks, &job)) break;
+  }
+  WriteWeightChangeChunks(&job);
+  for (WorkerThread& helper : helpers) JoinWorkerThread(helper);
+  if (job.Failed) throw std::bad_alloc();
+  Out += "[";
+  for (const std::string& text : job.Texts) Out += text;
+  Out += "\n  ]";
+}
 
 }  // namespace
 
