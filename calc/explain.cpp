@@ -176,25 +176,23 @@ template <int Options>
                                                std::size_t cells, Counts& counts) {
   constexpr std::size_t Block = Options * 16;
   std::int32_t zeros[Block] = {};
-  std::int32_t outside[Block] = {};
-  std::int32_t largest[Block] = {};
+  std::int32_t outside = 0;
+  std::int32_t largest = 0;
   auto sweep = [&](std::size_t start, std::size_t length) {
     for (std::size_t j = 0; j < length; ++j) {
       const std::int32_t a = values[start + j];
       sums[start + j] += a;
       zeros[j] += a == 0;
-      outside[j] += static_cast<std::uint32_t>(a) > 100u;
-      largest[j] = std::max(largest[j], std::max(a, -a));
+      outside += static_cast<std::uint32_t>(a) > 100u;
+      largest = std::max(largest, std::max(a, -a));
     }
   };
   std::size_t k = 0;
   for (; k + Block <= cells; k += Block) sweep(k, Block);
   sweep(k, cells - k);
-  for (std::size_t j = 0; j < Block; ++j) {
-    counts.Zeros[j % Options] += zeros[j];
-    counts.Outside += outside[j];
-    counts.Largest = std::max(counts.Largest, largest[j]);
-  }
+  for (std::size_t j = 0; j < Block; ++j) counts.Zeros[j % Options] += zeros[j];
+  counts.Outside += outside;
+  counts.Largest = std::max(counts.Largest, largest);
 }
 
 [[gnu::always_inline]] inline void SweepSwitch(std::int32_t* sums, const std::int16_t* values,
