@@ -507,7 +507,7 @@ std::string ContributionsSection(const Explanation& explanation) {
 std::string LeaveOneOutTable(const Explanation& explanation) {
   if (explanation.LeftOut.empty()) return "";
   const int winner = PanelWinner(explanation);
-  std::string out = "<div class=\"keep\"><h3>Leave one out</h3><table class=\"data\"><thead><tr>"
+  std::string out = "<div class=\"keep\"><h3>Leave one out</h3><table class=\"data narrow\"><thead><tr>"
                     "<th>File left out</th><th>Winner without it</th></tr></thead><tbody>";
   for (const LeaveOneOut& left : explanation.LeftOut) {
     const bool changes = left.Winner != winner;
@@ -610,6 +610,7 @@ circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .data td { overflow-wrap: anywhere; }
 .data .file { white-space: nowrap; }
 .data.margin { width: auto; font-size: 10pt; }
+.data.narrow { width: auto; min-width: 55%; }
 .data.margin th { padding-right: 6mm; }
 .zeros { display: block; font-size: 7.5pt; color: #b3541e; }
 .warn div { color: #b3261e; font-size: 8.5pt; }
@@ -622,7 +623,7 @@ tr.decides td { background: #eaf1f8; font-weight: 600; }
 .sure li { margin: .5mm 0; }
 .none { color: #5b6573; font-style: italic; }
 footer { margin-top: 6mm; font-size: 8pt; color: #8a93a0; border-top: 1px solid #e3e6eb; padding-top: 1.5mm; }
-tr, .keep, .legend, .verdict, header { break-inside: avoid; }
+tr, .keep, .legend, .verdict, header, .ranking { break-inside: avoid; }
 thead { display: table-header-group; }
 @media print {
   body { background: #fff; }
