@@ -24,11 +24,14 @@ void CreateTreeValues(FeatureNode* node);
 // What a save came to (platform/file_replace.h).
 using SaveResult = ReplaceResult;
 
-// Writes the whole file named by ValuesFileName. The file is written under a
+// Writes the whole file named by ValuesFileName through ReplaceFile: under a
 // temporary name in the same directory, flushed to disk and then renamed
-// over the old one (keeping its permission bits), so that a save that fails
-// part-way leaves the previous contents whole. Modified := false on success;
-// a failure leaves Modified and the old file as they were.
+// over the old one (keeping its permission bits, owner and group, and a
+// symbolic link as a link), so that a save that fails part-way leaves the
+// previous contents whole. A file that cannot be replaced so (other hard
+// links, a directory the user may not write) is written in place, its old
+// bytes put back when that fails. Modified := false on success; a failure
+// leaves Modified and the old file as they were.
 SaveResult SaveValuesFile(Workspace& workspace);
 
 // Reads the whole file named by ValuesFileName. The editor opens its own

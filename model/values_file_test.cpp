@@ -247,8 +247,10 @@ TEST_F(ValuesFileTest, FailedSaveLeavesTheOldFileAndReportsTheStep) {
   CreateTreeValues(Loaded.TreeRoot);
   Loaded.Modified = true;
 
-  // The directory refuses a new entry: the temporary file cannot be made.
+  // The directory refuses a new entry and the file may not be written in
+  // place: the create step fails.
   GiveToOrdinaryUser(scratch.Path());
+  chmod("PANEL.VAL", 0444);
   chmod(scratch.Path().c_str(), 0555);
   EXPECT_EXIT((BecomeOrdinaryUser(), SaveAndReport(workspace)), testing::ExitedWithCode(13),
               "code 13 operation create modified 1");
@@ -260,6 +262,23 @@ TEST_F(ValuesFileTest, FailedSaveLeavesTheOldFileAndReportsTheStep) {
 
   EXPECT_EQ(ReadFileBytes("PANEL.VAL"), old);
   EXPECT_EQ(OtherEntries({"PANEL.WGT", "PANEL.VAL"}), std::vector<std::string>{});
+}
+
+// The evaluator may write the values file but not its directory: the save
+// writes the file in place.
+TEST_F(ValuesFileTest, SaveInADirectoryTheUserMayNotWrite) {
+  WriteFileBytes("PANEL.VAL", ValuesFileBytes("old", {1, 2, 3, 4, 5, 6}));
+  CreateTreeValues(Loaded.TreeRoot);
+  SetLeafValues({80, 60, 40, 90, 70, 0});
+  OwnerText = "Panel";
+  Loaded.Modified = true;
+  GiveToOrdinaryUser(scratch.Path());
+  GiveToOrdinaryUser("PANEL.VAL");
+  chmod(scratch.Path().c_str(), 0555);
+  EXPECT_EXIT((BecomeOrdinaryUser(), SaveAndReport(workspace)), testing::ExitedWithCode(0),
+              "code 0 operation  modified 0");
+  chmod(scratch.Path().c_str(), 0755);
+  EXPECT_EQ(ReadFileBytes("PANEL.VAL").substr(44), PanelValuesTail);
 }
 
 TEST_F(ValuesFileTest, FailedCreateOrRenameReturnsTheSystemCode) {

@@ -180,6 +180,21 @@ int RenameFile(const Text& from, const Text& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int RewindForWriting(ByteFile& file) {
+  if (lseek(file.Descriptor, 0, SEEK_SET) != 0) return Fail(file, WriteFaultCode);
+  file.Start = 0;
+  file.End = 0;
+  file.Writing = true;
+  return 0;
+}
+
+int TruncateAtEnd(ByteFile& file) {
+  if (int error = FlushFile(file)) return error;
+  const off_t end = lseek(file.Descriptor, 0, SEEK_CUR);
+  if (end < 0 || ftruncate(file.Descriptor, end) != 0) return Fail(file, WriteFaultCode);
+  return 0;
+}
+
 void MustOpenFile(ByteFile& file, const Text& name, FileAccess access, const char* operation) {
   if (int error = OpenFile(file, name, access)) RunError(error, Text(operation) + " in " + name);
 }

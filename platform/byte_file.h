@@ -39,6 +39,11 @@ int SyncFile(ByteFile& file);   // flushes, then waits until they are on disk
 int CloseFile(ByteFile& file);  // flushes a file being written, then closes
 int DeleteFile(const Text& name);
 int RenameFile(const Text& from, const Text& to);  // replaces `to` at once
+// For writing an opened file over: goes back to its first byte and turns the
+// file to writing. Buffered bytes, read or waiting to be written, are dropped.
+int RewindForWriting(ByteFile& file);
+// Writing: flushes, then cuts the file off after the last byte written.
+int TruncateAtEnd(ByteFile& file);
 
 // Reads one byte; a short read gives ReadFaultCode.
 int ReadByte(ByteFile& file, std::uint8_t& value);
