@@ -8,6 +8,7 @@ TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
+CTEST ?= ctest
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = weights_file values_file
@@ -32,13 +33,19 @@ all: packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
-# The end-to-end tests run the optimised programs of $(BUILD) in tmux.
+# The end-to-end tests run the optimised programs of $(BUILD) in tmux. The
+# fuzzers run even when a ctest test failed; the last line counts ctest's
+# tests and the fuzz targets ("N passed, N failed"), and the make fails when
+# anything failed.
 test: test-packages all
 	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON \
 	  -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD)
 	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) fuzz
+	@rm -f $(TEST_BUILD)/ctest.log $(TEST_BUILD)/ctest.status
+	cd $(TEST_BUILD) && { $(CTEST) --output-on-failure -j $(JOBS); echo $$? > ctest.status; } 2>&1 | tee ctest.log
+	-@$(MAKE) --no-print-directory fuzz
+	@sh scripts/test-summary $(TEST_BUILD)/ctest.log $(TEST_BUILD)/ctest.status $(FUZZ_BUILD)/results \
+	  $(FUZZ_TARGETS)
 
 demo: all
 	cd examples/cars && ../../$(BUILD)/vorncalc
@@ -64,21 +71,27 @@ bench: packages
 # FUZZ_SECONDS seconds from the seeds in fuzz/corpus. The inputs it finds go
 # to $(FUZZ_BUILD)/corpus, a failing input to $(FUZZ_BUILD)/artifacts (check
 # it in under fuzz/regressions/TARGET), the log to $(FUZZ_BUILD)/TARGET.log.
+# Every target runs even after one failed; $(FUZZ_BUILD)/results gets a line
+# "passed TARGET" or "failed TARGET" for each.
 fuzz: test-packages
+	@mkdir -p $(FUZZ_BUILD) && rm -f $(FUZZ_BUILD)/results
 	$(CMAKE) -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVORN_FUZZ=ON -DVORN_TESTS=OFF
 	$(CMAKE) --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
-	@set -e; for target in $(FUZZ_TARGETS); do \
-	  fuzzer=$(FUZZ_BUILD)/$${target}_fuzzer; log=$(FUZZ_BUILD)/$$target.log; \
+	@failed=0; for target in $(FUZZ_TARGETS); do \
+	  fuzzer=$(FUZZ_BUILD)/$${target}_fuzzer; log=$(FUZZ_BUILD)/$$target.log; result=passed; \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/artifacts/$$target; \
 	  found=$$(find fuzz/regressions/$$target -type f 2>/dev/null || true); \
-	  if [ -n "$$found" ]; then $$fuzzer $$found > $$log 2>&1 || { tail -n 40 $$log; exit 1; }; fi; \
-	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
-	  $$fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$target/ $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target \
-	    > $$log 2>&1 || { tail -n 40 $$log; exit 1; }; \
-	  grep -E '^stat::number_of_executed_units' $$log; \
-	done
+	  if [ -n "$$found" ] && ! $$fuzzer $$found > $$log 2>&1; then tail -n 40 $$log; result=failed; fi; \
+	  if [ $$result = passed ]; then \
+	    echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
+	    if $$fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -print_final_stats=1 \
+	      -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$target/ $(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target \
+	      > $$log 2>&1; then grep -E '^stat::number_of_executed_units' $$log; else tail -n 40 $$log; result=failed; fi; \
+	  fi; \
+	  echo "$$result $$target" >> $(FUZZ_BUILD)/results; \
+	  [ $$result = passed ] || failed=1; \
+	done; exit $$failed
 
 # The programs into $(DESTDIR)$(PREFIX)/bin, the manual pages into
 # $(DESTDIR)$(PREFIX)/share/man/man1.

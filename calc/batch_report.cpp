@@ -36,7 +36,8 @@ const char* const HelpText =
     "  --version         show the version and exit\n"
     "\n"
     "Exit status: 0 on success; 1 when DIR cannot be entered, when no weights\n"
-    "file or no values file is found, or when the output cannot be written;\n"
+    "file or no values file is found, or when the output cannot be written,\n"
+    "and without --report when standard input or output is not a terminal;\n"
     "2 for a wrong command line; otherwise the code of the run-time error\n"
     "report (\"Runtime error N at PLACE.\"), for instance 100 for a values file\n"
     "that ends too soon.\n";
@@ -233,6 +234,11 @@ int ReportDirectory(const Command& command, std::FILE* out, std::FILE* err) {
 int RunCommand(const Command& command, std::FILE* out, std::FILE* err) {
   switch (command.Kind) {
     case CommandKind::Screen:
+      if (!StandardStreamsAreTerminals()) {
+        std::fputs("vorncalc: the screen needs a terminal on standard input and output; "
+                   "use vorncalc --report for a pipe or a file\n", err);
+        return 1;
+      }
       StartTerminal();
       return RunCalculator();
     case CommandKind::Help:

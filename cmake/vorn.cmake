@@ -1,6 +1,6 @@
-# Each layer folder holds its sources, its tests (*_test.cpp), its benchmarks
-# (*_bench.cpp) and, for a program, its entry point (main.cpp). New files are
-# picked up without editing the build.
+# Each layer folder holds its sources, its tests (*_test.cpp) and, for a
+# program, its entry point (main.cpp); the benchmarks live in bench/. New
+# files are picked up without editing the build.
 
 function(vorn_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)

@@ -228,6 +228,48 @@ TEST_F(VornvalTest, ValuesFileOneValueShortEndsWithTheReportAndTheTerminalGivenB
   ExpectTerminalGivenBack(session);
 }
 
+// A value field as an evaluator meets it: typed digits go in where the
+// cursor is, so typing 90 over a 9 gives 990, which is refused and stays;
+// Del takes digits away; Esc is typed into the field like any character,
+// and the entry is refused and comes back empty.
+TEST_F(VornvalTest, ValueFieldInsertsAtTheCursorRefusesOver100AndTakesEscAsACharacter) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", {9, 60, 40, 90, 70, 0}));
+  StartUnder("xterm-256color");
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+  session.SendKeys({"Space", "Tab", "Tab"});
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "___9"))) << session.PaneText();
+  EXPECT_EQ(Cursor(), "32,3") << "on the 9";
+
+  session.Type("90");
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "_990"))) << session.PaneText();
+  session.SendKeys({"Enter", "DC"});  // refused: the field stays, and Del still edits it
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "__99"))) << session.PaneText();
+  session.SendKeys({"DC"});
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "___9"))) << session.PaneText();
+  session.Type("0");  // the way from 9 to 90
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "__90"))) << session.PaneText();
+  session.SendKeys({"Enter", "Enter"});
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Upkeep", "__40"))) << session.PaneText();
+  EXPECT_TRUE(session.WaitForText(Line("    ", "Price", "  90"))) << session.PaneText();
+
+  session.SendKeys({"Escape"});
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Upkeep", "_40←"))) << session.PaneText();
+  session.SendKeys({"Enter"});  // refused: the field comes back empty
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Upkeep", "____"))) << session.PaneText();
+  session.Type("45");
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Upkeep", "  45"))) << session.PaneText();
+
+  session.SendKeys({"M-q"});
+  ASSERT_TRUE(session.WaitForText("Save JURY1.VAL (Y/N)")) << session.PaneText();
+  session.SendKeys({"y"});
+  ExpectEndWithStatus(0);
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), ValuesFileBytes("Panel", {90, 60, 45, 90, 70, 0})
+                                            .replace(1, ValuesFileBanner.size(), ValuesFileBanner));
+}
+
 class VornvalSignalTest : public VornvalOutlineTest, public testing::WithParamInterface<int> {};
 
 TEST_P(VornvalSignalTest, EndsWithStatus128PlusTheSignalAndTheTerminalRestored) {

@@ -5,14 +5,13 @@
 #include <deque>
 
 #include "platform/screen.h"
-#include "platform/terminal.h"
 
-ConsoleBackend ActiveBackend = ConsoleBackend::Scripted;
 KeyWaitCapture KeyWaitScreens;
 
 namespace {
 
 std::deque<std::uint8_t> Codes;
+KeySource Source = nullptr;
 bool ScanCodeFollows = false;  // the last code read was the 0 of an extended key
 
 [[noreturn]] void FailScriptExhausted() {
@@ -30,27 +29,33 @@ void ResetKeyboard() {
   Codes.clear();
   ScanCodeFollows = false;
   KeyWaitScreens = KeyWaitCapture{};
-  ActiveBackend = ConsoleBackend::Scripted;
+  Source = nullptr;
 }
 
-void QueueCharacterKey(std::uint8_t charCode) { Codes.push_back(charCode); }
-
-void QueueExtendedKey(std::uint8_t scanCode) {
-  Codes.push_back(0);
-  Codes.push_back(scanCode);
+void DeliverKey(std::uint8_t charCode, std::uint8_t scanCode) {
+  Codes.push_back(charCode);
+  if (charCode == 0) Codes.push_back(scanCode);
 }
+
+void QueueCharacterKey(std::uint8_t charCode) { DeliverKey(charCode, 0); }
+
+void QueueExtendedKey(std::uint8_t scanCode) { DeliverKey(0, scanCode); }
 
 int QueuedCodes() { return static_cast<int>(Codes.size()); }
 
+void SetKeySource(KeySource source) { Source = source; }
+
+KeySource ActiveKeySource() { return Source; }
+
 bool KeyAvailable() {
-  if (Codes.empty() && ActiveBackend == ConsoleBackend::Terminal) TerminalPollKeys();
+  if (Codes.empty() && Source != nullptr) Source(false);
   return !Codes.empty();
 }
 
 std::uint8_t ReadKeyboard() {
   while (Codes.empty()) {
-    if (ActiveBackend == ConsoleBackend::Scripted) FailScriptExhausted();
-    TerminalWaitForKeys();
+    if (Source == nullptr) FailScriptExhausted();
+    Source(true);
   }
   const std::uint8_t code = Codes.front();
   Codes.pop_front();

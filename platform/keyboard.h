@@ -1,6 +1,7 @@
 // The PC keyboard as the system sees it: a character code per key, or 0
-// followed by the key's scan code. Back-ends queue the codes of the keys they
-// receive; the system reads them one code at a time.
+// followed by the key's scan code. Keys wait in a queue; the system reads
+// them one code at a time. Where they come from is not the keyboard's
+// concern: a test queues them itself, a back-end delivers them.
 #pragma once
 
 #include <cstdint>
@@ -8,27 +9,34 @@
 
 #include "platform/screen.h"
 
-enum class ConsoleBackend : std::uint8_t {
-  Scripted,  // keys come from a queue that a test fills; running out fails at once
-  Terminal,  // keys come from the user's terminal (platform/terminal.h)
-};
-
-extern ConsoleBackend ActiveBackend;
-
-// Empty queue, scripted back-end.
+// Empty queue, no key source.
 void ResetKeyboard();
 
-void QueueCharacterKey(std::uint8_t charCode);  // a character key: its code
-void QueueExtendedKey(std::uint8_t scanCode);   // an extended key: 0, then its scan code
+// The one entry through which keys arrive: a character key (charCode not 0)
+// or an extended key (charCode 0 and its scan code), queued as the codes the
+// system reads.
+void DeliverKey(std::uint8_t charCode, std::uint8_t scanCode);
+
+void QueueCharacterKey(std::uint8_t charCode);  // DeliverKey(charCode, 0)
+void QueueExtendedKey(std::uint8_t scanCode);   // DeliverKey(0, scanCode)
 int QueuedCodes();
+
+// Asked for more keys when the queue is empty. With `wait` it blocks until
+// it has delivered at least one key; without, it delivers the keys that are
+// already there and returns at once.
+using KeySource = void (*)(bool wait);
+
+// The source of further keys; nullptr (the start, and after ResetKeyboard)
+// means the queue is all there is.
+void SetKeySource(KeySource source);
+KeySource ActiveKeySource();
 
 // True when a code can be read without waiting (the keyboard status).
 bool KeyAvailable();
 
-// Blocking read of one code. With the terminal back-end an empty queue shows
-// the screen and waits for the terminal; with the scripted back-end an empty
-// queue ends the process with a report of the screen (a test that runs out
-// of keys fails instead of hanging).
+// Blocking read of one code. An empty queue asks the key source to wait for
+// more; without a source it ends the process with a report of the screen (a
+// test that runs out of keys fails instead of hanging).
 std::uint8_t ReadKeyboard();
 
 // For tests: when Enabled, the screen as it stood when each key was taken

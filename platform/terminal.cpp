@@ -256,41 +256,69 @@ bool ReadInput(TerminalInput& input, bool wait) {
   return true;
 }
 
-void QueuePcKey(PcKey key) {
-  if (key.CharCode != 0) {
-    QueueCharacterKey(key.CharCode);
-  } else {
-    QueueExtendedKey(key.ScanCode);
-  }
-}
+void Deliver(PcKey key) { DeliverKey(key.CharCode, key.ScanCode); }
+
+constexpr PcKey EscapeKey = {27, 0};
 
 // Turns one read into keys. A resize redraws. ESC followed at once by a
-// letter, a digit, '-' or '=' is an Alt key; ncurses hands over ESC alone
-// when nothing followed within the escape delay.
-void TakeInput(TerminalInput input) {
+// letter, a digit, '-', '=' or '+' is an Alt key; ncurses hands over ESC alone
+// when nothing followed within the escape delay. True when a key went to
+// the keyboard.
+bool TakeInput(TerminalInput input) {
+  bool delivered = false;
   for (;;) {
     if (input.IsKeyCode && input.Value == KEY_RESIZE) {
       clearok(curscr, TRUE);  // the terminal may have moved its old contents about
       ShowScreen();
-      return;
+      return delivered;
     }
-    if (!ScreenFits()) return;  // keys typed while the notice shows are dropped
+    if (!ScreenFits()) return delivered;  // keys typed while the notice shows are dropped
     PcKey key;
     if (!IsEscape(input)) {
-      if (PcKeyOf(input, key)) QueuePcKey(key);
-      return;
+      if (!PcKeyOf(input, key)) return delivered;
+      Deliver(key);
+      return true;
     }
     TerminalInput next;
     if (!ReadInput(next, false)) {
-      QueueCharacterKey(27);
-      return;
+      Deliver(EscapeKey);
+      return true;
     }
     if (AltKeyOf(next, key)) {
-      QueuePcKey(key);
-      return;
+      Deliver(key);
+      return true;
     }
-    QueueCharacterKey(27);
+    Deliver(EscapeKey);
+    delivered = true;
     input = next;
+  }
+}
+
+void WaitForKeys() {
+  ShowScreen();
+  for (bool delivered = false; !delivered;) {
+    TerminalInput input;
+    errno = 0;
+    if (ReadInput(input, true)) {
+      delivered = TakeInput(input);
+    } else if (errno != EINTR) {
+      EndProgram(128 + SIGHUP);  // the terminal is gone (end of input): end as on a hangup
+    }
+  }
+}
+
+void PollKeys() {
+  TerminalInput input;
+  while (ReadInput(input, false)) TakeInput(input);
+}
+
+// The keyboard's key source while the terminal is ours.
+void FetchKeys(bool wait) {
+  if (!TerminalActive()) return;
+  if (wait) {
+    WaitForKeys();
+  } else {
+    PollKeys();
   }
 }
 
@@ -318,9 +346,11 @@ bool StartTerminalOn(std::FILE* input, std::FILE* output, const char* type) {
   ReadCursorShapes();
   PrepareLeaveSequences();
   InstallSignalHandlers();
-  ActiveBackend = ConsoleBackend::Terminal;
+  SetKeySource(FetchKeys);
   return true;
 }
+
+bool StandardStreamsAreTerminals() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
 void StartTerminal() {
   const char* type = std::getenv("TERM");
@@ -342,26 +372,5 @@ void RestoreTerminal() {
   delscreen(Terminal.Session);
   RestoreSignalHandlers();
   Terminal = TerminalState{};
-  ActiveBackend = ConsoleBackend::Scripted;
-}
-
-void TerminalWaitForKeys() {
-  if (!TerminalActive()) return;
-  ShowScreen();
-  const int before = QueuedCodes();
-  while (QueuedCodes() == before) {
-    TerminalInput input;
-    errno = 0;
-    if (ReadInput(input, true)) {
-      TakeInput(input);
-    } else if (errno != EINTR) {
-      EndProgram(128 + SIGHUP);  // the terminal is gone (end of input): end as on a hangup
-    }
-  }
-}
-
-void TerminalPollKeys() {
-  if (!TerminalActive()) return;
-  TerminalInput input;
-  while (ReadInput(input, false)) TakeInput(input);
+  SetKeySource(nullptr);
 }

@@ -4,9 +4,14 @@
 
 #include <cstdio>
 
+// True when standard input and standard output are both terminals, as a run
+// on the screen needs: with either in a pipe or a file the screen would go
+// where nobody sees it, or the keys never come.
+bool StandardStreamsAreTerminals();
+
 // Takes over the user's terminal (standard input and output, TERM): keys and
-// screen go through it from now on, and the keyboard's back-end becomes the
-// terminal. Signals that end the program (SIGINT, SIGTERM, SIGHUP) restore
+// screen go through it from now on, the terminal being the keyboard's key
+// source (platform/keyboard.h). Signals that end the program (SIGINT, SIGTERM, SIGHUP) restore
 // the terminal first and end with status 128 + the signal. An unknown
 // terminal type ends the program with a message and status 1.
 void StartTerminal();
@@ -21,17 +26,11 @@ bool TerminalActive();
 
 // Shows the screen in memory one last time and gives the terminal back in the
 // state it was found in (modes, cursor shape and visibility), the last screen
-// left visible with the cursor on the line below it. The keyboard goes back
-// to the scripted back-end. Safe to call more than once, and when the
+// left visible with the cursor on the line below it. The keyboard is left
+// without a key source. Safe to call more than once, and when the
 // terminal was never started.
 void RestoreTerminal();
 
-// Shows the screen in memory, then blocks until the terminal delivers at
-// least one key and queues its codes (platform/keyboard.h). While the
-// terminal is smaller than the screen it shows a notice instead, and keys
-// are dropped.
-void TerminalWaitForKeys();
-
-// Queues the codes of any keys the terminal has already delivered, without
-// waiting.
-void TerminalPollKeys();
+// As the key source: before it waits, the screen in memory is shown. While
+// the terminal is smaller than the screen it shows a notice instead, and
+// keys are dropped.

@@ -103,8 +103,8 @@ bool AltKeyOf(TerminalInput next, PcKey& key) {
     key = Extended(129);
   } else if (c == '-') {
     key = Extended(130);
-  } else if (c == '=') {
-    key = Extended(131);
+  } else if (c == '=' || c == '+') {
+    key = Extended(131);  // + is Shift and the same key: the PC gives Alt-+ as Alt-=
   } else {
     return false;
   }

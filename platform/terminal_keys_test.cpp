@@ -48,8 +48,8 @@ std::vector<KeyCase> Alt(const std::string& letters, int firstScanCode) {
 // names the one entry it belongs to.
 std::vector<KeyCase> KeyCases() {
   std::vector<KeyCase> cases = {
-      {"\x1b-", {Ext(130)}},       {"\x1b=", {Ext(131)}},        {"\x1b" "1", {Ext(120)}},
-      {"\x1b" "0", {Ext(129)}},     {"\x1b[Z", {Ext(15)}},         {"\x1b[1;5D", {Ext(115)}},
+      {"\x1b-", {Ext(130)}},       {"\x1b=", {Ext(131)}},        {"\x1b+", {Ext(131)}},
+      {"\x1b" "1", {Ext(120)}},    {"\x1b" "0", {Ext(129)}},     {"\x1b[Z", {Ext(15)}},         {"\x1b[1;5D", {Ext(115)}},
       {"\x1b[1;5C", {Ext(116)}},   {"\x1bOd", {Ext(115)}},        {"\x1bOc", {Ext(116)}},
       {"\x1b[1~", {Ext(71)}},      {"\x1b[4~", {Ext(79)}},        {"\x1bOH", {Ext(71)}},
       {"\x1bOF", {Ext(79)}},       {"\x1b[H", {Ext(71)}},         {"\x1b[F", {Ext(79)}},

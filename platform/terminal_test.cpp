@@ -90,7 +90,7 @@ TEST_F(TerminalTest, CursorShapes) {
 TEST_F(TerminalTest, RestoreGivesBackModesShapeAndTheLastScreen) {
   const termios before = terminal.Modes();
   ASSERT_TRUE(terminal.Start("xterm-256color"));
-  EXPECT_EQ(ActiveBackend, ConsoleBackend::Terminal);
+  EXPECT_NE(ActiveKeySource(), nullptr) << "the terminal delivers the keys";
   EXPECT_EQ(terminal.Modes().c_lflag & Interactive, 0u);  // raw while running
   Screen.Shape = CursorShape::Hidden;  // as while a key is awaited
   ShowForOneKey();
@@ -104,7 +104,7 @@ TEST_F(TerminalTest, RestoreGivesBackModesShapeAndTheLastScreen) {
   EXPECT_EQ(output.substr(output.size() - 2), "\r\n");     // the prompt goes below the screen
   EXPECT_EQ(terminal.Modes().c_lflag & Interactive, before.c_lflag & Interactive);
   EXPECT_FALSE(TerminalActive());
-  EXPECT_EQ(ActiveBackend, ConsoleBackend::Scripted);
+  EXPECT_EQ(ActiveKeySource(), nullptr);
   RestoreTerminal();  // a second call does nothing
   EXPECT_EQ(terminal.Drain(), "");
 }
@@ -114,11 +114,10 @@ TEST_F(TerminalTest, SmallTerminalShowsANoticeAndDropsKeysUntilEnlarged) {
   ASSERT_TRUE(small.Start("xterm-256color"));
   WriteText("the screen");
   small.Resize(70, 20);
-  TerminalPollKeys();  // takes the resize
+  EXPECT_FALSE(KeyAvailable());  // takes the resize
   EXPECT_NE(small.Drain().find("Please enlarge the terminal to 80x25 (now 70x20)"), std::string::npos);
   small.Send("x");
-  TerminalPollKeys();
-  EXPECT_EQ(QueuedCodes(), 0);
+  EXPECT_FALSE(KeyAvailable());
   small.Resize(100, 30);
   small.Send("y");
   EXPECT_EQ(ReadKeyboard(), 'y');

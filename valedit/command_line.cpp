@@ -20,7 +20,8 @@ const char* const HelpText =
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
-    "Exit status: 0 on every orderly end; 2 for a wrong command line;\n"
+    "Exit status: 0 on every orderly end; 1 when standard input or output is\n"
+    "not a terminal; 2 for a wrong command line;\n"
     "otherwise the code of the run-time error report (\"Runtime error N at\n"
     "PLACE.\"), for instance 100 for a values file that ends too soon.\n";
 
@@ -33,6 +34,10 @@ int Print(std::FILE* out, const char* text) {
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   if (arguments.empty()) {
+    if (!StandardStreamsAreTerminals()) {
+      std::fputs("vornval: the editor needs a terminal on standard input and output\n", err);
+      return 1;
+    }
     StartTerminal();
     return RunEditor();
   }
