@@ -240,7 +240,8 @@ std::string Rect(double x, double width, double y, double height, const std::str
 std::string BarSvg(const Explanation& explanation, const std::vector<Segment>& segments,
                    const Axis& axis, const RankingEntry& entry) {
   const double height = 36;
-  std::string out = "<svg class=\"bar\" viewBox=\"-10 0 460 36\" role=\"img\">";
+  std::string out = "<svg class=\"bar\" viewBox=\"-10 0 460 36\" role=\"img\" aria-label=\"" +
+                    OptionHtml(explanation, entry.Option) + ": " + Number(entry.Score) + "\">";
   out += TickLines(axis, height);
   double above = 0, below = 0;
   for (const Segment& segment : segments) {
@@ -659,7 +660,11 @@ std::string FormatExplanationHtml(const Explanation& explanation) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<title>VORNCALC ranking</title>\n<style>";
+      "<title>";
+  out += explanation.Ranking.empty()
+             ? std::string("VORNCALC ranking")
+             : "VORNCALC ranking: " + OptionHtml(explanation, explanation.Ranking.front().Option) + " first";
+  out += "</title>\n<style>";
   out += Style;
   out += "</style>\n</head>\n<body>\n<main>\n<header><h1>Ranking of the options</h1><p class=\"sub\">" +
          Subtitle(explanation) + "</p></header>\n";
