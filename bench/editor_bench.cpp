@@ -2,7 +2,8 @@
 // of 1,000,000 top-level leaves: the same scripted session of 10,000 keys
 // (arrows, PgUp, PgDn, Tab, Enter and values typed) runs in-process on each,
 // and the time per key of both is printed with their ratio. Loading and
-// saving the 1,000,000-leaf values file are timed too.
+// saving the 1,000,000-leaf values file are timed too, and its values as a
+// sheet (vornval --export and the reading of --import).
 //
 //   editor_bench [DIR]   (DIR: a scratch directory for the files, made anew)
 
@@ -23,6 +24,7 @@
 #include "testing/program_state.h"
 #include "testing/weights_writer.h"
 #include "valedit/editor_run.h"
+#include "valedit/values_sheet.h"
 
 namespace {
 
@@ -68,7 +70,8 @@ void QueueSession() {
 }
 
 struct SessionFigures {
-  double LoadWeights, LoadValues, Session, Save;
+  double LoadWeights, LoadValues, Session, Save, Export, Import;
+  std::size_t SheetBytes;
   int ValuesEntered;  // leaves given a value, to show the session did its work
   Text LastFeature;   // where the cursor ended
 };
@@ -112,6 +115,17 @@ SessionFigures RunSession(int leaves) {
   const SaveResult saved = SaveValuesFile(View.Files);
   figures.Save = SecondsSince(start);
   if (saved.Code != 0) RunError(saved.Code, "SaveValuesFile in BENCH.VAL");
+
+  start = Clock::now();
+  const std::string sheet = SheetText(View.Files.OptionNames, true);
+  figures.Export = SecondsSince(start);
+  figures.SheetBytes = sheet.size();
+  start = Clock::now();
+  const SheetReading reading = ReadSheet(sheet, View.Files.OptionNames);
+  figures.Import = SecondsSince(start);
+  if (!reading.Faults.empty() || reading.Values.size() != 2u * leaves) {
+    std::fprintf(stderr, "editor_bench: the sheet does not read back\n");
+  }
   return figures;
 }
 
@@ -140,6 +154,8 @@ int main(int argc, char** argv) {
   std::printf("  load weights file: %.3f s\n", large.LoadWeights);
   std::printf("  load values file:  %.3f s (should stay under 1 s)\n", large.LoadValues);
   std::printf("  save values file:  %.3f s (should stay under 1 s)\n", large.Save);
+  std::printf("  export as a sheet: %.3f s (%.1f MB of CSV)\n", large.Export, large.SheetBytes / 1e6);
+  std::printf("  read the sheet:    %.3f s\n", large.Import);
   std::filesystem::current_path("..");
   std::filesystem::remove_all(directory);
   return 0;

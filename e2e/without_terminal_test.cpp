@@ -32,6 +32,8 @@ const Case Cases[] = {
     {"vorncalc < /dev/null > out.N", 1, CalcRefusal, ""},
     {"vornval > out.N", 1, EditorRefusal, ""},
     {"vornval < /dev/null", 1, EditorRefusal, ""},
+    {"vornval JURY2.VAL > out.N", 1, EditorRefusal, ""},
+    {"vornval --export < /dev/null > out.N", 0, "", "feature,A,B\nCost > Price,80,60\n"},
     {"vorncalc --report < /dev/null > out.N", 0, "", "    A........................70.40\n"},
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/reader_harness.h"
+#include "fuzz/sheet_harness.h"
 #include "testing/weights_writer.h"
 
 namespace {
@@ -104,5 +105,21 @@ int main(int argc, char** argv) {
   Write(values / "count-change", ValuesInput(countChange, ValuesFileBytes("x", Counting(9))));
   Write(values / "deep", ValuesInput(deep, ValuesFileBytes("deep", {25, 75})));
   Write(values / "no-features", ValuesInput(noFeatures, ValuesFileBytes("empty", {})));
+
+  const fs::path sheets = fs::path(argv[1]) / "sheet";
+  const std::string sheet = FixedTreeSheet({0, 100, 7, 80, 60, 40, 1, 2, 3, 55, 66, 77, 10, 20, 30});
+  std::string crlf;
+  for (char c : sheet) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::size_t secondRow = sheet.find('\n') + 1;
+  const std::size_t thirdRow = sheet.find('\n', secondRow) + 1;
+  Write(sheets / "exported", sheet);
+  Write(sheets / "to-fill-in", FixedTreeSheet({}));
+  Write(sheets / "crlf-bom", "\xEF\xBB\xBF" + crlf);
+  Write(sheets / "row-missing", sheet.substr(0, secondRow) + sheet.substr(thirdRow));
+  Write(sheets / "stray-quote", sheet.substr(0, sheet.size() - 3) + "3\"0\n");
+  Write(sheets / "value-101", sheet.substr(0, secondRow) + "\"Cost \xC2\xA2 > Price, new\",101,x,\n" +
+                                  sheet.substr(thirdRow));
+  Write(sheets / "quote-open", sheet.substr(0, sheet.size() - 3) + "\"3\n");
+  return 0;
   return 0;
 }

@@ -78,13 +78,28 @@ void CreateTreeValues(FeatureNode* node) {
   }
 }
 
-void LoadValuesFile(Workspace& workspace, FileAccess access) {
-  ByteFile file;
+namespace {
+
+// Opens the file and reads its header, up to the first value.
+void OpenValuesHeader(ByteFile& file, Workspace& workspace, FileAccess access) {
   MustOpenFile(file, workspace.ValuesFileName, access, LoadPlace);
   std::uint8_t header[1 + MaxTextLength + 1];
   MustReadBytes(file, header, 1 + ValuesFileBanner.size() + 1, LoadPlace);  // not examined
   OwnerText = ReadStoredText(file, MustReadByte(file, LoadPlace), LoadPlace);
+}
+
+}  // namespace
+
+void LoadValuesFile(Workspace& workspace, FileAccess access) {
+  ByteFile file;
+  OpenValuesHeader(file, workspace, access);
   if (TreePresent()) ReadTreeValues(file, Loaded.TreeRoot);
+  MustCloseFile(file, LoadPlace);
+}
+
+void LoadValuesOwner(Workspace& workspace, FileAccess access) {
+  ByteFile file;
+  OpenValuesHeader(file, workspace, access);
   MustCloseFile(file, LoadPlace);
 }
 

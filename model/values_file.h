@@ -38,3 +38,7 @@ SaveResult SaveValuesFile(Workspace& workspace);
 // file for reading and writing, so that a file it could not save is refused
 // at once; the calculator reads only.
 void LoadValuesFile(Workspace& workspace, FileAccess access = FileAccess::ReadWrite);
+
+// Reads only the header of that file: OwnerText := its owner text. The
+// values, which need not fit the loaded tree, are not read.
+void LoadValuesOwner(Workspace& workspace, FileAccess access = FileAccess::ReadWrite);

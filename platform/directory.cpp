@@ -1,6 +1,7 @@
 #include "platform/directory.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -53,4 +54,25 @@ bool FindNext(DirectorySearch& search, Text& name) {
   if (search.Next >= search.Names.size()) return false;
   name = search.Names[search.Next++];
   return true;
+}
+
+bool EntryExists(const Text& name) {
+  struct stat status;
+  return !name.empty() && lstat(name.c_str(), &status) == 0;
+}
+
+bool FindEntryByName(const Text& name, Text& found) {
+  if (EntryExists(name)) {
+    found = name;
+    return true;
+  }
+  DirectorySearch search;
+  for (bool more = FindFirst(search, "*", found); more; more = FindNext(search, found)) {
+    if (found.size() == name.size() &&
+        std::equal(found.begin(), found.end(), name.begin(),
+                   [](unsigned char a, unsigned char b) { return Fold(a) == Fold(b); })) {
+      return true;
+    }
+  }
+  return false;
 }

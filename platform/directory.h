@@ -22,6 +22,15 @@ bool FindFirst(DirectorySearch& search, const Text& pattern, Text& name);
 // The next matching name; false when there is none.
 bool FindNext(DirectorySearch& search, Text& name);
 
+// True when the directory holds an entry of exactly this name (of any kind,
+// a dangling link too); letter case counts.
+bool EntryExists(const Text& name);
+
+// The entry that `name` names as DOS would take it: the entry of exactly
+// that name, or else the first (in byte order) whose name differs from it
+// only in the case of a to z. False when there is neither.
+bool FindEntryByName(const Text& name, Text& found);
+
 // DOS-style wildcard match: '*' matches any run of characters, '?' any one;
 // letters a to z match their capitals.
 bool MatchesPattern(const Text& name, const Text& pattern);

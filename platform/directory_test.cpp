@@ -52,4 +52,26 @@ TEST(DirectorySearchTest, NothingMatching) {
   EXPECT_EQ(name, "unchanged");
 }
 
+// A name finds its own entry first, then one that differs only in the case
+// of a to z; other bytes must match.
+TEST(DirectorySearchTest, EntryByName) {
+  ScratchDirectory scratch;
+  for (const char* name : {"JURY1.VAL", "jury2.val", "Jury2.VAL", "\x82.VAL"}) WriteFileBytes(name, "");
+  const struct {
+    const char* Name;
+    const char* Found;  // null: none
+  } cases[] = {
+      {"JURY1.VAL", "JURY1.VAL"}, {"jury1.val", "JURY1.VAL"}, {"Jury2.VAL", "Jury2.VAL"},
+      {"JURY2.VAL", "Jury2.VAL"}, {"\x82.val", "\x82.VAL"},   {"\x90.VAL", nullptr},
+      {"JURY1.VA", nullptr},      {"*.VAL", nullptr},
+  };
+  for (const auto& c : cases) {
+    Text found;
+    EXPECT_EQ(FindEntryByName(c.Name, found), c.Found != nullptr) << c.Name;
+    if (c.Found != nullptr) {
+      EXPECT_EQ(found, c.Found) << c.Name;
+    }
+  }
+}
+
 }  // namespace

@@ -7,10 +7,11 @@
 // error and ends the process with CODE as its exit status.
 [[noreturn]] void RunError(int code, const Text& place);
 
-// For fuzz targets only, which read damaged files one after another in one
-// process: a function that RunError calls first, with the code and the
-// place. It leaves by a non-local exit back to the target; if it returns,
-// the report and the end follow as usual. No program sets one.
+// A function that RunError calls first, with the code and the place. The
+// fuzz targets, which read damaged files one after another in one process,
+// leave by a non-local exit back to the target; vornval's modes without the
+// screen end the program with a message of their own. If it returns, the
+// report and the end follow as usual.
 using RunErrorHook = void (*)(int code, const Text& place);
 void SetRunErrorHook(RunErrorHook hook);
 

@@ -32,7 +32,7 @@ void AskNewValuesFileName(OutlineView& view) {
 
 }  // namespace
 
-void OpenValuesFile(OutlineView& view) {
+void OpenValuesFile(OutlineView& view, const Text& valuesFile) {
   view.DisplayKind = 1;
   Loaded.TreeRoot = nullptr;
   view.Files.WeightsFileName.clear();
@@ -41,12 +41,20 @@ void OpenValuesFile(OutlineView& view) {
   if (IsQuitKey()) return;
   DirectorySearch search;
   Text found;
-  if (FindFirst(search, "*.VAL", found)) {
+  bool exists = false;
+  if (!valuesFile.empty()) {
+    exists = FindEntryByName(valuesFile, found);
+    view.Files.ValuesFileName = exists ? found : valuesFile;
+  } else if (FindFirst(search, "*.VAL", found)) {
     view.Files.ValuesFileName = found;
-    LoadValuesFile(view.Files);
+    exists = true;
   } else {
     AskNewValuesFileName(view);
     if (IsQuitKey()) return;
+  }
+  if (exists) {
+    LoadValuesFile(view.Files);
+  } else {
     ShowPressAnyKey("Creating " + view.Files.ValuesFileName);
     if (TreePresent()) CreateTreeValues(Loaded.TreeRoot);
   }
@@ -54,9 +62,9 @@ void OpenValuesFile(OutlineView& view) {
   view.Mode = UpdateMode;
 }
 
-void StartEditor() {
+void StartEditor(const Text& valuesFile) {
   SetEditorTerminators();
-  OpenValuesFile(View);
+  OpenValuesFile(View, valuesFile);
 }
 
 void EditLoop() {
@@ -83,10 +91,10 @@ void AskSaveAtEnd(OutlineView& view) {
   }
 }
 
-int RunEditor() {
+int RunEditor(const Text& valuesFile) {
   ShowTitleScreen();
   if (!IsQuitKey()) ShowKeyHelp();
-  if (!IsQuitKey()) StartEditor();
+  if (!IsQuitKey()) StartEditor(valuesFile);
   if (!IsQuitKey()) {
     EditLoop();
     if (Loaded.Modified) AskSaveAtEnd(View);

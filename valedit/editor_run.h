@@ -5,16 +5,20 @@
 #include "valedit/outline_view.h"
 
 // Runs the editor in the current directory with the console as it is set
-// up; returns the exit status (0 at every orderly end).
-int RunEditor();
+// up; returns the exit status (0 at every orderly end). `valuesFile`, when
+// given, names the values file to edit in place of the first one.
+int RunEditor(const Text& valuesFile = Text());
 
 // The editor's terminators, then the weights and values files.
-void StartEditor();
+void StartEditor(const Text& valuesFile = Text());
 
-// Loads the first weights file, then loads the first values file or, when
-// the directory holds none, asks for the name of a new one. Leaves the quit
-// key in LastKey when the run must end.
-void OpenValuesFile(OutlineView& view);
+// Loads the first weights file, then the values file: the one named by
+// `valuesFile` (letter case aside, as the directory search matches names;
+// announced as "Creating NAME" when there is none),
+// else the first one of the directory or, when it holds none, a new one
+// whose name the evaluator types. Leaves the quit key in LastKey when the
+// run must end.
+void OpenValuesFile(OutlineView& view, const Text& valuesFile = Text());
 
 // The outline until the quit key; the screen is cleared at the end.
 void EditLoop();

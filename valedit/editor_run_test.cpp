@@ -192,6 +192,57 @@ TEST_F(EditorRunTest, TheFirstValuesFileAndTheSaveQuestion) {
   }
 }
 
+// A values file named on the command line is edited in place of the first
+// one: an existing file is loaded (its name matched as the directory search
+// matches names, letter case aside), a new one is announced and written at
+// the save under the name as given. The other files stay as they were.
+TEST_F(EditorRunTest, NamedValuesFile) {
+  const std::string a = ValuesFileBytes("Jury A", PanelValues);
+  const std::string b = ValuesFileBytes("Jury B", {1, 2, 3, 4, 5, 6});
+  const struct {
+    const char* Name;
+    const char* File;             // the file edited
+    std::vector<ScriptKey> Keys;  // after the title and the key help
+    std::string Row25, Row3;      // at key 2
+    std::vector<std::string> Files;
+    std::string Saved;            // the named file afterwards; empty: none
+  } cases[] = {
+      {"B.VAL", "B.VAL", {Ext(Key::AltQ)}, StatusRow("B.VAL", "Update Mode", "Option: A"),
+       Line("    ", "Price", "   1"), {"A.VAL", "B.VAL", "PANEL.WGT"}, b},
+      {"b.val", "B.VAL", {Ext(Key::AltQ)}, StatusRow("B.VAL", "Update Mode", "Option: A"),
+       Line("    ", "Price", "   1"), {"A.VAL", "B.VAL", "PANEL.WGT"}, b},
+      {"jury9.val", "jury9.val",
+       {Char(' '), Char(Key::Tab), Char(Key::Tab), Char('8'), Char('0'), Ext(Key::AltQ), Char('y')},
+       StatusRow("", "Creating jury9.val" + Hint, ""), "", {"A.VAL", "B.VAL", "PANEL.WGT", "jury9.val"},
+       SavedValuesFile(DefaultOwnerText, {80, 0, 0, 0, 0, 0})},
+      {"NEW.VAL", "NEW.VAL", {Ext(Key::AltQ)}, StatusRow("", "Creating NEW.VAL" + Hint, ""), "",
+       {"A.VAL", "B.VAL", "PANEL.WGT"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetSharedState();
+    ResetEditorState();
+    std::filesystem::remove("jury9.val");
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    WriteFileBytes("A.VAL", a);
+    WriteFileBytes("B.VAL", b);
+    std::vector<ScriptKey> keys = {Char(' '), Char(' ')};
+    keys.insert(keys.end(), c.Keys.begin(), c.Keys.end());
+    CaptureKeyWaitScreens();
+    QueueKeys(keys);
+    EXPECT_EQ(RunEditor(c.Name), 0);
+    EXPECT_EQ(QueuedCodes(), 0);
+    EXPECT_EQ(View.Files.ValuesFileName, c.File);
+    EXPECT_EQ(RowAtKey(2, 25), c.Row25);
+    EXPECT_EQ(RowAtKey(2, 3), c.Row3);
+    EXPECT_EQ(Files(), c.Files);
+    EXPECT_EQ(ReadFileBytes("A.VAL"), a);
+    if (!c.Saved.empty()) {
+      EXPECT_EQ(ReadFileBytes(c.File), c.Saved);
+    }
+  }
+}
+
 // Without options the outline still moves, but no value field opens and
 // nothing can change; Alt-S writes the header.
 TEST_F(EditorRunTest, WithoutOptions) {

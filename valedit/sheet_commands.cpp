@@ -1,0 +1,233 @@
+#include "valedit/sheet_commands.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "model/values_file.h"
+#include "model/weights_file.h"
+#include "platform/codepage.h"
+#include "platform/directory.h"
+#include "platform/run_error.h"
+#include "valedit/values_sheet.h"
+
+namespace {
+
+// What is being read when a read fails: the readers end the program through
+// RunError, which here gives one line instead of the run-time error report.
+struct ReadingState {
+  std::FILE* Err = stderr;
+  Text File;         // empty once nothing is read
+  Text WeightsFile;  // for a values file: the weights file it must fit
+  bool ForWriting = false;  // opened for reading and writing
+};
+
+ReadingState Reading;
+
+std::string ReadFailureReason(int code, const Text& place) {
+  if (code == MemoryFaultCode) return "out of memory";
+  if (code == RangeFaultCode) return "it gives more than 9 options";
+  if (code == ReadFaultCode) {
+    if (place.rfind("ReadTreeValues", 0) == 0) {
+      return "it holds fewer values than the weights file " + Reading.WeightsFile +
+             " needs (was it written for another one?)";
+    }
+    return "it ends too soon";
+  }
+  return std::strerror(code);
+}
+
+[[noreturn]] void ReportReadFailure(int code, const Text& place) {
+  const std::string reason = ReadFailureReason(code, place);
+  const bool opening = code != ReadFaultCode && code != RangeFaultCode && code != MemoryFaultCode;
+  if (Reading.File.empty()) {
+    std::fprintf(Reading.Err, "vornval: %s\n", reason.c_str());
+  } else if (opening && Reading.ForWriting) {
+    std::fprintf(Reading.Err, "vornval: cannot open %s for writing: %s\n", Reading.File.c_str(), reason.c_str());
+  } else {
+    std::fprintf(Reading.Err, "vornval: cannot read %s: %s\n", Reading.File.c_str(), reason.c_str());
+  }
+  EndProgram(1);
+}
+
+// In force for one command: a failed read or memory request ends the
+// program with status 1 and its line on `err`.
+class ReadFailuresEndTheCommand {
+ public:
+  explicit ReadFailuresEndTheCommand(std::FILE* err) {
+    Reading = ReadingState{err, "", "", false};
+    SetRunErrorHook(ReportReadFailure);
+  }
+  ~ReadFailuresEndTheCommand() {
+    SetRunErrorHook(nullptr);
+    Reading = ReadingState{};
+  }
+  ReadFailuresEndTheCommand(const ReadFailuresEndTheCommand&) = delete;
+  ReadFailuresEndTheCommand& operator=(const ReadFailuresEndTheCommand&) = delete;
+};
+
+int Fail(std::FILE* err, const std::string& message) {
+  std::fprintf(err, "vornval: %s\n", message.c_str());
+  return 1;
+}
+
+// The first weights file of the directory, loaded; false when there is none.
+bool LoadFirstWeightsFile(Workspace& files) {
+  Loaded.TreeRoot = nullptr;
+  DirectorySearch search;
+  if (!FindFirst(search, "*.WGT", files.WeightsFileName)) return false;
+  Reading.File = files.WeightsFileName;
+  LoadWeightsFile(files);
+  Reading.File.clear();
+  return true;
+}
+
+// The values file that `name` names, letter case aside, or without a name
+// the first of the directory; true when it exists. `file` is set to the
+// entry found, or else to `name`.
+bool NamedOrFirstValuesFile(const Text& name, Text& file) {
+  DirectorySearch search;
+  if (name.empty()) return FindFirst(search, "*.VAL", file);
+  if (FindEntryByName(name, file)) return true;
+  file = name;
+  return false;
+}
+
+void LoadValues(Workspace& files) {
+  Reading.File = files.ValuesFileName;
+  Reading.WeightsFile = files.WeightsFileName;
+  LoadValuesFile(files, FileAccess::ReadOnly);
+  Reading.File.clear();
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The owner text given in UTF-8, in code page 437; false with the message.
+bool OwnerFromUtf8(const std::string& given, Text& owner, std::string& problem) {
+  char32_t unknown = 0;
+  if (!Utf8ToCodePage437(given, owner, unknown)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unknown));
+    problem = unknown == 0xFFFD ? "--owner: the text is not UTF-8"
+                                : "--owner: code page 437 has no character \"" + Utf8Of(unknown) + "\" (" +
+                                      code + ")";
+    return false;
+  }
+  if (owner.size() > MaxTextLength) {
+    problem = "--owner: " + std::to_string(owner.size()) + " characters; an owner text holds at most 255";
+    return false;
+  }
+  return true;
+}
+
+// The whole file; false with errno when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, int& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = errno;
+    return false;
+  }
+  char buffer[1 << 16];
+  std::size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+  error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  return error == 0;
+}
+
+std::string SaveFailureReason(const SaveResult& result) {
+  return result.SystemError != 0 ? std::string(std::strerror(result.SystemError))
+                                 : "error " + std::to_string(result.Code);
+}
+
+}  // namespace
+
+int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
+  const ReadFailuresEndTheCommand failures(err);
+  Workspace files;
+  if (!LoadFirstWeightsFile(files)) return Fail(err, "No .WGT file found.");
+  const bool values = NamedOrFirstValuesFile(valuesFile, files.ValuesFileName) || !valuesFile.empty();
+  if (values) {
+    LoadValues(files);
+  } else {
+    std::fputs("vornval: No .VAL file found; the sheet's value cells are empty.\n", err);
+  }
+  const std::string sheet = SheetText(files.OptionNames, values);
+  errno = 0;
+  const bool written = std::fwrite(sheet.data(), 1, sheet.size(), out) == sheet.size();
+  if (std::fflush(out) != 0 || !written) {
+    return Fail(err, std::string("cannot write the sheet: ") + std::strerror(errno != 0 ? errno : EIO));
+  }
+  return 0;
+}
+
+int ImportValues(const std::string& sheetPath, const Text& valuesFile,
+                 const std::optional<std::string>& owner, std::FILE* err) {
+  const ReadFailuresEndTheCommand failures(err);
+  Text newOwner = DefaultOwnerText;
+  std::string problem;
+  if (owner && !OwnerFromUtf8(*owner, newOwner, problem)) return Fail(err, problem);
+
+  Workspace files;
+  if (!LoadFirstWeightsFile(files)) return Fail(err, "No .WGT file found.");
+  const bool exists = NamedOrFirstValuesFile(valuesFile, files.ValuesFileName);
+  if (valuesFile.empty() && !exists) {
+    return Fail(err, "No .VAL file found; name the values file to write: vornval --import " + sheetPath +
+                         " NAME.VAL");
+  }
+  const Text& name = files.ValuesFileName;
+  if (exists) {
+    // Opened for writing too, as the editor opens its file: one marked
+    // read-only is refused here.
+    Reading.File = name;
+    Reading.ForWriting = true;
+    LoadValuesOwner(files, FileAccess::ReadWrite);
+    Reading.File.clear();
+    Reading.ForWriting = false;
+    if (owner && newOwner != OwnerText) {
+      return Fail(err, name + " keeps its owner text \"" + CodePage437ToUtf8(OwnerText) +
+                           "\"; --owner is for a new values file");
+    }
+  } else {
+    OwnerText = newOwner;
+  }
+
+  std::string csv;
+  int error = 0;
+  if (!ReadWholeFile(sheetPath, csv, error)) {
+    return Fail(err, "cannot read " + sheetPath + ": " + std::strerror(error));
+  }
+  const SheetReading sheet = ReadSheet(csv, files.OptionNames);
+  for (const SheetFault& fault : sheet.Faults) {
+    std::fprintf(err, "%s:%lld:%lld: %s\n", sheetPath.c_str(), static_cast<long long>(fault.Row),
+                 static_cast<long long>(fault.Column), fault.Message.c_str());
+  }
+  if (!sheet.Faults.empty()) {
+    if (sheet.Faults.size() >= MaxSheetFaults) {
+      std::fprintf(err, "vornval: %s: stopped after %zu faults\n", sheetPath.c_str(), MaxSheetFaults);
+    }
+    return Fail(err, name + " is not written");
+  }
+
+  PutSheetValues(sheet.Values);
+  const SaveResult saved = SaveValuesFile(files);
+  if (saved.Code != 0) return Fail(err, "cannot write " + name + ": " + SaveFailureReason(saved));
+  return 0;
+}

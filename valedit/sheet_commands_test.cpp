@@ -1,0 +1,319 @@
+#include "valedit/sheet_commands.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "model/values_file.h"
+#include "testing/ordinary_user.h"
+#include "testing/program_state.h"
+#include "testing/scratch_directory.h"
+#include "testing/weights_writer.h"
+
+namespace {
+
+const std::vector<std::int16_t> PanelValues = {80, 60, 40, 90, 70, 0};
+const std::string PanelSheet = "feature,A,B\nCost > Price,80,60\nCost > Upkeep,40,90\nQuality,70,0\n";
+
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// The bytes of a values file as vornval writes it: its own banner.
+std::string Saved(const std::string& owner, const std::vector<std::int16_t>& values) {
+  return ValuesFileBytes(owner, values).replace(1, ValuesFileBanner.size(), ValuesFileBanner);
+}
+
+std::vector<std::string> Files() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SheetCommandsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSharedState();
+    out = std::tmpfile();
+    err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  }
+  void TearDown() override {
+    std::fclose(out);
+    std::fclose(err);
+  }
+
+  // A run of a command in a fresh state, with fresh output files.
+  int Export(const Text& name) {
+    Fresh();
+    return ExportValues(name, out, err);
+  }
+  int Import(const std::string& sheet, const Text& name, const std::optional<std::string>& owner = {}) {
+    Fresh();
+    return ImportValues(sheet, name, owner, err);
+  }
+  void Fresh() {
+    ResetSharedState();
+    std::fclose(out);
+    std::fclose(err);
+    out = std::tmpfile();
+    err = std::tmpfile();
+  }
+
+  ScratchDirectory scratch;
+  std::FILE* out = nullptr;
+  std::FILE* err = nullptr;
+};
+
+// Out of one evaluator's file into a sheet, in again as a new file for
+// another evaluator, and out again to the same sheet.
+TEST_F(SheetCommandsTest, ExportImportRoundTrip) {
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", PanelValues));
+  ASSERT_EQ(Export("JURY1.VAL"), 0) << Contents(err);
+  EXPECT_EQ(Contents(err), "");
+  const std::string sheet = Contents(out);
+  EXPECT_EQ(sheet, PanelSheet);
+
+  WriteFileBytes("SHEET.csv", sheet);
+  ASSERT_EQ(Import("SHEET.csv", "JURY2.VAL", "Jury 2"), 0) << Contents(err);
+  EXPECT_EQ(Contents(err), "");
+  EXPECT_EQ(ReadFileBytes("JURY2.VAL"), Saved("Jury 2", PanelValues));
+  ASSERT_EQ(Export("JURY2.VAL"), 0);
+  EXPECT_EQ(Contents(out), sheet);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"JURY1.VAL", "JURY2.VAL", "PANEL.WGT", "SHEET.csv"}));
+}
+
+// Every fault names its row and column; the file keeps its bytes and no
+// temporary file is left.
+TEST_F(SheetCommandsTest, BrokenSheetsAreRefusedAndNothingIsWritten) {
+  const std::string header = "feature,A,B\n";
+  const std::string price = "Cost > Price,80,60\n";
+  const std::string upkeep = "Cost > Upkeep,40,90\n";
+  const std::string quality = "Quality,70,0\n";
+  const struct {
+    const char* Name;
+    std::string Sheet;
+    std::string Faults;  // without the "SHEET.csv:" before each
+  } cases[] = {
+      {"empty file", "", "1:1: expected the header, found nothing"},
+      {"first header cell", "Feature,A,B\n" + price + upkeep + quality,
+       "1:1: expected the header's first cell \"feature\", found \"Feature\""},
+      {"option renamed", "feature,A,C\n" + price + upkeep + quality, "1:3: expected option \"B\", found \"C\""},
+      {"semicolons", "feature;A;B\nCost > Price;80;60\n",
+       "1:1: expected the header's first cell \"feature\", found \"feature;A;B\" (are the cells separated by "
+       "semicolons? The sheet needs commas)\n1:2: missing the column of option \"A\""},
+      {"not UTF-8", header + price + "Cost > Upkeep \xE9,40,90\n" + quality,
+       "3:1: expected the row of \"Cost > Upkeep\", found \"Cost > Upkeep \xE9\" (the sheet is not UTF-8 text: "
+       "save it as CSV in UTF-8)"},
+      {"option missing", "feature,A\n" + price + upkeep + quality, "1:3: missing the column of option \"B\""},
+      {"extra column", "feature,A,B,Notes\n" + price + upkeep + quality,
+       "1:4: extra column \"Notes\"; the weights file has 2 options"},
+      {"row missing", header + price + quality,
+       "3:1: missing the row of \"Cost > Upkeep\" before the row of \"Quality\""},
+      {"last row missing", header + price + upkeep, "4:1: missing the row of \"Quality\""},
+      {"extra row", header + price + upkeep + quality + "Looks,1,2\n",
+       "5:1: extra row \"Looks\": every leaf has its row above it"},
+      {"row renamed", header + price + "Cost > Upkep,40,90\n" + quality,
+       "3:1: expected the row of \"Cost > Upkeep\", found \"Cost > Upkep\""},
+      {"empty row inside", header + price + "\n" + upkeep + quality,
+       "3:1: expected the row of \"Cost > Upkeep\", found an empty row"},
+      {"values out of range",
+       header + "Cost > Price,101,x\nCost > Upkeep,-1,7.5\nQuality,1e2,100 0\n",
+       "2:2: expected a whole number from 0 to 100, found \"101\"\n"
+       "2:3: expected a whole number from 0 to 100, found \"x\"\n"
+       "3:2: expected a whole number from 0 to 100, found \"-1\"\n"
+       "3:3: expected a whole number from 0 to 100, found \"7.5\"\n"
+       "4:2: expected a whole number from 0 to 100, found \"1e2\"\n"
+       "4:3: expected a whole number from 0 to 100, found \"100 0\""},
+      {"cells missing and extra", header + "Cost > Price,80\n" + upkeep + "Quality,70,0,5\n",
+       "2:3: missing the value of option \"B\"\n4:4: extra cell \"5\"; the header has 3 columns"},
+      {"stray quote", header + "Cost > Price,8\"0,60\n" + upkeep + quality,
+       "2:2: broken CSV: a stray quote (a cell that holds a quote must be quoted whole, with its "
+       "quotes doubled)"},
+      {"quote never closed", header + price + upkeep + "Quality,\"70,0\n",
+       "4:2: broken CSV: a quoted cell is never closed"},
+  };
+  const std::string old = ValuesFileBytes("Jury 1", {1, 2, 3, 4, 5, 6});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFileBytes("JURY1.VAL", old);
+    WriteFileBytes("SHEET.csv", c.Sheet);
+    EXPECT_EQ(Import("SHEET.csv", "JURY1.VAL"), 1);
+    std::string expected;
+    for (std::size_t at = 0; at < c.Faults.size();) {
+      const std::size_t end = std::min(c.Faults.find('\n', at), c.Faults.size());
+      expected += "SHEET.csv:" + c.Faults.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(Contents(err), expected + "vornval: JURY1.VAL is not written\n");
+    EXPECT_EQ(ReadFileBytes("JURY1.VAL"), old);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"JURY1.VAL", "PANEL.WGT", "SHEET.csv"}));
+  }
+}
+
+// A sheet with a fault in every cell: the first 20 are named.
+TEST_F(SheetCommandsTest, FaultsStopAtTwenty) {
+  WeightsFixture wide;
+  wide.Options = {"A", "B", "C"};
+  std::string sheet = "feature,A,B,C\n";
+  for (int leaf = 1; leaf <= 10; ++leaf) {
+    wide.Features.push_back({"F" + std::to_string(leaf), "", 10, {}, {}});
+    sheet += "F" + std::to_string(leaf) + ",x,x,x\n";
+  }
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(wide));
+  WriteFileBytes("SHEET.csv", sheet);
+  EXPECT_EQ(Import("SHEET.csv", "NEW.VAL"), 1);
+  const std::string faults = Contents(err);
+  EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 22);
+  EXPECT_NE(faults.find("SHEET.csv:8:2: expected a whole number"), std::string::npos);  // the 19th
+  EXPECT_NE(faults.find("SHEET.csv:8:3: expected a whole number"), std::string::npos);  // the 20th
+  EXPECT_EQ(faults.find("SHEET.csv:8:4:"), std::string::npos);
+  EXPECT_NE(faults.find("vornval: SHEET.csv: stopped after 20 faults\nvornval: NEW.VAL is not written\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("NEW.VAL"));
+}
+
+// An existing file keeps its owner text; a new one gets --owner, in code
+// page 437, or the editor's own.
+TEST_F(SheetCommandsTest, OwnerText) {
+  const struct {
+    const char* Name;
+    std::optional<std::string> Existing;  // owner of the file before; none for a new file
+    std::optional<std::string> Owner;
+    std::optional<std::string> Written;  // owner written; none when refused
+    std::string Err;
+  } cases[] = {
+      {"new, the editor's", {}, {}, DefaultOwnerText, ""},
+      {"new, given", {}, "Zoë Ågren", "Zo\x89 \x8Fgren", ""},
+      {"new, empty", {}, "", "", ""},
+      {"new, 255 characters", {}, std::string(254, 'x') + "é", std::string(254, 'x') + "\x82", ""},
+      {"new, 256 characters", {}, std::string(255, 'x') + "é", {},
+       "vornval: --owner: 256 characters; an owner text holds at most 255\n"},
+      {"new, not in code page 437", {}, "Anna €", {},
+       "vornval: --owner: code page 437 has no character \"€\" (U+20AC)\n"},
+      {"new, not UTF-8", {}, "Anna \xFF", {}, "vornval: --owner: the text is not UTF-8\n"},
+      {"existing, kept", "Jury \x82", {}, "Jury \x82", ""},
+      {"existing, the same given", "Jury \x82", "Jury é", "Jury \x82", ""},
+      {"existing, another given", "Jury \x82", "Anna", {},
+       "vornval: JURY1.VAL keeps its owner text \"Jury é\"; --owner is for a new values file\n"},
+  };
+  WriteFileBytes("SHEET.csv", PanelSheet);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove("JURY1.VAL");
+    const std::string old = c.Existing ? ValuesFileBytes(*c.Existing, {1, 2, 3, 4, 5, 6}) : "";
+    if (c.Existing) WriteFileBytes("JURY1.VAL", old);
+    EXPECT_EQ(Import("SHEET.csv", "JURY1.VAL", c.Owner), c.Written ? 0 : 1);
+    EXPECT_EQ(Contents(err), c.Err);
+    if (c.Written) {
+      EXPECT_EQ(ReadFileBytes("JURY1.VAL"), Saved(*c.Written, PanelValues));
+    } else if (c.Existing) {
+      EXPECT_EQ(ReadFileBytes("JURY1.VAL"), old);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("JURY1.VAL"));
+    }
+  }
+}
+
+// Without a name both take the first values file; with none in the
+// directory the export gives a sheet to fill in and the import asks for a
+// name. A name finds its file whatever the case of its letters.
+TEST_F(SheetCommandsTest, TheNamedOrTheFirstValuesFile) {
+  ASSERT_EQ(Export(""), 0);
+  EXPECT_EQ(Contents(out), "feature,A,B\nCost > Price,,\nCost > Upkeep,,\nQuality,,\n");
+  EXPECT_EQ(Contents(err), "vornval: No .VAL file found; the sheet's value cells are empty.\n");
+  WriteFileBytes("SHEET.csv", PanelSheet);
+  EXPECT_EQ(Import("SHEET.csv", ""), 1);
+  EXPECT_EQ(Contents(err),
+            "vornval: No .VAL file found; name the values file to write: vornval --import SHEET.csv NAME.VAL\n");
+
+  const std::string b = ValuesFileBytes("B", {1, 2, 3, 4, 5, 6});
+  WriteFileBytes("A.VAL", ValuesFileBytes("A", PanelValues));
+  WriteFileBytes("B.VAL", b);
+  ASSERT_EQ(Export(""), 0);
+  EXPECT_EQ(Contents(out), PanelSheet);
+  ASSERT_EQ(Export("b.val"), 0);  // letter case aside, as the directory search matches
+  EXPECT_EQ(Contents(out), "feature,A,B\nCost > Price,1,2\nCost > Upkeep,3,4\nQuality,5,6\n");
+  EXPECT_EQ(Contents(err), "");
+
+  WriteFileBytes("SHEET.csv", "feature,A,B\nCost > Price,9,8\nCost > Upkeep,7,6\nQuality,5,\n");
+  ASSERT_EQ(Import("SHEET.csv", ""), 0);
+  EXPECT_EQ(ReadFileBytes("A.VAL"), Saved("A", {9, 8, 7, 6, 5, 0}));
+  EXPECT_EQ(ReadFileBytes("B.VAL"), b);
+  ASSERT_EQ(Import("SHEET.csv", "b.Val"), 0);
+  EXPECT_EQ(ReadFileBytes("B.VAL"), Saved("B", {9, 8, 7, 6, 5, 0}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.VAL", "B.VAL", "PANEL.WGT", "SHEET.csv"}));
+}
+
+// Files that cannot be read or written end the command with one line and
+// status 1; the readers' failures end the process at once.
+TEST_F(SheetCommandsTest, FilesThatFail) {
+  const std::string panel = WeightsFileBytes(PanelFixture());
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", PanelValues).substr(0, 58));  // 5 values of 6
+  EXPECT_EXIT((Fresh(), ExportValues("JURY1.VAL", out, stderr)), testing::ExitedWithCode(1),
+              "^vornval: cannot read JURY1.VAL: it holds fewer values than the weights file PANEL.WGT needs "
+              "\\(was it written for another one\\?\\)\n$");
+  EXPECT_EXIT((Fresh(), ExportValues("NONE.VAL", out, stderr)), testing::ExitedWithCode(1),
+              "^vornval: cannot read NONE.VAL: No such file or directory\n$");
+
+  // An existing file needs only its header to be whole; the sheet gives
+  // the values.
+  WriteFileBytes("SHEET.csv", PanelSheet);
+  ASSERT_EQ(Import("SHEET.csv", "JURY1.VAL"), 0);
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), Saved("Jury 1", PanelValues));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", {}).substr(0, 48));
+  EXPECT_EXIT((Fresh(), ImportValues("SHEET.csv", "JURY1.VAL", {}, stderr)), testing::ExitedWithCode(1),
+              "^vornval: cannot read JURY1.VAL: it ends too soon\n$");
+  EXPECT_EQ(Import("NOPE.csv", "NEW.VAL"), 1);
+  EXPECT_EQ(Contents(err), "vornval: cannot read NOPE.csv: No such file or directory\n");
+
+  WriteFileBytes("PANEL.WGT", panel.substr(0, 60));
+  EXPECT_EXIT((Fresh(), ExportValues("", out, stderr)), testing::ExitedWithCode(1),
+              "^vornval: cannot read PANEL.WGT: it ends too soon\n$");
+  WriteFileBytes("PANEL.WGT", panel);
+
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", PanelValues));
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  Fresh();
+  EXPECT_EQ(ExportValues("JURY1.VAL", full, err), 1);
+  std::fclose(full);
+  EXPECT_EQ(Contents(err), "vornval: cannot write the sheet: No space left on device\n");
+}
+
+// Permission bits bind an ordinary user only: the checks run as one, in the
+// death test's child.
+TEST_F(SheetCommandsTest, FilesThatMayNotBeWritten) {
+  WriteFileBytes("SHEET.csv", PanelSheet);
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", {1, 2, 3, 4, 5, 6}));
+  chmod("JURY1.VAL", 0444);
+  GiveToOrdinaryUser(scratch.Path());
+  GiveToOrdinaryUser("JURY1.VAL");
+  GiveToOrdinaryUser("SHEET.csv");
+  EXPECT_EXIT((BecomeOrdinaryUser(), ImportValues("SHEET.csv", "JURY1.VAL", {}, stderr)),
+              testing::ExitedWithCode(1),
+              "^vornval: cannot open JURY1.VAL for writing: Permission denied\n$");
+  chmod(scratch.Path().c_str(), 0555);
+  EXPECT_EXIT(
+      {
+        BecomeOrdinaryUser();
+        _exit(ImportValues("SHEET.csv", "NEW.VAL", {}, stderr));
+      },
+      testing::ExitedWithCode(1), "^vornval: cannot write NEW.VAL: Permission denied\n$");
+  chmod(scratch.Path().c_str(), 0755);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"JURY1.VAL", "PANEL.WGT", "SHEET.csv"}));
+}
+
+}  // namespace
