@@ -5,13 +5,14 @@
 //
 // Makes the directory when it is missing, then prints medians over RUNS
 // whole-process runs (default 7) of `vorncalc --report` against `cat` of the
-// same files, the peak memory of the run, and the scoring phase in-process
-// with one thread, two, and as many as the machine has.
+// same files, on every processor and pinned to processors 0 and 1 (as on a
+// 2-core machine), the peak memory of the run, and the scoring phase
+// in-process with 1, 2, 4, 8 threads and as many as the machine has.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,15 +23,13 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "calc/calculator_state.h"
 #include "calc/scoring.h"
 #include "model/weights_file.h"
+#include "platform/worker_thread.h"
 #include "testing/weights_writer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -85,26 +84,35 @@ struct RunResult {
   int Status;
 };
 
-// Runs a program with its standard output on /dev/null; wall time and the
-// child's own peak resident memory.
-RunResult RunProgram(const std::vector<std::string>& arguments) {
+// Runs a program with its standard output on /dev/null, on the given
+// processors (none: wherever the system puts it); wall time and the child's
+// own peak resident memory.
+RunResult RunProgram(const std::vector<std::string>& arguments, const std::vector<int>& processors = {}) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+  const pid_t child = fork();
+  if (child < 0) {
     std::fprintf(stderr, "cannot start %s\n", argv[0]);
     std::exit(1);
+  }
+  if (child == 0) {
+    if (!processors.empty()) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int processor : processors) CPU_SET(processor, &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+    }
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
   }
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
   return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss,
           WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
@@ -129,9 +137,12 @@ void MeasureScoringPhase(const fs::path& directory, int runs) {
   std::printf("in-process: LoadWeightsFile %.1f ms, PrepareScores %.1f ms\n",
               std::chrono::duration<double, std::milli>(loaded - start).count(),
               std::chrono::duration<double, std::milli>(prepared - loaded).count());
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<int> counts = {1, 2};
-  if (hardware > 2) counts.push_back(static_cast<int>(hardware));
+  const int hardware = UsableProcessors();
+  std::vector<int> counts;
+  for (int threads : {1, 2, 4, 8}) {
+    if (threads < hardware) counts.push_back(threads);
+  }
+  counts.push_back(hardware);
   ScoreArray first{};
   bool identical = true;
   std::printf("scoring phase in-process (median of %d):\n", runs);
@@ -151,6 +162,7 @@ void MeasureScoringPhase(const fs::path& directory, int runs) {
     }
     std::printf("  %2d thread%s  %8.1f ms\n", threads, threads == 1 ? " " : "s", Median(samples));
   }
+  ResetScoring();
   std::printf("  totals bit-identical across thread counts: %s\n", identical ? "yes" : "NO");
   fs::current_path(home);
 }
@@ -193,8 +205,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorncalc --report failed on %s\n", directory.c_str());
     return 1;
   }
-  std::vector<double> catTimes, reportTimes, singleTimes;
+  std::vector<double> catTimes, reportTimes, singleTimes, pinnedCatTimes, pinnedReportTimes;
   long peak = 0, singlePeak = 0;
+  const std::vector<int> twoProcessors = {0, 1};
   for (int run = 0; run < runs; ++run) {
     catTimes.push_back(RunProgram(cat).Milliseconds);
     const RunResult result = RunProgram(report);
@@ -203,16 +216,24 @@ int main(int argc, char** argv) {
     const RunResult one = RunProgram(reportSingle);
     singleTimes.push_back(one.Milliseconds);
     singlePeak = std::max(singlePeak, one.PeakKilobytes);
+    pinnedCatTimes.push_back(RunProgram(cat, twoProcessors).Milliseconds);
+    pinnedReportTimes.push_back(RunProgram(report, twoProcessors).Milliseconds);
   }
   const double catMedian = Median(catTimes);
   const double reportMedian = Median(reportTimes);
   std::printf("stress directory: %zu files, %.1f MB, %d options, %d leaves\n", files.size(),
               Megabytes(bytes), static_cast<int>(OptionNames.size()), InnerFeatures * LeavesEach);
-  std::printf("whole-process runs (median of %d):\n", runs);
+  std::printf("whole-process runs (median of %d), on %d processors (vorncalc scores on %d threads):\n",
+              runs, UsableProcessors(), std::min(UsableProcessors(), ScoringThreadLimit));
   std::printf("  cat (to /dev/null)      %8.1f ms\n", catMedian);
   std::printf("  vorncalc --report       %8.1f ms   (%.2f x cat)\n", reportMedian,
               reportMedian / catMedian);
   std::printf("  vorncalc --report, 1 values file  %8.1f ms\n", Median(singleTimes));
+  const double pinnedCat = Median(pinnedCatTimes);
+  const double pinnedReport = Median(pinnedReportTimes);
+  std::printf("pinned to processors 0 and 1, as on a 2-core machine (median of %d):\n", runs);
+  std::printf("  cat (to /dev/null)      %8.1f ms\n", pinnedCat);
+  std::printf("  vorncalc --report       %8.1f ms   (%.2f x cat)\n", pinnedReport, pinnedReport / pinnedCat);
   std::printf("peak memory of vorncalc --report: %.1f MB (with 1 values file: %.1f MB; "
               "the 100 files add %.1f MB)\n",
               peak / 1024.0, singlePeak / 1024.0, (peak - singlePeak) / 1024.0);

@@ -113,7 +113,8 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
 std::vector<RankedOption> RankedOptions() {
   std::vector<RankedOption> ranking;
   for (int k = 1; k <= Loaded.OptionCount; ++k) {
-    ranking.push_back({Calc.Files.OptionNames[Calc.RankOrder[k]], Calc.ScoreTotals[k]});
+    const int option = Calc.RankOrder[k];
+    ranking.push_back({Calc.Files.OptionNames[option], Calc.ScoreTotals[k], ExactAverage(option)});
   }
   return ranking;
 }
@@ -151,8 +152,8 @@ std::string JsonString(const std::string& text) {
 }
 
 // The score as the report rounds it; JSON has no number for infinity or NaN.
-std::string JsonScore(double score) {
-  return std::isfinite(score) ? TrimLeft(ScoreText(score)) : "null";
+std::string JsonScore(const RankedOption& option) {
+  return std::isfinite(option.Score) ? TrimLeft(ScoreText(option.Score, option.Exact)) : "null";
 }
 
 }  // namespace
@@ -166,15 +167,15 @@ std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat 
     const std::string rank = std::to_string(k + 1);
     switch (format) {
       case ReportFormat::Text:
-        out += ToUtf8(ReportLine(option.Name, option.Score)) + "\n";
+        out += ToUtf8(ReportLine(option.Name, option.Score, option.Exact)) + "\n";
         break;
       case ReportFormat::Csv:
         out += rank + "," + CsvField(ToUtf8(option.Name)) + "," +
-               TrimLeft(ScoreText(option.Score)) + "\n";
+               TrimLeft(ScoreText(option.Score, option.Exact)) + "\n";
         break;
       case ReportFormat::Json:
         out += "  {\"rank\": " + rank + ", \"option\": " + JsonString(ToUtf8(option.Name)) +
-               ", \"score\": " + JsonScore(option.Score) + "}" +
+               ", \"score\": " + JsonScore(option) + "}" +
                (k + 1 < ranking.size() ? ",\n" : "\n");
         break;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/exact_score.h"
 #include "platform/text_type.h"
 
 enum class ReportFormat { Text, Csv, Json };
@@ -25,6 +26,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments);
 struct RankedOption {
   Text Name;  // in code page 437
   double Score;
+  ExactScore Exact = {};  // the same score as a fraction, where it is known
 };
 
 // The ranking left by RankOptions, best first.

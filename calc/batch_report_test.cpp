@@ -127,6 +127,82 @@ TEST_F(BatchReportTest, QuotesEscapesAndConvertsNames) {
             "[\n  {\"rank\": 1, \"option\": \"X\", \"score\": null}\n]\n");
 }
 
+// A directory with one weights file and the values files in order.
+void WriteJury(const std::string& directory, const WeightsFixture& weights,
+               const std::vector<std::vector<std::int16_t>>& files) {
+  std::filesystem::create_directory(directory);
+  WriteFileBytes(directory + "/JURY.WGT", WeightsFileBytes(weights));
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    WriteFileBytes(directory + "/J" + std::to_string(k) + ".VAL", ValuesFileBytes("", files[k]));
+  }
+}
+
+WeightsFixture OneLeaf(std::int16_t weight) {
+  WeightsFixture fixture;
+  fixture.Options = {"A", "B"};
+  fixture.Features.push_back({"Only", "", weight, {}, {}});
+  return fixture;
+}
+
+// Scores that are exactly halfway between two hundredths, which the sums in
+// doubles hold a hair below the half: rounded from the exact score.
+TEST_F(BatchReportTest, HalfwayScoresAreRoundedFromTheExactScoreInEveryFormat) {
+  // 8 files: (4 x 63 + 4 x 62) x 9 / 100 / 8 = 45/8, and the same negated.
+  std::vector<std::vector<std::int16_t>> eight;
+  for (int k = 0; k < 8; ++k) {
+    const std::int16_t value = k < 4 ? 63 : 62;
+    eight.push_back({value, static_cast<std::int16_t>(-value)});
+  }
+  WriteJury("eight", OneLeaf(9), eight);
+  // (54 + 53) x 5 / 100 / 2 = 2.675.
+  WriteJury("two", OneLeaf(5), {{54, 0}, {53, 0}});
+  // Cost 19 over Price 70 and Upkeep 93, Quality 5: (99 x 70 + 40 x 93) x 19
+  // / 10000 + 79 x 5 / 100 = 24.185.
+  WeightsFixture panel = PanelFixture();
+  panel.Features[0].Weight = 19;
+  panel.Features[0].Children[1].Weight = 93;
+  panel.Features[1].Weight = 5;
+  WriteJury("panel", panel, {{99, 0, 40, 0, 79, 0}});
+
+  const std::string dots = std::string(23, '.');
+  EXPECT_EQ(RunVorncalc({"--report", "eight"}).Out, "    A" + dots + "..5.63\n    B" + dots + ".-5.63\n");
+  EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "eight"}).Out,
+            "rank,option,score\n1,A,5.63\n2,B,-5.63\n");
+  EXPECT_EQ(RunVorncalc({"--report", "--format", "json", "eight"}).Out,
+            "[\n  {\"rank\": 1, \"option\": \"A\", \"score\": 5.63},\n"
+            "  {\"rank\": 2, \"option\": \"B\", \"score\": -5.63}\n]\n");
+  EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "two"}).Out,
+            "rank,option,score\n1,A,2.68\n2,B,0.00\n");
+  EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "panel"}).Out,
+            "rank,option,score\n1,A,24.19\n2,B,0.00\n");
+}
+
+// Far beyond what the whole numbers hold, the real is rounded and written
+// whole: a score of 279 digits is a JSON number of 279 digits.
+TEST_F(BatchReportTest, ScoresBeyondTheWholeNumbersAreWrittenWholeFromTheReal) {
+  // A chain of 110 levels of weight 32767 over a leaf of value 100.
+  constexpr int Levels = 110;
+  WeightsFixture deep;
+  deep.Options = {"A"};
+  WeightsFixtureNode node{"Leaf", "", 32767, {}, {}};
+  double expected = 32767.0;  // the leaf: 100 x 32767 / 100
+  for (int level = 1; level < Levels; ++level) {
+    WeightsFixtureNode parent{"L" + std::to_string(level), "", 32767, {}, {}};
+    parent.Children.push_back(node);
+    node = parent;
+    expected = (expected * 32767.0) / 100.0;
+  }
+  deep.Features.push_back(node);
+  WriteJury("deep", deep, {{100}});
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.2f", expected);
+  ASSERT_EQ(std::string(digits).size(), 279u + 3);
+  EXPECT_EQ(RunVorncalc({"--report", "--format", "json", "deep"}).Out,
+            "[\n  {\"rank\": 1, \"option\": \"A\", \"score\": " + std::string(digits) + "}\n]\n");
+  EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "deep"}).Out,
+            "rank,option,score\n1,A," + std::string(digits) + "\n");
+}
+
 TEST_F(BatchReportTest, ReportsMissingFilesAndBadArgumentsWithTheirStatus) {
   Outcome noWeights = RunVorncalc({"--report"});
   EXPECT_EQ(noWeights.Status, 1);

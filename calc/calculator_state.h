@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "calc/exact_score.h"
 #include "model/feature_tree.h"
 #include "model/weights_file.h"
 
@@ -19,6 +20,9 @@ struct CalculatorState {
   // Wider than 16 bits so that the average stays right past 32767 files.
   std::int32_t ValuesFileCount;
   RankTable RankOrder;   // the option at each rank position
+  // Per option, option 1 first and not reordered by the ranking: the sum of
+  // the files' exact scores in units of 1 / 100^Depths of the scoring plan.
+  ExactWhole ExactTotals[MaxOptions];
 };
 
 extern CalculatorState Calc;

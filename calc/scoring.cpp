@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <thread>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "calc/calculator_state.h"
 #include "console/keys.h"
@@ -11,6 +13,7 @@
 #include "platform/byte_file.h"
 #include "platform/directory.h"
 #include "platform/run_error.h"
+#include "platform/worker_thread.h"
 
 // Values are read straight from the file into 16-bit integers.
 static_assert(std::endian::native == std::endian::little);
@@ -18,7 +21,9 @@ static_assert(std::endian::native == std::endian::little);
 ScoringPlan Plan;
 
 namespace {
-constexpr int DefaultThreadLimit = 2;
+// Past about this many threads the reading of the files, not the scoring,
+// sets the pace.
+constexpr int DefaultThreadLimit = 8;
 }
 
 int ScoringThreadLimit = DefaultThreadLimit;
@@ -39,8 +44,10 @@ struct Visit {
 };
 
 // Every node from `root`, in pre-order.
-std::vector<Visit> PreorderVisits(const FeatureNode* root) {
-  std::vector<Visit> order;
+using Visits = std::vector<Visit, LargeBlockAllocator<Visit>>;
+
+Visits PreorderVisits(const FeatureNode* root) {
+  Visits order;
   const FeatureNode* node = root;
   std::int32_t depth = 0;
   while (node != nullptr) {
@@ -59,6 +66,34 @@ std::vector<Visit> PreorderVisits(const FeatureNode* root) {
   return order;
 }
 
+// Fills in the factor of every run of leaves: a forward pass over the
+// visits keeps the product of the weights above each depth, and the runs
+// are met in file order from the back of the steps.
+void FillRunFactors(ScoringPlan& plan, const Visits& order) {
+  // levelScale[d]: 100 for every level below depth d.
+  std::vector<ExactWhole> levelScale(static_cast<std::size_t>(plan.Depths));
+  levelScale[plan.Depths - 1] = {true, 1};
+  for (std::int32_t d = plan.Depths - 1; d > 0; --d) {
+    levelScale[d - 1] = levelScale[d] * ExactWhole{true, 100};
+  }
+  std::vector<ExactWhole> above(static_cast<std::size_t>(plan.Depths) + 1);
+  above[0] = {true, 1};
+  std::size_t step = plan.Steps.size();
+  std::int64_t leaf = 0;
+  for (const Visit& visit : order) {
+    if (!visit.Leaf) {
+      above[visit.Depth + 1] = above[visit.Depth] * ExactWhole{true, visit.Weight};
+      continue;
+    }
+    while (step > 0 && plan.Steps[step - 1].LeafCount == 0) --step;
+    if (step > 0 && plan.Steps[step - 1].FirstLeaf == leaf) {
+      --step;
+      plan.RunFactors[step] = above[visit.Depth] * levelScale[visit.Depth];
+    }
+    ++leaf;
+  }
+}
+
 }  // namespace
 
 // In reverse pre-order a node's next sibling comes directly before it, so a
@@ -69,28 +104,38 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
   plan.OptionCount = optionCount;
   if (root == nullptr) return plan;
   plan.TreePresent = true;
-  const std::vector<Visit> order = PreorderVisits(root);
+  const Visits order = PreorderVisits(root);
   for (const Visit& visit : order) {
     if (visit.Leaf) plan.LeafWeights.push_back(visit.Weight);
     plan.Depths = std::max(plan.Depths, visit.Depth + 1);
   }
   plan.LeafCount = static_cast<std::int64_t>(plan.LeafWeights.size());
   std::int64_t leaf = plan.LeafCount;
-  for (auto visit = order.rbegin(); visit != order.rend(); ++visit) {
-    if (!visit->Leaf) {
-      plan.Steps.push_back({visit->Depth, 0, 0, visit->Weight, visit->Last});
+  // A run ends where its sums of value x weight could leave 32 bits; the
+  // walk's sums then go on in the next step exactly as within one.
+  std::int64_t runReach = 0;
+  for (std::size_t k = order.size(); k-- > 0;) {
+    const Visit& visit = order[k];
+    if (!visit.Leaf) {
+      plan.Steps.push_back({visit.Depth, 0, 0, visit.Weight, visit.Last});
       continue;
     }
     --leaf;
     ScoringStep* previous = plan.Steps.empty() ? nullptr : &plan.Steps.back();
-    if (!visit->Last && previous != nullptr && previous->LeafCount > 0 &&
-        previous->Depth == visit->Depth) {
+    // What one more leaf can add to the run's sums of value x weight.
+    const std::int64_t reach = std::int64_t{32768} * std::abs(static_cast<int>(visit.Weight));
+    if (!visit.Last && previous != nullptr && previous->LeafCount > 0 &&
+        previous->Depth == visit.Depth && runReach + reach <= INT32_MAX) {
       ++previous->LeafCount;
       previous->FirstLeaf = leaf;
+      runReach += reach;
     } else {
-      plan.Steps.push_back({visit->Depth, 1, leaf, 0, visit->Last});
+      plan.Steps.push_back({visit.Depth, 1, leaf, 0, visit.Last});
+      runReach = reach;
     }
   }
+  plan.RunFactors.resize(plan.Steps.size());
+  FillRunFactors(plan, order);
   return plan;
 }
 
@@ -118,12 +163,38 @@ template <bool Fused>
   }
 }
 
+constexpr int WholeLaneCount = 8;
+typedef std::int32_t WholeLanes __attribute__((vector_size(WholeLaneCount * 4)));
+
+// Adds a run's sums of value x weight, times its factor, to the exact
+// scores. A factor within 64 bits makes each share one exact
+// multiplication; only the general case checks it.
+template <int Options>
+[[gnu::always_inline]] inline void AddRunShares(const std::int32_t* whole, const ExactWhole& factor,
+                                                ExactWhole* exact) {
+  const std::int64_t small = static_cast<std::int64_t>(factor.Value);
+  if (factor.Known && small == factor.Value) {
+    for (int i = 0; i < Options; ++i) {
+      const WholeNumber share = static_cast<WholeNumber>(whole[i]) * small;
+      exact[i].Known = exact[i].Known && !__builtin_add_overflow(exact[i].Value, share, &exact[i].Value);
+    }
+    return;
+  }
+  for (int i = 0; i < Options; ++i) {
+    if (whole[i] != 0) exact[i] = exact[i] + ExactWhole{true, whole[i]} * factor;
+  }
+}
+
 // The walk for a fixed option count, so that the per-option loops unroll.
 // A list's accumulator starts as -0.0, the exact identity of addition, so
-// its last feature's own score enters unchanged.
+// its last feature's own score enters unchanged. Beside the reals, each run
+// of leaves sums its products value x weight as whole numbers, which its
+// factor turns into the run's share of the exact score.
 template <int Options, bool Fused>
 [[gnu::always_inline]] inline ScoreArray Walk(const ScoringPlan& plan, const std::int16_t* values,
-                                              double* accumulators) {
+                                              double* accumulators, ExactWhole* exact) {
+  for (int i = 0; i < Options; ++i) exact[i] = ExactWhole{};
+  const ExactWhole* factor = plan.RunFactors.data();
   for (const ScoringStep& step : plan.Steps) {
     double* sum = accumulators + static_cast<std::size_t>(step.Depth) * MaxOptions;
     double run[Options];
@@ -132,18 +203,35 @@ template <int Options, bool Fused>
       const std::int64_t end = step.FirstLeaf + step.LeafCount;
       const std::int16_t* weight = plan.LeafWeights.data() + end;
       const std::int16_t* value = values + end * Options;
+      // The plan keeps every run's sums of value x weight within 32 bits.
+      // They are kept in one vector of eight (the compiler would otherwise
+      // keep eight scalars and take each product out of its vector) and the
+      // ninth beside it; lanes past the option count add 0.
+      WholeLanes low = {};
+      std::int32_t ninth = 0;
       for (std::int32_t j = step.LeafCount; j > 0; --j) {
         --weight;
         value -= Options;
         const std::int32_t w = *weight;
-        for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(value[i] * w) + run[i];
+        std::int32_t products[WholeLaneCount + 1] = {};
+        for (int i = 0; i < Options; ++i) products[i] = value[i] * w;
+        for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(products[i]) + run[i];
+        WholeLanes lanes;
+        std::memcpy(&lanes, products, sizeof lanes);
+        low += lanes;
+        ninth += products[WholeLaneCount];
       }
+      std::int32_t whole[WholeLaneCount + 1];
+      std::memcpy(whole, &low, sizeof low);
+      whole[WholeLaneCount] = ninth;
+      AddRunShares<Options>(whole, *factor, exact);
     } else {
       const double* children = sum + MaxOptions;
       const double w = step.Weight;
       for (int i = 0; i < Options; ++i) run[i] = (children[i] * w) / 100.0 + run[i];
     }
     for (int i = 0; i < Options; ++i) sum[i] = run[i];
+    ++factor;
   }
   ScoreArray result{};
   for (int i = 0; i < Options; ++i) result.Entries[i] = accumulators[i];
@@ -153,23 +241,24 @@ template <int Options, bool Fused>
 template <bool Fused>
 [[gnu::always_inline]] inline ScoreArray WalkAnyCount(const ScoringPlan& plan,
                                                       const std::int16_t* values,
-                                                      double* accumulators) {
+                                                      double* accumulators, ExactWhole* exact) {
   switch (plan.OptionCount) {
-    case 1: return Walk<1, Fused>(plan, values, accumulators);
-    case 2: return Walk<2, Fused>(plan, values, accumulators);
-    case 3: return Walk<3, Fused>(plan, values, accumulators);
-    case 4: return Walk<4, Fused>(plan, values, accumulators);
-    case 5: return Walk<5, Fused>(plan, values, accumulators);
-    case 6: return Walk<6, Fused>(plan, values, accumulators);
-    case 7: return Walk<7, Fused>(plan, values, accumulators);
-    case 8: return Walk<8, Fused>(plan, values, accumulators);
-    case 9: return Walk<9, Fused>(plan, values, accumulators);
+    case 1: return Walk<1, Fused>(plan, values, accumulators, exact);
+    case 2: return Walk<2, Fused>(plan, values, accumulators, exact);
+    case 3: return Walk<3, Fused>(plan, values, accumulators, exact);
+    case 4: return Walk<4, Fused>(plan, values, accumulators, exact);
+    case 5: return Walk<5, Fused>(plan, values, accumulators, exact);
+    case 6: return Walk<6, Fused>(plan, values, accumulators, exact);
+    case 7: return Walk<7, Fused>(plan, values, accumulators, exact);
+    case 8: return Walk<8, Fused>(plan, values, accumulators, exact);
+    case 9: return Walk<9, Fused>(plan, values, accumulators, exact);
     default: return ScoreArray{};
   }
 }
 
-ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, double* accumulators) {
-  return WalkAnyCount<false>(plan, values, accumulators);
+ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, double* accumulators,
+                       ExactWhole* exact) {
+  return WalkAnyCount<false>(plan, values, accumulators, exact);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -177,8 +266,8 @@ ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, doub
 
 [[gnu::target("arch=x86-64-v3")]] ScoreArray WalkFused(const ScoringPlan& plan,
                                                        const std::int16_t* values,
-                                                       double* accumulators) {
-  return WalkAnyCount<true>(plan, values, accumulators);
+                                                       double* accumulators, ExactWhole* exact) {
+  return WalkAnyCount<true>(plan, values, accumulators, exact);
 }
 
 [[gnu::target("arch=x86-64-v3")]] double FusedQuotient(std::int32_t product) {
@@ -205,9 +294,9 @@ ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
   scratch.Accumulators.resize(static_cast<std::size_t>(plan.Depths) * MaxOptions);
   double* accumulators = scratch.Accumulators.data();
 #ifdef VORN_FUSED_WALK
-  if (FusedAvailable()) return WalkFused(plan, values, accumulators);
+  if (FusedAvailable()) return WalkFused(plan, values, accumulators, scratch.Exact);
 #endif
-  return WalkDivided(plan, values, accumulators);
+  return WalkDivided(plan, values, accumulators, scratch.Exact);
 }
 
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch) {
@@ -239,6 +328,7 @@ namespace {
 
 struct FileResult {
   ScoreArray Scores;
+  ExactWhole Exact[MaxOptions];
   FileFailure Failure;
 };
 
@@ -268,33 +358,51 @@ void ScoreFiles(const std::vector<Text>& names, std::vector<FileResult>& results
       }
       continue;
     }
-    if (Plan.TreePresent) result.Scores = ScoreChain(Plan, scratch.Values.data(), scratch);
+    if (!Plan.TreePresent) continue;
+    result.Scores = ScoreChain(Plan, scratch.Values.data(), scratch);
+    std::copy(scratch.Exact, scratch.Exact + MaxOptions, result.Exact);
   }
 }
 
+// What every scoring thread shares.
+struct ScoringJob {
+  const std::vector<Text>* Names;
+  std::vector<FileResult>* Results;
+  std::atomic<std::size_t> Next{0};
+  std::atomic<std::size_t> FirstFailure;
+};
+
+void ScoreJobFiles(void* job) {
+  ScoringJob& shared = *static_cast<ScoringJob*>(job);
+  ScoreFiles(*shared.Names, *shared.Results, shared.Next, shared.FirstFailure);
+}
+
 int ThreadsFor(std::size_t files) {
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t limit = std::min<std::size_t>(std::max(1, ScoringThreadLimit), hardware);
+  const std::size_t limit = std::min(std::max(1, ScoringThreadLimit), UsableProcessors());
   return static_cast<int>(std::max<std::size_t>(1, std::min(limit, files)));
 }
 
 }  // namespace
 
+// Helpers that cannot be started leave their share to the others: the files
+// are taken from a shared counter, and this thread takes them too.
 void SumValuesFiles() {
   const int options = Plan.OptionCount;
   for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = 0;
+  for (ExactWhole& total : Calc.ExactTotals) total = ExactWhole{};
   Calc.ValuesFileCount = 0;
   const std::vector<Text> names = ValuesFileNames();
   std::vector<FileResult> results(names.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> firstFailure{names.size()};
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < ThreadsFor(names.size()); ++t) {
-    helpers.emplace_back(ScoreFiles, std::cref(names), std::ref(results), std::ref(next),
-                         std::ref(firstFailure));
+  ScoringJob job;
+  job.Names = &names;
+  job.Results = &results;
+  job.FirstFailure = names.size();
+  std::vector<WorkerThread> helpers(static_cast<std::size_t>(ThreadsFor(names.size()) - 1));
+  for (WorkerThread& helper : helpers) {
+    if (!StartWorkerThread(helper, ScoreJobFiles, &job)) break;
   }
-  ScoreFiles(names, results, next, firstFailure);
-  for (std::thread& helper : helpers) helper.join();
+  ScoreJobFiles(&job);
+  for (WorkerThread& helper : helpers) JoinWorkerThread(helper);
   for (std::size_t index = 0; index < names.size(); ++index) {
     ++Calc.ValuesFileCount;
     Calc.Files.ValuesFileName = names[index];
@@ -303,6 +411,7 @@ void SumValuesFiles() {
     if (!Plan.TreePresent) continue;
     for (int i = 1; i <= options; ++i) {
       Calc.ScoreTotals[i] = result.Scores[i] + Calc.ScoreTotals[i];
+      Calc.ExactTotals[i - 1] = Calc.ExactTotals[i - 1] + result.Exact[i - 1];
     }
   }
 }
@@ -311,6 +420,16 @@ void AverageScoreTotals() {
   for (int i = 1; i <= Plan.OptionCount; ++i) {
     Calc.ScoreTotals[i] = Calc.ScoreTotals[i] / static_cast<double>(Calc.ValuesFileCount);
   }
+}
+
+ExactScore ExactAverage(int option) {
+  if (option < 1 || option > MaxOptions || Calc.ValuesFileCount < 1) return {};
+  if (!Plan.TreePresent) return {true, 0, 1};
+  const ExactWhole& total = Calc.ExactTotals[option - 1];
+  const ExactWhole denominator =
+      ExactWhole{true, Calc.ValuesFileCount} * PowerOfHundred(Plan.Depths);
+  if (!total.Known || !denominator.Known) return {};
+  return {true, total.Value, denominator.Value};
 }
 
 void AccumulateValuesFiles() {

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "calc/exact_score.h"
 #include "model/feature_tree.h"
+#include "platform/large_block.h"
 #include "platform/text_type.h"
 
 // One step of the backward walk: a run of sibling leaves that stand next to
@@ -37,18 +39,28 @@ struct ScoringPlan {
   std::int64_t LeafCount = 0;  // leaves of the tree, in file order
   std::vector<ScoringStep> Steps;          // in walking order
   std::vector<std::int16_t> LeafWeights;   // in file order
+  // Per step, for a run of leaves: the whole number that turns the run's sum
+  // of value x weight into its share of the file's exact score, counted in
+  // units of 1 / 100^Depths: the weights of the features above the run,
+  // times 100 for every level between the run and the deepest one.
+  std::vector<ExactWhole> RunFactors;
 };
 
 // Working storage of one scoring thread, reused from file to file.
 struct ScoringScratch {
   std::vector<double> Accumulators;  // MaxOptions per depth
-  std::vector<std::int16_t> Values;  // one file's values, in file order
+  // One file's values, in file order.
+  std::vector<std::int16_t, LargeBlockAllocator<std::int16_t>> Values;
+  // The last file's exact score per option, option 1 first, in units of
+  // 1 / 100^Depths of the plan.
+  ExactWhole Exact[MaxOptions];
 };
 
 // The plan the run scores with, made by PrepareScores.
 extern ScoringPlan Plan;
 
-// Most threads that score values files at once.
+// Most threads that score values files at once; fewer run where the
+// process may use fewer processors or there are fewer files.
 extern int ScoringThreadLimit;
 
 void ResetScoring();  // no plan, default thread limit
@@ -59,7 +71,8 @@ void PrepareScores(const FeatureNode* root);
 ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
 
 // One file's score per option: `values` holds LeafCount x OptionCount
-// values, leaf by leaf in file order, option 1 first. Needs a tree.
+// values, leaf by leaf in file order, option 1 first. Needs a tree. The
+// exact scores go into scratch.Exact.
 ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
                       ScoringScratch& scratch);
 
@@ -80,14 +93,20 @@ FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScr
 // Steps 1 to 4 of the accumulation: every "*.VAL" entry of the current
 // directory, in directory order, scored and added into Calc.ScoreTotals;
 // the number of files into Calc.ValuesFileCount. The files are scored on up
-// to ScoringThreadLimit threads, each on its own; the totals are then summed
-// in directory order, so the result does not depend on the threads. The
-// first failing file in directory order ends the program with its run-time
-// error report.
+// to ScoringThreadLimit threads, each on its own; a thread the system cannot
+// start leaves its files to the others, down to the calling thread alone.
+// The totals are then summed in directory order, so the result does not
+// depend on the threads. The first failing file in directory order ends the
+// program with its run-time error report.
 void SumValuesFiles();
 
 // Calc.ScoreTotals divided by Calc.ValuesFileCount (at least 1).
 void AverageScoreTotals();
+
+// The exact average score of option `option` (1 to OptionCount) over the
+// values files summed by SumValuesFiles; not known where it does not fit
+// the whole numbers, or before any file was summed.
+ExactScore ExactAverage(int option);
 
 // SumValuesFiles, then the average; with no values file the message "No .VAL
 // files found." and its key wait, then the quit key.

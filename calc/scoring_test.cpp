@@ -1,8 +1,12 @@
 #include "calc/scoring.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "model/weights_file.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
@@ -284,14 +289,127 @@ TEST_F(ScoringTest, TotalsDoNotDependOnTheThreads) {
     const ScoreArray scores = ReferenceScores(root, values, options);
     for (int i = 1; i <= options; ++i) expected[i] = scores[i] + expected[i];
   }
-  for (int threads : {1, 2, 8}) {
-    ScoringThreadLimit = threads;
+  struct Case {
+    int Threads;
+    int Starts;  // threads the system lets start; -1: all
+  };
+  for (const Case c : {Case{1, -1}, Case{2, -1}, Case{8, -1}, Case{8, 0}, Case{8, 2}}) {
+    ScoringThreadLimit = c.Threads;
+    LimitWorkerThreadStarts(c.Starts);
     SumValuesFiles();
+    LimitWorkerThreadStarts(-1);
     EXPECT_EQ(Calc.ValuesFileCount, 24);
     for (int i = 1; i <= options; ++i) {
-      EXPECT_EQ(Bits(Calc.ScoreTotals[i]), Bits(expected[i])) << threads << " threads, option " << i;
+      EXPECT_EQ(Bits(Calc.ScoreTotals[i]), Bits(expected[i]))
+          << c.Threads << " threads, " << c.Starts << " starts, option " << i;
     }
   }
+}
+
+// In a child process: 0 when the files score as `expected` with no thread
+// allowed to start, else what failed.
+int ScoreUnderNoThreadLimit(const ScoreArray& expected) {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+  const rlimit none{1, 1};
+  if (setrlimit(RLIMIT_NPROC, &none) != 0) return 4;
+  WorkerThread probe;
+  if (StartWorkerThread(probe, [](void*) {}, nullptr)) return 5;  // the limit does not hold
+  SumValuesFiles();
+  if (Calc.ValuesFileCount != 8) return 6;
+  for (int i = 1; i <= 2; ++i) {
+    if (Bits(Calc.ScoreTotals[i]) != Bits(expected[i])) return 7;
+  }
+  return 0;
+}
+
+// Under a process limit that lets no thread start (set in a child process,
+// as an unprivileged user where the test runs as root, whom the limit does
+// not bind), the files are scored on the calling thread alone: the same
+// totals, and the run goes on.
+TEST_F(ScoringTest, AProcessLimitThatRefusesEveryThreadStillScoresEveryFile) {
+  WritePanelFiles();
+  Calc.Files.WeightsFileName = "PANEL.WGT";
+  LoadWeightsFile(Calc.Files);
+  PrepareScores(Loaded.TreeRoot);
+  for (int k = 3; k <= 8; ++k) {
+    WriteFileBytes("JURY" + std::to_string(k) + ".VAL", ReadFileBytes(k % 2 ? "JURY1.VAL" : "JURY2.VAL"));
+  }
+  ScoringThreadLimit = 8;
+  SumValuesFiles();
+  const ScoreArray expected = Calc.ScoreTotals;
+  ASSERT_EQ(chmod(".", 0755), 0);  // for the unprivileged user
+  EXPECT_EXIT(std::_Exit(ScoreUnderNoThreadLimit(expected)), testing::ExitedWithCode(0), "");
+}
+
+// With weights and values as the editors make them (and negative weights),
+// every tree up to 8 levels has its exact score known, and it agrees with the
+// computed real to the last few bits; a factor wrong anywhere in the tree
+// would show at once.
+TEST_F(ScoringTest, ExactScoresAreKnownUpTo8LevelsAndAgreeWithTheReals) {
+  RandomTrees trees;
+  std::uniform_int_distribution<int> weight(-100, 100), value(0, 100);
+  for (int round = 0; round < 60; ++round) {
+    ResetLoadedData();
+    ResetCalculatorState();
+    constexpr int options = 3;
+    Loaded.OptionCount = options;
+    FeatureNode* root = trees.List(nullptr, 1);  // up to 6 levels
+    // Down to the eighth level under the first leaf.
+    FeatureNode* node = root;
+    int levels = 1;
+    for (; node->FirstChild != nullptr; ++levels) node = node->FirstChild;
+    for (; levels < 8; ++levels) node = AddChild(node, "deeper");
+    for (FeatureNode* each : Preorder(root)) each->Weight = static_cast<std::int16_t>(weight(trees.Random));
+    PrepareScores(root);
+    ASSERT_EQ(Plan.Depths, 8);
+    for (int file = 0; file < 3; ++file) {
+      std::vector<std::int16_t> values(static_cast<std::size_t>(Plan.LeafCount) * options);
+      for (std::int16_t& v : values) v = static_cast<std::int16_t>(value(trees.Random));
+      WriteFileBytes("F" + std::to_string(file) + ".VAL", ValuesFileBytes("", values));
+    }
+    SumValuesFiles();
+    AverageScoreTotals();
+    for (int i = 1; i <= options; ++i) {
+      const ExactScore exact = ExactAverage(i);
+      ASSERT_TRUE(exact.Known) << "round " << round << " option " << i;
+      const double fraction = static_cast<double>(exact.Numerator) / static_cast<double>(exact.Denominator);
+      EXPECT_NEAR(fraction, Calc.ScoreTotals[i], 1e-9 * std::max(1.0, std::fabs(fraction)))
+          << "round " << round << " option " << i;
+    }
+  }
+}
+
+// The largest products, 2^30 each, would overflow a run's 32-bit sums past
+// the first leaf; the exact score still is 3 x 2^30 / 100.
+TEST_F(ScoringTest, ExtremeWeightsAndValuesStayExact) {
+  WeightsFixture fixture;
+  fixture.Options = {"A"};
+  for (const char* name : {"X", "Y", "Z"}) fixture.Features.push_back({name, "", -32768, {}, {}});
+  WriteFileBytes("WIDE.WGT", WeightsFileBytes(fixture));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("", {-32768, -32768, -32768}));
+  Calc.Files.WeightsFileName = "WIDE.WGT";
+  LoadWeightsFile(Calc.Files);
+  PrepareScores(Loaded.TreeRoot);
+  SumValuesFiles();
+  const ExactScore exact = ExactAverage(1);
+  ASSERT_TRUE(exact.Known);
+  EXPECT_EQ(exact.Numerator, WholeNumber{3} << 30);
+  EXPECT_EQ(exact.Denominator, 100);
+  EXPECT_EQ(Calc.ScoreTotals[1], 3.0 * (1 << 30) / 100);
+}
+
+// Beyond what 128 bits hold (a chain of 30 levels) the exact score is not
+// known, and the report rounds the real.
+TEST_F(ScoringTest, ExactScoresOfVeryDeepTreesAreUnknown) {
+  WriteFileBytes("DEEP.WGT", DeepWeightsFileBytes(30, {"A"}));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("", {57}));
+  Calc.Files.WeightsFileName = "DEEP.WGT";
+  LoadWeightsFile(Calc.Files);
+  PrepareScores(Loaded.TreeRoot);
+  SumValuesFiles();
+  AverageScoreTotals();
+  EXPECT_FALSE(ExactAverage(1).Known);
+  EXPECT_DOUBLE_EQ(Calc.ScoreTotals[1], 57);
 }
 
 class ValuesFileFailureTest : public CalcTest {

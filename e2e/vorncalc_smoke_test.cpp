@@ -66,12 +66,38 @@ TEST_P(VorncalcUnderTerm, WorkedExampleShowsTheRankingAndLeavesItVisible) {
 
   session.SendKeys({"M-q"});
   ExpectEndWithStatus(0);
-  // The report stays, scrolled up by the shell's lines below it.
-  const std::vector<std::string> lines = session.RowsWithHistory();
-  const auto status = std::find(lines.begin(), lines.end(), "vorncalc status 0");
-  ASSERT_GE(status - lines.begin(), 25) << session.PaneText();
-  EXPECT_EQ(std::vector<std::string>(status - 25, status), report) << session.PaneText();
+  // Nothing scrolls: the shell goes on at the row after the list, the winner
+  // on row 1 above it, the pause's hint on row 25 until the shell reaches it.
+  std::vector<std::string> after = report;
+  after[4] = "vorncalc status 0";
+  EXPECT_EQ(session.Rows(), after) << session.PaneText();
   ExpectTerminalGivenBack(session);
+}
+
+// Names of 70, 76 and 85 characters: each line is written whole, its score
+// on the row below where the line is longer than 80 columns.
+TEST_P(VorncalcUnderTerm, LongNamesKeepTheirScoresAndStayAfterTheEnd) {
+  std::string letters;
+  while (letters.size() < 85) letters += "Abcdefghij";
+  WeightsFixture weights;
+  weights.Options = {letters.substr(0, 85), letters.substr(0, 76), letters.substr(0, 70)};
+  weights.Features.push_back({"Only", "", 100, {}, {}});
+  WriteFileBytes("LONG.WGT", WeightsFileBytes(weights));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("", {90, 80, 70}));
+  StartUnder(GetParam());
+  session.SendKeys({"Space"});
+  std::vector<std::string> report(25);
+  report[0] = "    " + letters.substr(0, 76);
+  report[1] = letters.substr(76, 9) + ".90.00";
+  report[3] = "    " + letters.substr(0, 76);
+  report[4] = ".80.00";
+  report[6] = "    " + letters.substr(0, 70) + ".70.00";
+  report[24] = ReportHint;
+  EXPECT_TRUE(session.WaitForRows(report)) << session.PaneText();
+  session.SendKeys({"Enter"});
+  ExpectEndWithStatus(0);
+  report[8] = "vorncalc status 0";
+  EXPECT_EQ(session.Rows(), report) << session.PaneText();
 }
 
 TEST_P(VorncalcUnderTerm, MissingFilesShowTheirMessageThenEndInOrder) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -333,7 +334,9 @@ InputResult ReadValuesInput(const std::uint8_t* data, std::size_t size) {
   for (const FeatureNode* leaf : leaves) {
     for (int option = 1; option <= options; ++option) editorValues.push_back((*leaf->Values)[option]);
   }
-  Expect(editorValues == scratch.Values || (!TreePresent() && scratch.Values.empty()),
+  const bool sameValues = std::equal(editorValues.begin(), editorValues.end(), scratch.Values.begin(),
+                                     scratch.Values.end());
+  Expect(sameValues || (!TreePresent() && scratch.Values.empty()),
          "the two readers find different values", result);
   if (!result.Faults.empty()) return result;
   CheckScores(plan, scratch, result);

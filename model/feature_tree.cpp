@@ -1,14 +1,53 @@
 #include "model/feature_tree.h"
 
 #include <deque>
+#include <new>
+#include <vector>
+
+#include "platform/large_block.h"
 
 LoadedData Loaded;
 
 namespace {
 
+// Nodes in large blocks, since a weights file may hold a great many (a
+// deque's small blocks cost an allocation per few nodes). Each node is made
+// when it is handed out and ended with its block.
+class NodeBlocks {
+ public:
+  NodeBlocks() = default;
+  NodeBlocks(const NodeBlocks&) = delete;
+  NodeBlocks& operator=(const NodeBlocks&) = delete;
+  ~NodeBlocks() { Clear(); }
+
+  FeatureNode* Next() {
+    if (Blocks.empty() || UsedInLast == BlockNodes) {
+      Blocks.push_back(static_cast<FeatureNode*>(AllocateLargeBlock(BlockBytes)));
+      UsedInLast = 0;
+    }
+    return new (Blocks.back() + UsedInLast++) FeatureNode();
+  }
+
+  void Clear() {
+    for (std::size_t b = 0; b < Blocks.size(); ++b) {
+      const std::size_t used = b + 1 == Blocks.size() ? UsedInLast : BlockNodes;
+      for (std::size_t k = 0; k < used; ++k) Blocks[b][k].~FeatureNode();
+      ReleaseLargeBlock(Blocks[b], BlockBytes);
+    }
+    Blocks.clear();
+    UsedInLast = 0;
+  }
+
+ private:
+  static constexpr std::size_t BlockBytes = std::size_t{2} << 20;
+  static constexpr std::size_t BlockNodes = BlockBytes / sizeof(FeatureNode);
+  std::vector<FeatureNode*> Blocks;
+  std::size_t UsedInLast = 0;
+};
+
 // Chunked storage: addresses stay valid while it grows.
 struct TreeStorage {
-  std::deque<FeatureNode> Nodes;
+  NodeBlocks Nodes;
   std::deque<ValueArray> ValueArrays;
   std::deque<ScoreArray> ScoreArrays;
   std::deque<OptionList> OptionLists;
@@ -25,10 +64,13 @@ void ResetLoadedData() {
   Loaded = LoadedData{};
   Loaded.VisibleDepth = 1;
   TreeStorage& storage = Storage();
-  storage = TreeStorage{};
+  storage.Nodes.Clear();
+  storage.ValueArrays.clear();
+  storage.ScoreArrays.clear();
+  storage.OptionLists.clear();
 }
 
-FeatureNode* NewNode() { return &Storage().Nodes.emplace_back(); }
+FeatureNode* NewNode() { return Storage().Nodes.Next(); }
 ValueArray* NewValueArray() { return &Storage().ValueArrays.emplace_back(); }
 ScoreArray* NewScoreArray() { return &Storage().ScoreArrays.emplace_back(); }
 OptionList* NewOptionList() { return &Storage().OptionLists.emplace_back(); }

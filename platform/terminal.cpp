@@ -37,6 +37,8 @@ struct TerminalState {
   bool ShapeShown = false;        // ShownShape went out to the terminal
   CursorShape ShownShape = CursorShape::Underline;
   std::string LeaveSequence;      // written after endwin
+  int EndColumn = 0;              // where LeaveCursorAt put the end; row 0: below the screen
+  int EndRow = 0;
   struct sigaction PreviousActions[SignalCount];
 };
 
@@ -147,17 +149,22 @@ void ReadCursorShapes() {
   Terminal.BlockSequence = WithParameter(select, 2);      // steady block
 }
 
-// Puts the cursor on the line below the 25 rows (scrolling when the terminal
-// has no more), where the shell's prompt then appears.
-std::string BelowTheScreen() {
+// Where the shell's prompt appears after the run: on the line below the 25
+// rows (scrolling when the terminal has no more), or at the cell the program
+// chose with LeaveCursorAt, which scrolls nothing.
+std::string EndPosition() {
   const std::string move = Capability("cup");
-  return (move.empty() ? std::string() : Expanded(tiparm(move.c_str(), ScreenRows - 1, 0))) + "\r\n";
+  if (Terminal.EndRow == 0) {
+    return (move.empty() ? std::string() : Expanded(tiparm(move.c_str(), ScreenRows - 1, 0))) + "\r\n";
+  }
+  if (move.empty()) return std::string();
+  return Expanded(tiparm(move.c_str(), Terminal.EndRow - 1, Terminal.EndColumn - 1));
 }
 
 void PrepareLeaveSequences() {
   const std::string shapeReset = Terminal.UnderlineSequence.empty() ? "" : Expanded(Capability("Se"));
   const std::string metaOn = Capability("rmm").empty() ? "" : Expanded(Capability("smm"));
-  Terminal.LeaveSequence = shapeReset + metaOn + BelowTheScreen();
+  Terminal.LeaveSequence = shapeReset + metaOn + EndPosition();
   // On a signal the modes are not ncurses' to restore: reset what it set.
   const std::string signalSequence = Expanded(Capability("sgr0")) + Expanded(Capability("rmkx")) +
                                      Expanded(Capability("cnorm")) + Terminal.LeaveSequence;
@@ -361,6 +368,15 @@ void StartTerminal() {
 }
 
 bool TerminalActive() { return Terminal.Session != nullptr; }
+
+void LeaveCursorAt(int column, int row) {
+  if (!TerminalActive()) return;
+  Terminal.EndColumn = std::clamp(column, 1, ScreenColumns);
+  Terminal.EndRow = std::clamp(row, 1, ScreenRows);
+  SignalRestoreArmed = 0;  // a signal meanwhile would find the sequence half written
+  PrepareLeaveSequences();
+  SignalRestoreArmed = 1;
+}
 
 void RestoreTerminal() {
   if (!TerminalActive()) return;

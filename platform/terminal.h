@@ -24,11 +24,18 @@ bool StartTerminalOn(std::FILE* input, std::FILE* output, const char* type);
 // True between StartTerminal and RestoreTerminal.
 bool TerminalActive();
 
+// Where the cursor is left when the terminal is given back, also on an end
+// signal: at (column, row) of the screen, so that nothing scrolls and the
+// shell's prompt appears there. Without a call it is left on a fresh line
+// below the 25 rows, which on a terminal of 25 rows scrolls row 1 away.
+// Does nothing while the terminal is not active.
+void LeaveCursorAt(int column, int row);
+
 // Shows the screen in memory one last time and gives the terminal back in the
 // state it was found in (modes, cursor shape and visibility), the last screen
-// left visible with the cursor on the line below it. The keyboard is left
-// without a key source. Safe to call more than once, and when the
-// terminal was never started.
+// left visible with the cursor where LeaveCursorAt put it, or on the line
+// below it. The keyboard is left without a key source. Safe to call more
+// than once, and when the terminal was never started.
 void RestoreTerminal();
 
 // As the key source: before it waits, the screen in memory is shown. While

@@ -109,6 +109,29 @@ TEST_F(TerminalTest, RestoreGivesBackModesShapeAndTheLastScreen) {
   EXPECT_EQ(terminal.Drain(), "");
 }
 
+// A program that chose where to end gets the cursor there, and no line
+// break scrolls its screen; a signal ends at the same place.
+TEST_F(TerminalTest, LeavesTheCursorWhereTheProgramChose) {
+  ASSERT_TRUE(terminal.Start("xterm-256color"));
+  ShowForOneKey();
+  LeaveCursorAt(3, 5);
+  RestoreTerminal();
+  const std::string output = terminal.Drain();
+  EXPECT_EQ(output.substr(output.size() - 6), "\x1b[5;3H") << output;
+  EXPECT_EQ(output.find("\r\n"), std::string::npos);
+
+  EXPECT_EXIT(
+      {
+        terminal.Start("xterm-256color");
+        ShowForOneKey();
+        LeaveCursorAt(1, 19);
+        raise(SIGTERM);
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "");
+  const std::string signalled = terminal.Drain();
+  EXPECT_EQ(signalled.substr(signalled.size() - 7), "\x1b[19;1H") << signalled;
+}
+
 TEST_F(TerminalTest, SmallTerminalShowsANoticeAndDropsKeysUntilEnlarged) {
   PseudoTerminal small(60, 20);
   ASSERT_TRUE(small.Start("xterm-256color"));

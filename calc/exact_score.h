@@ -1,0 +1,36 @@
+// Exact scores. With whole-number values and weights every score is a
+// fraction of whole numbers; where those fit in 128 bits, the report rounds
+// that fraction rather than the computed real, so a score such as 76.525 is
+// not mistaken for the 76.5249999... a double holds.
+#pragma once
+
+#include <string>
+
+using WholeNumber = __int128;
+
+// A whole number, or none where the arithmetic would leave 128 bits.
+struct ExactWhole {
+  bool Known = true;
+  WholeNumber Value = 0;
+};
+
+ExactWhole operator+(ExactWhole a, ExactWhole b);
+ExactWhole operator*(ExactWhole a, ExactWhole b);  // 0 times anything is a known 0
+
+// 100 to the power `exponent` (from 0), or none past 128 bits.
+ExactWhole PowerOfHundred(int exponent);
+
+// A score as Numerator / Denominator (Denominator > 0); not Known where the
+// whole numbers ran out of range.
+struct ExactScore {
+  bool Known = false;
+  WholeNumber Numerator = 0;
+  WholeNumber Denominator = 1;
+};
+
+// The score in hundredths, rounded half away from zero; false when the
+// score is not known or its hundredths leave 128 bits.
+bool RoundedHundredths(const ExactScore& score, WholeNumber& hundredths);
+
+// Decimal digits of a whole number, a minus sign in front of a negative one.
+std::string DecimalText(WholeNumber value);
