@@ -61,6 +61,9 @@ std::string PlainHtml(const std::string& text) {
 // Every figure of the page with the report's two decimals and rounding.
 std::string Number(double value) { return TrimLeft(ScoreText(value)); }
 
+// An option's averaged score exactly as the ranked report shows it.
+std::string ScoreHtml(const RankingEntry& entry) { return TrimLeft(ScoreText(entry.Score, entry.Exact)); }
+
 std::string PathHtml(const FeaturePath& path) {
   std::string out;
   for (std::size_t k = 0; k < path.size(); ++k) {
@@ -241,7 +244,7 @@ std::string BarSvg(const Explanation& explanation, const std::vector<Segment>& s
                    const Axis& axis, const RankingEntry& entry) {
   const double height = 36;
   std::string out = "<svg class=\"bar\" viewBox=\"-10 0 460 36\" role=\"img\" aria-label=\"" +
-                    OptionHtml(explanation, entry.Option) + ": " + Number(entry.Score) + "\">";
+                    OptionHtml(explanation, entry.Option) + ": " + ScoreHtml(entry) + "\">";
   out += TickLines(axis, height);
   double above = 0, below = 0;
   for (const Segment& segment : segments) {
@@ -263,7 +266,7 @@ std::string BarSvg(const Explanation& explanation, const std::vector<Segment>& s
   if (segments.empty() && std::isfinite(entry.Score)) {
     const double from = std::min(0.0, entry.Score), to = std::max(0.0, entry.Score);
     out += Rect(axis.X(from), axis.X(to) - axis.X(from), 4, 17, "fill=\"#7a8899\"",
-                Number(entry.Score));
+                ScoreHtml(entry));
   }
   double lowest = INFINITY, highest = -INFINITY;
   std::string dots;
@@ -311,7 +314,7 @@ std::string RankingSection(const Explanation& explanation) {
     out += "<tr" + std::string(entry.Rank == 1 ? " class=\"first\"" : "") + "><td class=\"rank\">" +
            std::to_string(entry.Rank) + "</td><td class=\"name\">" + OptionHtml(explanation, entry.Option) +
            "</td><td class=\"plot\">" + BarSvg(explanation, segments, axis, entry) +
-           "</td><td class=\"num score\">" + Number(entry.Score) + "</td></tr>";
+           "</td><td class=\"num score\">" + ScoreHtml(entry) + "</td></tr>";
   }
   out += "</tbody></table>";
   if (!segments.empty()) {
@@ -341,15 +344,15 @@ std::string Verdict(const Explanation& explanation) {
   if (ranking.empty()) return "There are no options to rank.";
   const std::string first = "<strong>" + OptionHtml(explanation, ranking[0].Option) + "</strong>";
   if (ranking.size() == 1) {
-    return first + " is the only option, with " + Number(ranking[0].Score) + " points.";
+    return first + " is the only option, with " + ScoreHtml(ranking[0]) + " points.";
   }
   const std::string second = "<strong>" + OptionHtml(explanation, ranking[1].Option) + "</strong>";
   std::string out;
   if (Number(explanation.Margin) == "0.00" && explanation.Margin <= 0) {
-    out = first + " and " + second + " are tied at " + Number(ranking[0].Score) + " points; " +
+    out = first + " and " + second + " are tied at " + ScoreHtml(ranking[0]) + " points; " +
           first + " is ranked first.";
   } else {
-    out = first + " wins with " + Number(ranking[0].Score) + " points, " +
+    out = first + " wins with " + ScoreHtml(ranking[0]) + " points, " +
           MarginText(explanation.Margin) + " ahead of " + second + ".";
   }
   if (!explanation.Separating.empty()) {

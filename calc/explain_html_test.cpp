@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "calc/explanation_records_test.h"
+#include "calc/report.h"
+#include "model/text.h"
 
 namespace {
 
@@ -197,6 +199,21 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
     record.Margin = c.Margin;
     EXPECT_TRUE(Has(FormatExplanationHtml(record), c.Expected)) << c.Expected;
   }
+}
+
+// A score such as 76.525 is held as 76.5249...; the ranking shows what the
+// report shows for it, rounded from the exact fraction where that is known.
+TEST(ExplanationPageTest, RankingScoresAreTheReportsTexts) {
+  Explanation record = CarsRecord();
+  record.Ranking[0].Score = 76.525;
+  record.Ranking[0].Exact = {true, 76525, 1000};
+  record.Ranking[1].Score = 76.525;
+  const std::string page = FormatExplanationHtml(record);
+  EXPECT_TRUE(Has(page, "<td class=\"name\">Brisa Estate</td><td class=\"plot\">"));
+  EXPECT_TRUE(Has(page, "</svg></td><td class=\"num score\">76.53</td></tr><tr><td class=\"rank\">2</td>"));
+  EXPECT_TRUE(Has(page, "wins with 76.53 points"));
+  EXPECT_TRUE(Has(page, "</svg></td><td class=\"num score\">" + TrimLeft(ScoreText(76.525)) +
+                            "</td></tr><tr><td class=\"rank\">3</td>"));
 }
 
 TEST(ExplanationPageTest, FilesTableShowsZerosWarningsAndDissent) {

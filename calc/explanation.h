@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/exact_score.h"
 #include "platform/text_type.h"
 
 // A feature named by its path from the top: the names of its ancestors,
@@ -23,6 +24,7 @@ struct RankingEntry {
   int Rank = 0;       // 1 for the best
   int Option = 0;     // option number
   double Score = 0;   // the averaged score, unrounded
+  ExactScore Exact = {};  // the same score as a fraction, where it is known (the report rounds that)
 };
 
 struct FileExplanation {
