@@ -11,7 +11,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = weights_file values_file sheet
+FUZZ_TARGETS = weights_file values_file sheet outline
 PREFIX ?= /usr/local
 DESTDIR ?=
 
@@ -59,12 +59,14 @@ demo-editor: all
 	cd $(BUILD)/demo-editor && ../vornval
 
 # Times `vorncalc --report` on a generated stress directory against `cat`,
-# and a scripted editor session on a small and a very wide tree.
+# a scripted editor session on a small and a very wide tree, and vornwgt's
+# show and build on a million features and on 100,000 levels.
 bench: packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc calc_bench editor_bench
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc vornwgt calc_bench editor_bench wgt_bench
 	$(BUILD)/calc_bench $(BUILD)/vorncalc $(BUILD)/bench-data
 	$(BUILD)/editor_bench $(BUILD)/bench-editor
+	$(BUILD)/wgt_bench $(BUILD)/vornwgt $(BUILD)/bench-wgt
 
 # The file readers under libFuzzer, built with clang in $(FUZZ_BUILD): first
 # the inputs that once found a fault (fuzz/regressions), then each target for

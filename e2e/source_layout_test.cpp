@@ -51,6 +51,7 @@ TEST(SourceLayoutTest, IncludesPointDownAndOnlyTestsUseTheTestSupport) {
       {"console", {"platform", "model", "console"}},
       {"calc", {"platform", "model", "console", "calc"}},
       {"valedit", {"platform", "model", "console", "valedit"}},
+      {"weights", {"platform", "model", "weights"}},
   };
   for (const auto& [layer, folders] : allowed) {
     for (const fs::path& file : SourcesOf(layer)) {

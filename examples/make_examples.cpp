@@ -1,5 +1,7 @@
-// Writes the example directories: examples/panel (the small worked example)
-// and examples/cars (four cars rated by three evaluators).
+// Writes the values files of the example directories: examples/panel (the
+// small worked example) and examples/cars (four cars rated by three
+// evaluators). Their weights files are built from the outlines beside them
+// (panel.yaml, cars.yaml) with vornwgt.
 //
 //   make_examples EXAMPLES_DIRECTORY
 #include <cstdio>
@@ -20,53 +22,9 @@ void Write(const fs::path& path, const std::string& bytes) {
 
 void MakePanel(const fs::path& directory) {
   fs::create_directories(directory);
-  Write(directory / "PANEL.WGT", WeightsFileBytes(PanelFixture()));
   // Price, Upkeep, Quality; options A and B.
   Write(directory / "JURY1.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
   Write(directory / "JURY2.VAL", ValuesFileBytes("Panel", {60, 50, 60, 50, 90, 50}));
-}
-
-WeightsFixtureNode Leaf(const std::string& name, std::int16_t weight, const std::string& notes,
-                        std::vector<std::string> texts) {
-  return {name, notes, weight, std::move(texts), {}};
-}
-
-WeightsFixtureNode Group(const std::string& name, std::int16_t weight, const std::string& notes,
-                         std::vector<WeightsFixtureNode> children) {
-  return {name, notes, weight, {}, std::move(children)};
-}
-
-// Weights add up to 100 under every parent and at the top level.
-WeightsFixture Cars() {
-  WeightsFixture cars;
-  cars.Options = {"Aurora Compact", "Brisa Estate", "Corvan Hybrid", "Dalton SUV"};
-  cars.Features = {
-      Group("Costs", 35, "Five years of ownership, 15,000 km a year",
-            {Leaf("Purchase price", 50, "Price on the road, with the options we need",
-                  {"21,900", "27,400", "31,200", "38,500"}),
-             Group("Running costs", 50, "",
-                   {Leaf("Fuel or energy", 50, "Mixed driving, per 100 km",
-                         {"5.4 l petrol", "6.3 l diesel", "4.1 l petrol, hybrid", "8.2 l petrol"}),
-                    Leaf("Insurance", 20, "Quotes for the same driver",
-                         {"410 a year", "480 a year", "520 a year", "690 a year"}),
-                    Leaf("Servicing", 30, "Fixed-price plan over five years",
-                         {"1,150", "1,400", "1,250", "1,900"})})}),
-      Group("Safety", 25, "",
-            {Leaf("Crash test rating", 60, "Latest independent test",
-                  {"4 stars", "5 stars", "5 stars", "4 stars"}),
-             Leaf("Driver assistance", 40, "Lane keeping, emergency braking, blind spot",
-                  {"braking only", "full set", "full set", "full set, extra cost"})}),
-      Group("Practicality", 25, "",
-            {Group("Space", 55, "",
-                   {Leaf("Boot volume", 60, "Seats up",
-                         {"310 l", "620 l", "440 l", "560 l"}),
-                    Leaf("Rear seats", 40, "Two adults over 1.80 m",
-                         {"tight", "roomy", "fair", "roomy"})}),
-             Leaf("Range per tank", 45, "Motorway, before the warning light",
-                  {"780 km", "950 km", "870 km", "620 km"})}),
-      Leaf("Comfort", 15, "Ride, noise and seats on a two-hour test drive", {}),
-  };
-  return cars;
 }
 
 // One evaluator's values, leaf by leaf in file order, the four cars each:
@@ -80,7 +38,6 @@ std::vector<std::int16_t> Values(const std::vector<std::vector<std::int16_t>>& l
 
 void MakeCars(const fs::path& directory) {
   fs::create_directories(directory);
-  Write(directory / "CARS.WGT", WeightsFileBytes(Cars()));
   Write(directory / "ANNA.VAL",
         ValuesFileBytes("Anna", Values({{90, 70, 55, 30},
                                         {80, 65, 95, 35},

@@ -300,6 +300,14 @@ InputResult ReadWeightsInput(const std::uint8_t* data, std::size_t size) {
   return result;
 }
 
+InputResult LoadWeightsBytes(const std::string& bytes, Workspace& workspace) {
+  StartInput();
+  InputResult result;
+  result.Values.Code = -1;
+  result.Weights = LoadWeights(workspace, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), result);
+  return result;
+}
+
 InputResult ReadValuesInput(const std::uint8_t* data, std::size_t size) {
   StartInput();
   InputResult result;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/weights_file.h"
+
 // How a read ended: Code 0 when the file was read whole, otherwise the
 // run-time error code and place the program would have reported.
 struct ReadOutcome {
@@ -30,6 +32,11 @@ std::string ValuesInputPath();   // .../FUZZ.VAL
 // well-formed tree, and the same tree when bytes follow its end; one that
 // does not must end with code 100 or 201 at one of the reader's steps.
 InputResult ReadWeightsInput(const std::uint8_t* data, std::size_t size);
+
+// Loads `bytes` as a weights file with the programs' reader, checked as
+// ReadWeightsInput checks it; the tree stays in Loaded and the option names
+// in `workspace`, for comparing them with what the bytes were written from.
+InputResult LoadWeightsBytes(const std::string& bytes, Workspace& workspace);
 
 // The first two bytes (little-endian) give the length of the weights file
 // that follows them; the rest of the input is the values file. When the

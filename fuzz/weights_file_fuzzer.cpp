@@ -1,7 +1,8 @@
-// libFuzzer target: any bytes as a weights file.
-#include "fuzz/reader_harness.h"
+// libFuzzer target: any bytes as a weights file, for the programs' reader
+// and for `vornwgt show`.
+#include "fuzz/outline_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  AbortOnFaults(ReadWeightsInput(data, size));
+  AbortOnFaults(ReadWeightsInputAndShow(data, size));
   return 0;
 }

@@ -1,0 +1,124 @@
+// Benchmark of vornwgt on the largest trees it promises to carry: a million
+// top-level features and a chain 100,000 levels deep.
+//
+//   wgt_bench VORNWGT DATA_DIRECTORY [RUNS]
+//
+// Writes both weights files (with the test kit's writer) when they are
+// missing, then prints, for `vornwgt show` and for `vornwgt build` of the
+// outline it printed, the median wall time over RUNS whole-process runs
+// (default 3), the peak memory of a run, and whether the rebuilt file holds
+// the same bytes from offset 44 on.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/weights_writer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  double Milliseconds;
+  long PeakKilobytes;
+  int Status;
+};
+
+// Runs a program with its standard output into `output` (and its standard
+// error on /dev/null); wall time and the child's own peak resident memory.
+RunResult RunProgram(const std::vector<std::string>& arguments, const std::string& output) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss,
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Median time and highest peak memory of `runs` runs.
+RunResult Measure(const std::vector<std::string>& arguments, const std::string& output, int runs) {
+  std::vector<double> times;
+  RunResult worst{0, 0, 0};
+  for (int run = 0; run < runs; ++run) {
+    const RunResult result = RunProgram(arguments, output);
+    if (result.Status != 0) {
+      std::fprintf(stderr, "run failed with status %d\n", result.Status);
+      std::exit(1);
+    }
+    times.push_back(result.Milliseconds);
+    worst.PeakKilobytes = std::max(worst.PeakKilobytes, result.PeakKilobytes);
+  }
+  std::sort(times.begin(), times.end());
+  worst.Milliseconds = times[times.size() / 2];
+  return worst;
+}
+
+void Bench(const std::string& vornwgt, const fs::path& directory, const char* label, const std::string& name,
+           const std::string& (*bytes)(), int runs) {
+  const fs::path weights = directory / (name + ".WGT");
+  if (!fs::exists(weights)) WriteFileBytes(weights.string(), bytes());
+  const std::string original = ReadFileBytes(weights.string());
+  const fs::path outline = directory / (name + ".yaml");
+  const fs::path rebuilt = directory / (name + "2.WGT");
+  const RunResult show = Measure({vornwgt, "show", weights.string()}, outline.string(), runs);
+  const RunResult build =
+      Measure({vornwgt, "build", outline.string(), "-o", rebuilt.string(), "--force"}, "/dev/null", runs);
+  const bool same = ReadFileBytes(rebuilt.string()).substr(44) == original.substr(44);
+  std::printf("%s (%.1f MB, outline %.1f MB)\n", label, original.size() / 1048576.0,
+              fs::file_size(outline) / 1048576.0);
+  std::printf("  show:  %8.0f ms, peak %6ld MB\n", show.Milliseconds, show.PeakKilobytes / 1024);
+  std::printf("  build: %8.0f ms, peak %6ld MB, same bytes from offset 44: %s\n", build.Milliseconds,
+              build.PeakKilobytes / 1024, same ? "yes" : "NO");
+}
+
+const std::string& Wide() {
+  static const std::string bytes = WideWeightsFileBytes(1'000'000, {"A", "B"});
+  return bytes;
+}
+
+const std::string& Deep() {
+  static const std::string bytes = DeepWeightsFileBytes(100'000, {"A", "B"});
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: wgt_bench VORNWGT DATA_DIRECTORY [RUNS]\n");
+    return 2;
+  }
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  const fs::path directory = argv[2];
+  fs::create_directories(directory);
+  const std::string vornwgt = fs::absolute(argv[1]).string();
+  Bench(vornwgt, directory, "a million top-level features", "WIDE", Wide, runs);
+  Bench(vornwgt, directory, "a chain 100,000 levels deep", "DEEP", Deep, runs);
+  return 0;
+}

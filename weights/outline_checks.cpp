@@ -1,0 +1,81 @@
+#include "weights/outline_checks.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "weights/outline_text.h"
+
+namespace {
+
+// One open sibling list while walking the features in pre-order.
+struct SiblingList {
+  std::int64_t Parent;  // -1 at the top
+  std::int64_t First;
+  std::int64_t WeightSum = 0;
+  std::unordered_set<std::string_view> Names;
+};
+
+std::string Label(const OutlineFeature& feature) {
+  return feature.Name.empty() ? std::string("the unnamed feature") : QuotedText(feature.Name);
+}
+
+std::string Count(std::size_t count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+void Warn(OutlineReport& report, SourcePosition at, std::string message) {
+  report.Warnings.push_back({at, "warning: " + std::move(message)});
+}
+
+void CloseList(const Outline& outline, const SiblingList& list, OutlineReport& report) {
+  if (list.WeightSum == 100) return;
+  const std::string sum = std::to_string(list.WeightSum);
+  if (list.Parent < 0) {
+    Warn(report, outline.Features[static_cast<std::size_t>(list.First)].Position,
+         "the top-level weights add up to " + sum + ", not 100");
+  } else {
+    const OutlineFeature& parent = outline.Features[static_cast<std::size_t>(list.Parent)];
+    Warn(report, parent.Position, "the weights under " + Label(parent) + " add up to " + sum + ", not 100");
+  }
+}
+
+}  // namespace
+
+void CheckOutline(const Outline& outline, OutlineReport& report) {
+  if (outline.Options.empty()) Warn(report, {1, 1}, "no options");
+  if (outline.Features.empty()) Warn(report, {1, 1}, "no features");
+  std::vector<SiblingList> open;
+  int optionCount = static_cast<int>(outline.Options.size());
+  for (std::size_t index = 0; index < outline.Features.size(); ++index) {
+    const OutlineFeature& feature = outline.Features[index];
+    while (static_cast<std::int32_t>(open.size()) > feature.Level) {
+      CloseList(outline, open.back(), report);
+      open.pop_back();
+    }
+    if (static_cast<std::int32_t>(open.size()) < feature.Level) {
+      const std::int64_t parent = open.empty() ? -1 : static_cast<std::int64_t>(index) - 1;
+      open.push_back({parent, static_cast<std::int64_t>(index), 0, {}});
+    }
+    SiblingList& list = open.back();
+    list.WeightSum += feature.Weight;
+    if (feature.Weight < 0) {
+      Warn(report, feature.Position, Label(feature) + " has a negative weight (" + std::to_string(feature.Weight) + ")");
+    }
+    if (!list.Names.insert(feature.Name).second) {
+      const std::string where = list.Parent < 0 ? std::string("at the top")
+                                                : "under " + Label(outline.Features[list.Parent]);
+      Warn(report, feature.Position, "a second feature named " + Label(feature) + " " + where);
+    }
+    if (feature.HasTexts && static_cast<int>(feature.Texts.size()) != optionCount) {
+      Warn(report, feature.TextsPosition,
+           "the " + Count(feature.Texts.size(), "text") + " of " + Label(feature) + " make the programs take " +
+               Count(feature.Texts.size(), "option") + " from here on, not " + std::to_string(optionCount));
+      optionCount = static_cast<int>(feature.Texts.size());
+    }
+  }
+  while (!open.empty()) {
+    CloseList(outline, open.back(), report);
+    open.pop_back();
+  }
+  SortByPosition(report.Warnings);
+}

@@ -1,0 +1,532 @@
+#include "weights/outline_reader.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "model/feature_tree.h"
+#include "platform/text_type.h"
+#include "weights/outline_text.h"
+#include "weights/weights_file_outline.h"
+
+namespace {
+
+enum class FrameKind : std::uint8_t { Document, Top, Options, FeatureList, Feature, Texts, Skip };
+
+// Keys of a feature and of the top, as bits for "given twice".
+enum FeatureKey : unsigned {
+  NameKey = 1, WeightKey = 2, NotesKey = 4, TextsKey = 8, FeaturesKey = 16, LevelKey = 32,
+  OptionCountKey = 64, TextsFlagKey = 128, RecordKey = 256,
+};
+
+struct Frame {
+  FrameKind Kind = FrameKind::Skip;
+  std::int64_t Feature = -1;    // Feature, Texts: the feature; FeatureList: its parent
+  std::int32_t Level = 1;       // FeatureList: the level of its features
+  SourcePosition Position;      // where the collection begins
+  unsigned KeysGiven = 0;
+  bool AwaitingValue = false;   // a map frame between a key and its value
+  bool IgnoreValue = false;     // the key was refused; its value is passed over
+  std::string Key;
+  SourcePosition KeyPosition;
+  SourcePosition NamePosition;  // Feature: where its name's value stands
+  std::int64_t Depth = 0;       // Skip: open collections
+  std::int64_t Items = 0;       // Options: names seen
+};
+
+Frame NewFrame(FrameKind kind) {
+  Frame frame;
+  frame.Kind = kind;
+  return frame;
+}
+
+struct Reader {
+  Outline& Result;
+  OutlineReport& Report;
+  std::vector<Frame> Stack;
+  int Documents = 0;
+  bool TopGiven = false;
+  bool FlatForm = false;                  // a top-level feature gave its level
+  std::vector<std::int64_t> Unleveled;    // top-level features without a level
+  std::int64_t OptionsGiven = 0;          // names in the options list, refused ones too
+};
+
+std::string Count(std::size_t count, const char* thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+void Fail(Reader& reader, SourcePosition at, std::string message) {
+  reader.Report.Errors.push_back({at, std::move(message)});
+}
+
+bool IsStart(YamlEventKind kind) {
+  return kind == YamlEventKind::SequenceStart || kind == YamlEventKind::MapStart;
+}
+
+const char* KindName(YamlEventKind kind) {
+  switch (kind) {
+    case YamlEventKind::SequenceStart: return "a list";
+    case YamlEventKind::MapStart: return "a map";
+    case YamlEventKind::Scalar: return "a single value";
+    default: return "empty";
+  }
+}
+
+// Passes over the value of the event: a collection is skipped whole.
+void PassOver(Reader& reader, const YamlEvent& event) {
+  if (IsStart(event.Kind)) {
+    Frame skip = NewFrame(FrameKind::Skip);
+    skip.Depth = 1;
+    reader.Stack.push_back(skip);
+  }
+}
+
+// A scalar's text in code page 437, at most 255 bytes; `what` names it in
+// messages. Null gives an empty text.
+bool ReadText(Reader& reader, const YamlEvent& event, const std::string& what, std::string& bytes) {
+  if (event.Kind == YamlEventKind::Null) {
+    bytes.clear();
+    return true;
+  }
+  if (event.Kind != YamlEventKind::Scalar) {
+    Fail(reader, event.Position, what + " must be a text, not " + KindName(event.Kind));
+    PassOver(reader, event);
+    return false;
+  }
+  std::string problem;
+  if (!StoredTextOf(*event.Value, bytes, problem)) {
+    Fail(reader, event.Position, problem.rfind("bytes", 0) == 0 ? what + " holds " + problem
+                                                                 : problem + " in " + what +
+                                                                       " has no byte in code page 437");
+    return false;
+  }
+  if (bytes.size() > MaxTextLength) {
+    Fail(reader, event.Position, std::to_string(bytes.size()) + " bytes in " + what + "; at most 255 fit");
+    return false;
+  }
+  return true;
+}
+
+// A whole number from `low` to `high`, written in decimal.
+bool ReadNumber(Reader& reader, const YamlEvent& event, const std::string& what, std::int64_t low,
+                std::int64_t high, std::int64_t& number) {
+  const std::string range = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  if (event.Kind != YamlEventKind::Scalar) {
+    Fail(reader, event.Position, what + " must be " + range + ", not " + KindName(event.Kind));
+    PassOver(reader, event);
+    return false;
+  }
+  const std::string& text = *event.Value;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, fault] = std::from_chars(first, last, number);
+  const bool digitsOnly = first != last && end == last && fault == std::errc() &&
+                          (*first != '-' || first + 1 != last);
+  if (!digitsOnly || number < low || number > high) {
+    Fail(reader, event.Position, what + " '" + text + "' is not " + range);
+    return false;
+  }
+  return true;
+}
+
+// Bytes written as hexadecimal pairs.
+void ReadHex(Reader& reader, const YamlEvent& event, const std::string& key, std::string& bytes) {
+  if (event.Kind == YamlEventKind::Scalar && BytesOfHex(*event.Value, bytes)) return;
+  bytes.clear();
+  Fail(reader, event.Position, "'" + key + "' must be bytes in hexadecimal pairs, such as \"05 05 50 72 69 63 65\"");
+  PassOver(reader, event);
+}
+
+OutlineFeature& FeatureOf(Reader& reader, const Frame& frame) {
+  return reader.Result.Features[static_cast<std::size_t>(frame.Feature)];
+}
+
+std::string FeatureLabel(const OutlineFeature& feature) {
+  return feature.Name.empty() ? std::string("the feature") : QuotedText(feature.Name);
+}
+
+void StartFeatureList(Reader& reader, const YamlEvent& event, std::int64_t parent, std::int32_t level) {
+  if (event.Kind == YamlEventKind::Null) return;  // "features:" with nothing: none
+  if (event.Kind != YamlEventKind::SequenceStart) {
+    Fail(reader, event.Position, std::string("'features' must be a list of features, not ") + KindName(event.Kind));
+    PassOver(reader, event);
+    return;
+  }
+  Frame list = NewFrame(FrameKind::FeatureList);
+  list.Feature = parent;
+  list.Level = level;
+  list.Position = event.Position;
+  reader.Stack.push_back(list);
+}
+
+void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
+  OutlineFeature& feature = FeatureOf(reader, frame);
+  const std::string& key = frame.Key;
+  std::int64_t number = 0;
+  if (key == "name") {
+    std::string name;
+    if (!ReadText(reader, event, "the name", name)) return;
+    frame.NamePosition = event.Position;
+    feature.Name = name;
+  } else if (key == "weight") {
+    if (event.Kind == YamlEventKind::Null) {
+      Fail(reader, frame.KeyPosition, "the weight of " + FeatureLabel(feature) + " has no value");
+    } else if (ReadNumber(reader, event, "the weight", -32768, 32767, number)) {
+      feature.Weight = static_cast<std::int16_t>(number);
+    }
+  } else if (key == "notes") {
+    ReadText(reader, event, "the notes", feature.Notes);
+  } else if (key == "texts") {
+    feature.HasTexts = true;
+    feature.TextsPosition = event.Position;
+    if (event.Kind == YamlEventKind::Null) return;
+    if (event.Kind != YamlEventKind::SequenceStart) {
+      feature.HasTexts = false;
+      Fail(reader, event.Position, std::string("'texts' must be a list, not ") + KindName(event.Kind));
+      PassOver(reader, event);
+      return;
+    }
+    Frame texts = NewFrame(FrameKind::Texts);
+    texts.Feature = frame.Feature;
+    texts.Position = event.Position;
+    reader.Stack.push_back(texts);
+  } else if (key == "features") {
+    const std::int64_t parent = frame.Feature;
+    const std::int32_t level = feature.Level + 1;
+    StartFeatureList(reader, event, parent, level);  // may grow the stack
+  } else if (key == "level") {
+    if (ReadNumber(reader, event, "the level", 1, 1'000'000'000, number)) {
+      feature.Level = static_cast<std::int32_t>(number);
+    }
+  } else if (key == "option-count") {
+    if (ReadNumber(reader, event, "option-count", 0, MaxOptions, number)) {
+      feature.DeclaredTextCount = static_cast<std::int8_t>(number);
+    }
+  } else if (key == "texts-flag") {
+    if (ReadNumber(reader, event, "texts-flag", 1, 255, number)) {
+      feature.TextsFlag = static_cast<std::uint8_t>(number);
+    }
+  } else if (key == "record") {
+    ReadHex(reader, event, "record", feature.Record);
+  }
+}
+
+unsigned FeatureKeyBit(const std::string& key) {
+  static const struct { const char* Name; FeatureKey Bit; } keys[] = {
+      {"name", NameKey}, {"weight", WeightKey}, {"notes", NotesKey}, {"texts", TextsKey},
+      {"features", FeaturesKey}, {"level", LevelKey}, {"option-count", OptionCountKey},
+      {"texts-flag", TextsFlagKey}, {"record", RecordKey},
+  };
+  for (const auto& known : keys) {
+    if (key == known.Name) return known.Bit;
+  }
+  return 0;
+}
+
+unsigned TopKeyBit(const std::string& key) {
+  static const char* const keys[] = {"options", "features", "options-record", "separator", "trailing"};
+  for (unsigned i = 0; i < std::size(keys); ++i) {
+    if (key == keys[i]) return 1u << i;
+  }
+  return 0;
+}
+
+// A key of a map frame. Refused keys have their value passed over.
+void Key(Reader& reader, Frame& frame, const YamlEvent& event) {
+  frame.AwaitingValue = true;
+  frame.IgnoreValue = true;
+  frame.KeyPosition = event.Position;
+  if (event.Kind != YamlEventKind::Scalar) {
+    Fail(reader, event.Position, std::string("a key must be a single word, not ") + KindName(event.Kind));
+    PassOver(reader, event);
+    return;
+  }
+  frame.Key = *event.Value;
+  const bool top = frame.Kind == FrameKind::Top;
+  const unsigned bit = top ? TopKeyBit(frame.Key) : FeatureKeyBit(frame.Key);
+  if (bit == 0) {
+    Fail(reader, event.Position,
+         "unknown key '" + frame.Key + "'" +
+             (top ? " (the outline takes options and features)"
+                  : " (a feature takes name, weight, notes, texts, features; level in the flat form)"));
+    return;
+  }
+  if ((frame.KeysGiven & bit) != 0) {
+    Fail(reader, event.Position, "'" + frame.Key + "' is given twice");
+    return;
+  }
+  frame.KeysGiven |= bit;
+  frame.IgnoreValue = false;
+}
+
+void EndFeature(Reader& reader, const Frame& frame) {
+  const OutlineFeature& feature = FeatureOf(reader, frame);
+  if ((frame.KeysGiven & NameKey) == 0) Fail(reader, frame.Position, "a feature without a name");
+  // A record of the bytes may hold an empty name, which the reader takes.
+  if ((frame.KeysGiven & NameKey) != 0 && feature.Name.empty() && (frame.KeysGiven & RecordKey) == 0 &&
+      frame.NamePosition.Line > 0) {
+    Fail(reader, frame.NamePosition, "a feature's name cannot be empty");
+  }
+  if ((frame.KeysGiven & WeightKey) == 0) {
+    Fail(reader, frame.Position, FeatureLabel(feature) + " has no weight");
+  }
+  const bool leveled = (frame.KeysGiven & LevelKey) != 0;
+  const bool topList = reader.Stack.back().Kind == FrameKind::FeatureList && reader.Stack.back().Level == 1;
+  if (leveled && !topList) {
+    Fail(reader, frame.Position, "'level' belongs only to features of the top-level list");
+  }
+  if (leveled && (frame.KeysGiven & FeaturesKey) != 0) {
+    Fail(reader, frame.Position,
+         FeatureLabel(feature) + " has both 'level' and 'features'; with levels, the features after it "
+                                 "one level deeper are its children");
+  }
+  if (topList) {
+    if (leveled) {
+      reader.FlatForm = true;
+    } else {
+      reader.Unleveled.push_back(frame.Feature);
+    }
+  }
+  if ((frame.KeysGiven & (OptionCountKey | TextsKey)) == OptionCountKey) {
+    Fail(reader, frame.Position, FeatureLabel(feature) + " has 'option-count' but no texts");
+  }
+  if ((frame.KeysGiven & (TextsFlagKey | TextsKey)) == TextsFlagKey) {
+    Fail(reader, frame.Position, FeatureLabel(feature) + " has 'texts-flag' but no texts");
+  }
+}
+
+void Value(Reader& reader, Frame& frame, const YamlEvent& event) {
+  frame.AwaitingValue = false;
+  if (frame.IgnoreValue) {
+    PassOver(reader, event);
+    return;
+  }
+  if (frame.Kind == FrameKind::Feature) {
+    FeatureValue(reader, frame, event);
+    return;
+  }
+  if (frame.Key == "features") {
+    StartFeatureList(reader, event, -1, 1);
+    return;
+  }
+  std::int64_t number = 0;
+  if (frame.Key == "separator") {
+    if (ReadNumber(reader, event, "the separator", 0, 255, number)) {
+      reader.Result.Separator = static_cast<std::uint8_t>(number);
+    }
+    return;
+  }
+  if (frame.Key == "options-record" || frame.Key == "trailing") {
+    ReadHex(reader, event, frame.Key, frame.Key == "trailing" ? reader.Result.Trailing : reader.Result.OptionsRecord);
+    return;
+  }
+  if (event.Kind == YamlEventKind::Null) return;  // "options:" with nothing: none
+  if (event.Kind != YamlEventKind::SequenceStart) {
+    Fail(reader, event.Position, std::string("'options' must be a list of names, not ") + KindName(event.Kind));
+    PassOver(reader, event);
+    return;
+  }
+  Frame options = NewFrame(FrameKind::Options);
+  options.Position = event.Position;
+  reader.Stack.push_back(options);
+}
+
+void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
+  if (frame.Kind == FrameKind::FeatureList) {
+    if (event.Kind != YamlEventKind::MapStart) {
+      Fail(reader, event.Position,
+           std::string("each feature must be a map with name and weight, not ") + KindName(event.Kind));
+      PassOver(reader, event);
+      return;
+    }
+    OutlineFeature& feature = reader.Result.Features.emplace_back();
+    feature.Level = frame.Level;
+    feature.Position = event.Position;
+    Frame map = NewFrame(FrameKind::Feature);
+    map.Feature = static_cast<std::int64_t>(reader.Result.Features.size() - 1);
+    map.Position = event.Position;
+    reader.Stack.push_back(map);
+    return;
+  }
+  ++frame.Items;
+  std::string text;
+  if (frame.Kind == FrameKind::Options) {
+    const std::string what = "option " + std::to_string(frame.Items);
+    if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) reader.Result.Options.push_back(text);
+    return;
+  }
+  const std::string what = "text " + std::to_string(frame.Items);
+  OutlineFeature& feature = FeatureOf(reader, frame);
+  if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(text);
+}
+
+void EndCollection(Reader& reader) {
+  const Frame frame = reader.Stack.back();
+  reader.Stack.pop_back();
+  if (frame.Kind == FrameKind::Feature) {
+    EndFeature(reader, frame);
+  } else if (frame.Kind == FrameKind::Options) {
+    reader.OptionsGiven = frame.Items;
+    if (frame.Items > MaxOptions) Fail(reader, frame.Position, std::to_string(frame.Items) + " options; at most 9 fit");
+  } else if (frame.Kind == FrameKind::Texts && frame.Items > MaxOptions) {
+    Fail(reader, frame.Position, std::to_string(frame.Items) + " texts; at most 9 fit");
+  }
+}
+
+void DocumentEvent(Reader& reader, const YamlEvent& event) {
+  if (event.Kind == YamlEventKind::DocumentStart) {
+    if (++reader.Documents == 2) Fail(reader, event.Position, "a second YAML document; an outline is one document");
+    reader.Stack.push_back(NewFrame(FrameKind::Document));
+    return;
+  }
+  if (event.Kind == YamlEventKind::DocumentEnd) return;
+  if (event.Kind == YamlEventKind::Null) return;  // an empty document
+  if (reader.Documents > 1) {
+    PassOver(reader, event);
+    return;
+  }
+  if (event.Kind != YamlEventKind::MapStart) {
+    Fail(reader, event.Position, std::string("the outline must be a map with options and features, not ") +
+                                     KindName(event.Kind));
+    PassOver(reader, event);
+    return;
+  }
+  Frame top = NewFrame(FrameKind::Top);
+  top.Position = event.Position;
+  reader.Stack.push_back(top);
+}
+
+void OnEvent(void* context, const YamlEvent& event) {
+  Reader& reader = *static_cast<Reader*>(context);
+  if (reader.Stack.empty()) {
+    DocumentEvent(reader, event);
+    return;
+  }
+  Frame& frame = reader.Stack.back();
+  if (frame.Kind == FrameKind::Skip) {
+    if (IsStart(event.Kind)) ++frame.Depth;
+    if (event.Kind == YamlEventKind::SequenceEnd || event.Kind == YamlEventKind::MapEnd) {
+      if (--frame.Depth == 0) reader.Stack.pop_back();
+    }
+    return;
+  }
+  if (frame.Kind == FrameKind::Document) {
+    if (event.Kind == YamlEventKind::DocumentEnd) {
+      reader.Stack.pop_back();
+      return;
+    }
+    DocumentEvent(reader, event);
+    return;
+  }
+  if (event.Kind == YamlEventKind::SequenceEnd || event.Kind == YamlEventKind::MapEnd) {
+    EndCollection(reader);
+    return;
+  }
+  if (event.Kind == YamlEventKind::Alias) {
+    Fail(reader, event.Position, "aliases (*name) are not taken; write the value out");
+    if (frame.Kind == FrameKind::Top || frame.Kind == FrameKind::Feature) {
+      if (frame.AwaitingValue) {
+        frame.AwaitingValue = false;
+      } else {
+        frame.AwaitingValue = true;
+        frame.IgnoreValue = true;
+      }
+    }
+    return;
+  }
+  if (frame.Kind == FrameKind::Top || frame.Kind == FrameKind::Feature) {
+    if (frame.AwaitingValue) {
+      Value(reader, frame, event);
+    } else {
+      Key(reader, frame, event);
+    }
+    return;
+  }
+  ListItem(reader, frame, event);
+}
+
+// With levels, every feature of the top-level list must carry one, and each
+// level may go at most one deeper than the one before.
+void CheckLevels(Reader& reader) {
+  if (!reader.FlatForm) return;
+  for (std::int64_t index : reader.Unleveled) {
+    const OutlineFeature& feature = reader.Result.Features[static_cast<std::size_t>(index)];
+    Fail(reader, feature.Position,
+         FeatureLabel(feature) + " has no 'level', but other top-level features have one");
+  }
+  std::int32_t previous = 0;
+  for (const OutlineFeature& feature : reader.Result.Features) {
+    if (feature.Level > previous + 1) {
+      Fail(reader, feature.Position,
+           FeatureLabel(feature) + " has level " + std::to_string(feature.Level) + " after level " +
+               std::to_string(previous) + "; a feature can be at most one level below the one before it");
+    }
+    previous = feature.Level;
+  }
+}
+
+// A record of bytes must be one record that holds what the keys say, so
+// that what the YAML shows is what the programs read.
+void CheckRecords(Reader& reader) {
+  Outline& outline = reader.Result;
+  std::string problem;
+  if (!outline.OptionsRecord.empty()) {
+    std::vector<std::string> options;
+    if (!OptionsOfList(outline.OptionsRecord, options, problem)) {
+      Fail(reader, {1, 1}, "'options-record' is not one option list: " + problem);
+    } else if (options != outline.Options) {
+      Fail(reader, {1, 1}, "'options-record' does not hold the options; delete it to write them anew");
+    }
+  }
+  for (const OutlineFeature& feature : outline.Features) {
+    if (feature.Record.empty()) continue;
+    OutlineFeature stored;
+    if (!FeatureOfRecord(feature.Record, stored, problem)) {
+      Fail(reader, feature.Position, "the record of " + FeatureLabel(feature) + " is not one feature record: " + problem);
+    } else if (stored.Name != feature.Name || stored.Notes != feature.Notes || stored.Weight != feature.Weight ||
+               stored.HasTexts != feature.HasTexts || (stored.HasTexts && stored.TextsFlag != feature.TextsFlag) ||
+               stored.Texts != feature.Texts) {
+      Fail(reader, feature.Position,
+           "the record of " + FeatureLabel(feature) +
+               " does not hold its name, notes, weight and texts; delete 'record' to write the feature anew");
+    }
+  }
+}
+
+void CheckTextCounts(Reader& reader) {
+  const std::size_t options = static_cast<std::size_t>(reader.OptionsGiven);
+  for (const OutlineFeature& feature : reader.Result.Features) {
+    if (!feature.HasTexts || feature.Texts.size() > MaxOptions) continue;
+    const std::size_t wanted = feature.DeclaredTextCount >= 0 ? feature.DeclaredTextCount : options;
+    if (feature.Texts.size() == wanted) continue;
+    Fail(reader, feature.TextsPosition,
+         FeatureLabel(feature) + " has " + Count(feature.Texts.size(), "text") + " for " +
+             (feature.DeclaredTextCount >= 0 ? std::to_string(wanted) + " (its option-count)"
+                                             : Count(wanted, "option")));
+  }
+}
+
+}  // namespace
+
+void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& report) {
+  outline = Outline{};
+  Reader reader{outline, report, {}, 0, false, false, {}};
+  const YamlFailure failure = ReadYamlEvents(yaml, OnEvent, &reader);
+  if (failure.Failed) {
+    // What was read before the fault is cut off at an arbitrary point; only
+    // the fault itself is reported.
+    report.Errors.clear();
+    if (failure.TooDeep) {
+      Fail(reader, failure.Position,
+           "features nested deeper than the YAML reader takes (" + std::to_string(NestedFormLevelLimit) +
+               " levels); give every feature its 'level' in one top-level list instead");
+    } else {
+      Fail(reader, failure.Position, "invalid YAML: " + failure.Message);
+    }
+  } else {
+    CheckLevels(reader);
+    CheckTextCounts(reader);
+    CheckRecords(reader);
+  }
+  SortByPosition(report.Errors);
+}

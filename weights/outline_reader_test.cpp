@@ -1,0 +1,226 @@
+#include "weights/outline_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Errors(const std::string& yaml) {
+  Outline outline;
+  OutlineReport report;
+  ReadOutline(yaml, outline, report);
+  std::vector<std::string> lines;
+  for (const Diagnostic& error : report.Errors) lines.push_back(FormatDiagnostic("in.yaml", error));
+  return lines;
+}
+
+Outline Read(const std::string& yaml) {
+  Outline outline;
+  OutlineReport report;
+  ReadOutline(yaml, outline, report);
+  EXPECT_TRUE(report.Errors.empty()) << FormatDiagnostic("in.yaml", report.Errors.front());
+  return outline;
+}
+
+const std::string Head = "options: [A, B]\nfeatures:\n";
+
+struct BrokenOutline {
+  const char* What;
+  std::string Yaml;
+  std::vector<std::string> Messages;
+};
+
+// Every outline here is refused, with exactly these messages.
+TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
+  const std::string longName(256, 'n');
+  const std::vector<BrokenOutline> table = {
+      {"YAML syntax", "options: [A\n", {"in.yaml:2:1: invalid YAML: end of sequence flow not found"}},
+      {"bad indentation", Head + "  - name: x\n   weight: 3\n",
+       {"in.yaml:4:4: invalid YAML: end of sequence not found"}},
+      {"typo in a key", Head + "  - name: Cost\n    wieght: 40\n    weight: 40\n",
+       {"in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in the "
+        "flat form)"}},
+      {"unknown top key", "option: [A]\nfeatures: []\n",
+       {"in.yaml:1:1: unknown key 'option' (the outline takes options and features)"}},
+      {"missing name", Head + "  - weight: 40\n", {"in.yaml:3:5: a feature without a name"}},
+      {"missing weight", Head + "  - name: Cost\n", {"in.yaml:3:5: 'Cost' has no weight"}},
+      {"empty weight", Head + "  - name: Cost\n    weight:\n", {"in.yaml:4:5: the weight of 'Cost' has no value"}},
+      {"weight with a fraction", Head + "  - {name: Cost, weight: 40.5}\n",
+       {"in.yaml:3:26: the weight '40.5' is not a whole number from -32768 to 32767"}},
+      {"weight too large", Head + "  - {name: Cost, weight: 32768}\n",
+       {"in.yaml:3:26: the weight '32768' is not a whole number from -32768 to 32767"}},
+      {"weight too small", Head + "  - {name: Cost, weight: -32769}\n",
+       {"in.yaml:3:26: the weight '-32769' is not a whole number from -32768 to 32767"}},
+      {"weight in words", Head + "  - {name: Cost, weight: forty}\n",
+       {"in.yaml:3:26: the weight 'forty' is not a whole number from -32768 to 32767"}},
+      {"weight as a list", Head + "  - {name: Cost, weight: [4]}\n",
+       {"in.yaml:3:26: the weight must be a whole number from -32768 to 32767, not a list"}},
+      {"empty name", Head + "  - {name: \"\", weight: 1}\n", {"in.yaml:3:12: a feature's name cannot be empty"}},
+      {"name too long", Head + "  - {name: " + longName + ", weight: 1}\n",
+       {"in.yaml:3:12: 256 bytes in the name; at most 255 fit"}},
+      {"notes too long", Head + "  - {name: a, notes: " + longName + ", weight: 1}\n",
+       {"in.yaml:3:22: 256 bytes in the notes; at most 255 fit"}},
+      {"option name too long", "options: [" + longName + "]\n",
+       {"in.yaml:1:11: 256 bytes in option 1; at most 255 fit"}},
+      {"ten options", "options: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]\n", {"in.yaml:1:10: 10 options; at most 9 fit"}},
+      {"options not a list", "options: A\n", {"in.yaml:1:10: 'options' must be a list of names, not a single value"}},
+      {"too few texts", Head + "  - {name: a, weight: 1, texts: [x]}\n",
+       {"in.yaml:3:33: 'a' has 1 text for 2 options"}},
+      {"too many texts", Head + "  - {name: a, weight: 1, texts: [x, y, z]}\n",
+       {"in.yaml:3:33: 'a' has 3 texts for 2 options"}},
+      {"texts not a list", Head + "  - {name: a, weight: 1, texts: x}\n",
+       {"in.yaml:3:33: 'texts' must be a list, not a single value"}},
+      {"features not a list", Head + "  - name: a\n    weight: 1\n    features: b\n",
+       {"in.yaml:5:15: 'features' must be a list of features, not a single value"}},
+      {"top features a map", Head.substr(0, 16) + "features: {name: a}\n",
+       {"in.yaml:2:11: 'features' must be a list of features, not a map"}},
+      {"a feature that is a text", Head + "  - Cost\n",
+       {"in.yaml:3:5: each feature must be a map with name and weight, not a single value"}},
+      {"character outside code page 437", Head + "  - {name: 中, weight: 1}\n",
+       {"in.yaml:3:12: character U+4E2D '中' in the name has no byte in code page 437"}},
+      {"a line break in the notes", Head + "  - name: a\n    weight: 100\n    notes: |\n      two\n      lines\n",
+       {"in.yaml:5:12: a line break (U+000A) in the notes has no byte in code page 437"}},
+      {"not UTF-8", Head + "  - {name: caf\xE9, weight: 1}\n", {"in.yaml:3:12: the name holds bytes that are not UTF-8"}},
+      {"key given twice", Head + "  - {name: a, weight: 1, name: b}\n", {"in.yaml:3:26: 'name' is given twice"}},
+      {"alias", Head + "  - &f {name: a, weight: 100}\n  - *f\n",
+       {"in.yaml:4:5: aliases (*name) are not taken; write the value out"}},
+      {"not a map", "- a\n", {"in.yaml:1:1: the outline must be a map with options and features, not a list"}},
+      {"two documents", "options: [A]\n---\noptions: [B]\n",
+       {"in.yaml:2:1: a second YAML document; an outline is one document"}},
+      // yaml-cpp finds an endless run of empty documents in a lone comma.
+      {"a lone comma", ",", {"in.yaml:1:1: a second YAML document; an outline is one document"}},
+      {"level in a nested list", Head + "  - name: a\n    weight: 1\n    features:\n      - {name: b, level: 2, weight: 1}\n",
+       {"in.yaml:6:9: 'level' belongs only to features of the top-level list"}},
+      {"level and features", Head + "  - {name: a, level: 1, weight: 1, features: []}\n",
+       {"in.yaml:3:5: 'a' has both 'level' and 'features'; with levels, the features after it one level "
+        "deeper are its children"}},
+      {"level skipped", Head + "  - {name: a, level: 1, weight: 1}\n  - {name: b, level: 3, weight: 1}\n",
+       {"in.yaml:4:5: 'b' has level 3 after level 1; a feature can be at most one level below the one before it"}},
+      {"levels given to some", Head + "  - {name: a, level: 1, weight: 1}\n  - {name: b, weight: 1}\n",
+       {"in.yaml:4:5: 'b' has no 'level', but other top-level features have one"}},
+      {"option-count without texts", Head + "  - {name: a, weight: 1, option-count: 3}\n",
+       {"in.yaml:3:5: 'a' has 'option-count' but no texts"}},
+      {"texts against option-count", Head + "  - {name: a, weight: 1, option-count: 3, texts: [x, y]}\n",
+       {"in.yaml:3:50: 'a' has 2 texts for 3 (its option-count)"}},
+      {"texts-flag 0", Head + "  - {name: a, weight: 1, texts-flag: 0, texts: [x, y]}\n",
+       {"in.yaml:3:38: texts-flag '0' is not a whole number from 1 to 255"}},
+      {"record not in hexadecimal", Head + "  - {name: a, weight: 1, record: \"01 01 6\"}\n",
+       {"in.yaml:3:34: 'record' must be bytes in hexadecimal pairs, such as \"05 05 50 72 69 63 65\""}},
+      {"record cut short", Head + "  - {name: a, weight: 1, record: \"01 01 61 00 01\"}\n",
+       {"in.yaml:3:5: the record of 'a' is not one feature record: it ends after 5 bytes"}},
+      {"record with bytes after it", Head + "  - {name: a, weight: 1, record: \"01 01 61 00 01 00 00 00\"}\n",
+       {"in.yaml:3:5: the record of 'a' is not one feature record: 1 byte after its end"}},
+      {"record of another name", Head + "  - {name: b, weight: 1, record: \"01 01 61 00 01 00 00\"}\n",
+       {"in.yaml:3:5: the record of 'b' does not hold its name, notes, weight and texts; delete 'record' to "
+        "write the feature anew"}},
+      {"options-record of other options", "options: [A]\noptions-record: \"01 01 01 42\"\n",
+       {"in.yaml:1:1: 'options-record' does not hold the options; delete it to write them anew"}},
+      {"separator out of range", "separator: 256\n", {"in.yaml:1:12: the separator '256' is not a whole number from 0 to 255"}},
+  };
+  for (const BrokenOutline& broken : table) EXPECT_EQ(Errors(broken.Yaml), broken.Messages) << broken.What;
+}
+
+TEST(OutlineReaderTest, ReportsEveryErrorOfAnOutlineInTheOrderOfTheText) {
+  EXPECT_EQ(Errors(Head + "  - name: Cost\n    wieght: 40\n  - {name: b, weight: x}\n"),
+            (std::vector<std::string>{
+                "in.yaml:3:5: 'Cost' has no weight",
+                "in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in "
+                "the flat form)",
+                "in.yaml:5:23: the weight 'x' is not a whole number from -32768 to 32767"}));
+}
+
+TEST(OutlineReaderTest, ReadsTheFeaturesInPreOrderWithTheirLevels) {
+  const Outline outline = Read(
+      "features:\n"
+      "  - features:\n"                    // keys in any order
+      "      - {name: Price, weight: 70, texts: [\"21 900\", 27 400]}\n"
+      "      - {name: Upkeep, weight: +30, notes: per year}\n"
+      "    name: Cost\n"
+      "    weight: -60\n"
+      "    notes:\n"
+      "  - {name: Quality, weight: 40, texts: [], option-count: 0}\n"
+      "options: [A, \"\"]\n");
+  EXPECT_EQ(outline.Options, (std::vector<std::string>{"A", ""}));
+  ASSERT_EQ(outline.Features.size(), 4u);
+  const OutlineFeature& cost = outline.Features[0];
+  EXPECT_EQ(cost.Name, "Cost");
+  EXPECT_EQ(cost.Weight, -60);
+  EXPECT_EQ(cost.Level, 1);
+  EXPECT_EQ(cost.Notes, "");
+  EXPECT_FALSE(cost.HasTexts);
+  EXPECT_EQ(outline.Features[1].Name, "Price");
+  EXPECT_EQ(outline.Features[1].Level, 2);
+  EXPECT_EQ(outline.Features[1].Texts, (std::vector<std::string>{"21 900", "27 400"}));
+  EXPECT_EQ(outline.Features[2].Notes, "per year");
+  EXPECT_EQ(outline.Features[2].Weight, 30);
+  EXPECT_EQ(outline.Features[3].Level, 1);
+  EXPECT_TRUE(outline.Features[3].HasTexts);  // an empty list still marks texts
+  EXPECT_TRUE(outline.Features[3].Texts.empty());
+  EXPECT_EQ(outline.Features[0].Position.Line, 2);
+}
+
+TEST(OutlineReaderTest, StoresTextsAsCodePage437Bytes) {
+  const Outline outline = Read("options: [\"é☺⌂ \\0x\", \"\\u00a0\"]\n");
+  EXPECT_EQ(outline.Options[0], std::string("\x82\x01\x7F \0x", 6));
+  EXPECT_EQ(outline.Options[1], "\xFF");
+  // 255 characters of two UTF-8 bytes each are 255 stored bytes, and fit.
+  std::string accents;
+  for (int i = 0; i < 255; ++i) accents += "é";
+  EXPECT_EQ(Read("options: [" + accents + "]\n").Options[0], std::string(255, '\x82'));
+}
+
+TEST(OutlineReaderTest, ReadsTheFlatFormIntoTheSameOutline) {
+  const Outline nested = Read(Head + "  - name: a\n    weight: 1\n    features:\n      - {name: b, weight: 2}\n"
+                                     "  - {name: c, weight: 3}\n");
+  const Outline flat = Read(Head + "  - {name: a, level: 1, weight: 1}\n  - {name: b, level: 2, weight: 2}\n"
+                                   "  - {name: c, level: 1, weight: 3}\n");
+  ASSERT_EQ(flat.Features.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(flat.Features[i].Name, nested.Features[i].Name);
+    EXPECT_EQ(flat.Features[i].Level, nested.Features[i].Level);
+  }
+}
+
+// The nested form as `vornwgt show` writes it, `levels` levels deep.
+std::string NestedChain(int levels) {
+  std::string yaml = "options: [A]\nfeatures:\n";
+  for (int level = 1; level <= levels; ++level) {
+    const std::string indent(2 + 4 * (level - 1), ' ');
+    yaml += indent + "- name: L\n" + indent + "  weight: 100\n";
+    if (level < levels) yaml += indent + "  features:\n";
+  }
+  return yaml;
+}
+
+// The YAML reader's nesting limit, measured: the nested form takes
+// NestedFormLevelLimit levels and refuses one more with a message.
+TEST(OutlineReaderTest, TheNestedFormTakesUpToItsLimitAndRefusesDeeperWithAMessage) {
+  EXPECT_EQ(Read(NestedChain(NestedFormLevelLimit)).Features.size(), static_cast<std::size_t>(NestedFormLevelLimit));
+  const std::vector<std::string> errors = Errors(NestedChain(NestedFormLevelLimit + 1));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(": features nested deeper than the YAML reader takes (248 levels); give every feature "
+                           "its 'level' in one top-level list instead"),
+            std::string::npos)
+      << errors[0];
+  // 100,000 levels in flow style (the block style of that depth would be
+  // gigabytes of indentation): refused, not a crash.
+  std::string deep = "features: ";
+  for (int i = 0; i < 100'000; ++i) deep += "[{name: L, weight: 100, features: ";
+  deep += "[]";
+  for (int i = 0; i < 100'000; ++i) deep += "}]";
+  const std::vector<std::string> deepErrors = Errors(deep);
+  ASSERT_EQ(deepErrors.size(), 1u);
+  EXPECT_NE(deepErrors[0].find("features nested deeper than the YAML reader takes"), std::string::npos);
+}
+
+TEST(OutlineReaderTest, TheFlatFormTakesAHundredThousandLevels) {
+  std::string yaml = "options: [A]\nfeatures:\n";
+  for (int level = 1; level <= 100'000; ++level) yaml += "  - {name: L, level: " + std::to_string(level) + ", weight: 100}\n";
+  const Outline outline = Read(yaml);
+  ASSERT_EQ(outline.Features.size(), 100'000u);
+  EXPECT_EQ(outline.Features.back().Level, 100'000);
+}
+
+}  // namespace

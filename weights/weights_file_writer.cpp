@@ -1,0 +1,80 @@
+#include "weights/weights_file_writer.h"
+
+#include "model/stored_text.h"
+#include "model/weights_file.h"
+
+namespace {
+
+void PutByte(std::string& out, std::size_t byte) { out.push_back(static_cast<char>(byte)); }
+
+void PutRepeated(std::string& out, const std::string& text) {
+  PutByte(out, text.size());
+  PutByte(out, text.size());
+  out += text;
+}
+
+void PutOptionList(std::string& out, const std::vector<std::string>& texts) {
+  PutByte(out, texts.size());
+  for (const std::string& text : texts) PutRepeated(out, text);
+}
+
+void PutRecord(std::string& out, const OutlineFeature& feature) {
+  PutRepeated(out, feature.Name);  // its first byte also says that a node follows
+  if (feature.Notes.empty()) {
+    PutByte(out, 0);
+  } else {
+    PutRepeated(out, feature.Notes);
+  }
+  std::uint8_t weight[2];
+  EncodeWord(feature.Weight, weight);
+  out.append(reinterpret_cast<const char*>(weight), 2);
+  if (feature.HasTexts) {
+    PutByte(out, feature.TextsFlag);
+    PutOptionList(out, feature.Texts);
+  } else {
+    PutByte(out, 0);
+  }
+}
+
+}  // namespace
+
+std::string RecordBytesOf(const OutlineFeature& feature) {
+  std::string out;
+  PutRecord(out, feature);
+  return out;
+}
+
+std::string OptionListBytesOf(const std::vector<std::string>& texts) {
+  std::string out;
+  PutOptionList(out, texts);
+  return out;
+}
+
+std::string WeightsFileBytesOf(const Outline& outline) {
+  std::string out;
+  PutByte(out, WeightsFileBanner.size());
+  out += WeightsFileBanner;
+  PutByte(out, outline.Separator);
+  if (outline.OptionsRecord.empty()) {
+    PutOptionList(out, outline.Options);
+  } else {
+    out += outline.OptionsRecord;
+  }
+  const std::vector<OutlineFeature>& features = outline.Features;
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    if (features[i].Record.empty()) {
+      PutRecord(out, features[i]);
+    } else {
+      out += features[i].Record;
+    }
+    const std::int32_t level = features[i].Level;
+    const std::int32_t next = i + 1 < features.size() ? features[i + 1].Level : 0;
+    if (next > level) continue;  // the child's record begins the child chain
+    PutByte(out, 0);             // no children
+    // Each list left on the way up to the next feature's level ends with a 0;
+    // after the last feature, every list down to the top one.
+    out.append(static_cast<std::size_t>(level - (next > 0 ? next : 0)), '\0');
+  }
+  if (features.empty()) PutByte(out, 0);
+  return out + outline.Trailing;
+}
