@@ -6,8 +6,9 @@
 // Makes the directory when it is missing, then prints medians over RUNS
 // whole-process runs (default 7) of `vorncalc --report` against `cat` of the
 // same files, on every processor and pinned to processors 0 and 1 (as on a
-// 2-core machine), the peak memory of the run, and the scoring phase
-// in-process with 1, 2, 4, 8 threads and as many as the machine has.
+// 2-core machine), of `vorncalc --explain --format json` against the report,
+// the peak memory of the runs, and the scoring phase in-process with 1, 2,
+// 4, 8 threads and as many as the machine has.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -191,6 +192,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> cat = {"cat"};
   cat.insert(cat.end(), files.begin(), files.end());
   const std::vector<std::string> report = {program, "--report", directory.string()};
+  const std::vector<std::string> explain = {program, "--explain", "--format", "json",
+                                            directory.string()};
 
   // Tree only: the weights file and one values file.
   const fs::path single = directory.string() + "-one";
@@ -205,8 +208,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorncalc --report failed on %s\n", directory.c_str());
     return 1;
   }
+  if (RunProgram(explain).Status != 0) {
+    std::fprintf(stderr, "vorncalc --explain failed on %s\n", directory.c_str());
+    return 1;
+  }
   std::vector<double> catTimes, reportTimes, singleTimes, pinnedCatTimes, pinnedReportTimes;
-  long peak = 0, singlePeak = 0;
+  std::vector<double> explainTimes, pinnedExplainTimes;
+  long peak = 0, singlePeak = 0, explainPeak = 0;
   const std::vector<int> twoProcessors = {0, 1};
   for (int run = 0; run < runs; ++run) {
     catTimes.push_back(RunProgram(cat).Milliseconds);
@@ -218,6 +226,10 @@ int main(int argc, char** argv) {
     singlePeak = std::max(singlePeak, one.PeakKilobytes);
     pinnedCatTimes.push_back(RunProgram(cat, twoProcessors).Milliseconds);
     pinnedReportTimes.push_back(RunProgram(report, twoProcessors).Milliseconds);
+    const RunResult explained = RunProgram(explain);
+    explainTimes.push_back(explained.Milliseconds);
+    explainPeak = std::max(explainPeak, explained.PeakKilobytes);
+    pinnedExplainTimes.push_back(RunProgram(explain, twoProcessors).Milliseconds);
   }
   const double catMedian = Median(catTimes);
   const double reportMedian = Median(reportTimes);
@@ -229,14 +241,23 @@ int main(int argc, char** argv) {
   std::printf("  vorncalc --report       %8.1f ms   (%.2f x cat)\n", reportMedian,
               reportMedian / catMedian);
   std::printf("  vorncalc --report, 1 values file  %8.1f ms\n", Median(singleTimes));
+  const double explainMedian = Median(explainTimes);
+  std::printf("  vorncalc --explain --format json  %8.1f ms   (%.2f x --report; target 3 x)\n",
+              explainMedian, explainMedian / reportMedian);
   const double pinnedCat = Median(pinnedCatTimes);
   const double pinnedReport = Median(pinnedReportTimes);
   std::printf("pinned to processors 0 and 1, as on a 2-core machine (median of %d):\n", runs);
   std::printf("  cat (to /dev/null)      %8.1f ms\n", pinnedCat);
   std::printf("  vorncalc --report       %8.1f ms   (%.2f x cat)\n", pinnedReport, pinnedReport / pinnedCat);
+  const double pinnedExplain = Median(pinnedExplainTimes);
+  std::printf("  vorncalc --explain --format json  %8.1f ms   (%.2f x --report; target 3 x)\n",
+              pinnedExplain, pinnedExplain / pinnedReport);
   std::printf("peak memory of vorncalc --report: %.1f MB (with 1 values file: %.1f MB; "
               "the 100 files add %.1f MB)\n",
               peak / 1024.0, singlePeak / 1024.0, (peak - singlePeak) / 1024.0);
+  std::printf("peak memory of vorncalc --explain --format json: %.1f MB (%.2f x --report; "
+              "target 2 x)\n",
+              explainPeak / 1024.0, static_cast<double>(explainPeak) / static_cast<double>(peak));
   MeasureScoringPhase(directory, runs);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "calc/calculator_run.h"
 #include "calc/calculator_state.h"
+#include "calc/explain_command.h"
 #include "calc/ranking.h"
 #include "calc/report.h"
 #include "calc/scoring.h"
@@ -19,10 +20,14 @@
 
 namespace {
 
-const char* const UsageLine = "usage: vorncalc [--report [--format text|csv|json] [DIR]]";
+const char* const UsageLine =
+    "usage: vorncalc [--report [--format text|csv|json] | --explain [--format text|json] "
+    "[--depth N] | --check [--strict]] [DIR]";
 
 const char* const HelpText =
     "Usage: vorncalc [--report [--format text|csv|json] [DIR]]\n"
+    "       vorncalc --explain [--format text|json] [--depth N] [DIR]\n"
+    "       vorncalc --check [--strict] [DIR]\n"
     "Rank the options of a weighted evaluation by their scores, averaged over\n"
     "the values files (.VAL) of the evaluators, against the weights file (.WGT).\n"
     "\n"
@@ -31,16 +36,30 @@ const char* const HelpText =
     "  --report          write the ranking to standard output instead: no title\n"
     "                    screen, no key waits; in DIR (default: the current\n"
     "                    directory)\n"
-    "  --format FORMAT   text (the default: the report's lines), csv or json\n"
+    "  --explain         write why the winner won and how sure that is: the\n"
+    "                    ranking, each file's own scores, zeros and warnings,\n"
+    "                    the contributions of the features, the spread of the\n"
+    "                    file scores, the margin, the winner with each file left\n"
+    "                    out, and the nearest weight and the smallest value\n"
+    "                    changes that change the winner\n"
+    "  --depth N         with --explain: contributions down to depth N (default\n"
+    "                    1, the top-level features)\n"
+    "  --check           look over the values files before a ranking: owner, size\n"
+    "                    against the weights file, zeros, values outside 0 to\n"
+    "                    100, copies of an earlier file\n"
+    "  --strict          with --check: warnings count as failures too\n"
+    "  --format FORMAT   text (the default), csv (--report only) or json\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
     "Exit status: 0 on success; 1 when DIR cannot be entered, when no weights\n"
     "file or no values file is found, or when the output cannot be written,\n"
-    "and without --report when standard input or output is not a terminal;\n"
+    "and, with no option, when standard input or output is not a terminal;\n"
     "2 for a wrong command line; otherwise the code of the run-time error\n"
     "report (\"Runtime error N at PLACE.\"), for instance 100 for a values file\n"
-    "that ends too soon.\n";
+    "that ends too soon. --check instead names such a file and gives 1, as it\n"
+    "does for a file that does not fit the weights file (or, with --strict,\n"
+    "for any warning).\n";
 
 Command Usage(std::string problem) {
   Command command;
@@ -64,16 +83,50 @@ bool ParseFormat(const std::string& name, ReportFormat& format) {
 
 }  // namespace
 
+namespace {
+
+// "--name VALUE" or "--name=VALUE"; false with a problem when VALUE is missing.
+bool OptionValue(const std::vector<std::string>& arguments, std::size_t& i,
+                 const std::string& option, std::string& value, std::string& problem) {
+  const std::string& argument = arguments[i];
+  if (argument == option) {
+    if (i + 1 == arguments.size()) {
+      problem = "option '" + option + "' needs an argument";
+      return false;
+    }
+    value = arguments[++i];
+  } else {
+    value = argument.substr(option.size() + 1);
+  }
+  return true;
+}
+
+bool Names(const std::string& argument, const std::string& option) {
+  return argument == option || argument.rfind(option + "=", 0) == 0;
+}
+
+bool ParseDepth(const std::string& text, int& depth) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  depth = std::stoi(text);
+  return depth >= 1;
+}
+
+}  // namespace
+
 Command ParseCommandLine(const std::vector<std::string>& arguments) {
   Command command;
   if (arguments.empty()) return command;
-  bool report = false;
-  bool formatGiven = false;
+  std::string mode;  // the option that chose it
+  std::string format, depth;
+  bool strict = false;
   bool directoryGiven = false;
   bool operandsOnly = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool isOption = !operandsOnly && argument.size() > 1 && argument[0] == '-';
+    std::string problem;
     if (!isOption) {
       if (directoryGiven) return Usage("extra operand '" + argument + "'");
       command.Directory = argument;
@@ -86,27 +139,43 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--version") {
       command.Kind = CommandKind::Version;
       return command;
-    } else if (argument == "--report") {
-      report = true;
-    } else if (argument == "--format" || argument.rfind("--format=", 0) == 0) {
-      std::string name;
-      if (argument == "--format") {
-        if (i + 1 == arguments.size()) return Usage("option '--format' needs an argument");
-        name = arguments[++i];
-      } else {
-        name = argument.substr(std::strlen("--format="));
+    } else if (argument == "--report" || argument == "--explain" || argument == "--check") {
+      if (!mode.empty() && mode != argument) {
+        return Usage("options '" + mode + "' and '" + argument + "' do not go together");
       }
-      if (!ParseFormat(name, command.Format)) return Usage("unknown format '" + name + "'");
-      formatGiven = true;
+      mode = argument;
+    } else if (argument == "--strict") {
+      strict = true;
+    } else if (Names(argument, "--format")) {
+      if (!OptionValue(arguments, i, "--format", format, problem)) return Usage(problem);
+      ReportFormat parsed;
+      if (!ParseFormat(format, parsed)) return Usage("unknown format '" + format + "'");
+      command.Format = parsed;
+    } else if (Names(argument, "--depth")) {
+      if (!OptionValue(arguments, i, "--depth", depth, problem)) return Usage(problem);
+      if (!ParseDepth(depth, command.Depth)) {
+        return Usage("the depth must be a whole number from 1, not '" + depth + "'");
+      }
     } else {
       return Usage("unrecognized option '" + argument + "'");
     }
   }
-  if (!report) {
-    return Usage(formatGiven ? "option '--format' needs '--report'"
-                             : "a directory needs '--report'");
+  if (mode.empty()) {
+    if (!format.empty()) return Usage("option '--format' needs '--report' or '--explain'");
+    if (!depth.empty()) return Usage("option '--depth' needs '--explain'");
+    if (strict) return Usage("option '--strict' needs '--check'");
+    return Usage("a directory needs '--report', '--explain' or '--check'");
   }
-  command.Kind = CommandKind::Report;
+  if (!depth.empty() && mode != "--explain") return Usage("option '--depth' needs '--explain'");
+  if (strict && mode != "--check") return Usage("option '--strict' needs '--check'");
+  if (!format.empty() && mode == "--check") return Usage("option '--format' does not go with '--check'");
+  if (mode == "--explain" && command.Format == ReportFormat::Csv) {
+    return Usage("format 'csv' does not go with '--explain'");
+  }
+  command.Strict = strict;
+  command.Kind = mode == "--report"    ? CommandKind::Report
+                 : mode == "--explain" ? CommandKind::Explain
+                                       : CommandKind::Check;
   return command;
 }
 
@@ -188,15 +257,7 @@ namespace {
 
 // The ranking of the current directory, or an exit status for a missing file.
 int RankDirectory(std::FILE* err) {
-  DirectorySearch search;
-  Text name;
-  if (!FindFirst(search, "*.WGT", name)) {
-    std::fputs("No .WGT file found.\n", err);
-    return 1;
-  }
-  Calc.Files.WeightsFileName = name;
-  LoadWeightsFile(Calc.Files);
-  PrepareScores(Loaded.TreeRoot);
+  if (!LoadDirectoryWeights(err)) return 1;
   SumValuesFiles();
   if (Calc.ValuesFileCount == 0) {
     std::fputs("No .VAL files found.\n", err);
@@ -207,30 +268,56 @@ int RankDirectory(std::FILE* err) {
   return 0;
 }
 
-// Ranks in `directory` and comes back to the directory it started in.
+struct ReportRun {
+  std::FILE* Err;
+};
+
+int RankIn(void* context) { return RankDirectory(static_cast<ReportRun*>(context)->Err); }
+
 int ReportDirectory(const Command& command, std::FILE* out, std::FILE* err) {
+  ReportRun run{err};
+  if (int status = InDirectory(command.Directory, err, RankIn, &run)) return status;
+  return WriteOutput(FormatReport(RankedOptions(), command.Format), out, err);
+}
+
+}  // namespace
+
+bool LoadDirectoryWeights(std::FILE* err) {
+  DirectorySearch search;
+  Text name;
+  if (!FindFirst(search, "*.WGT", name)) {
+    std::fputs("No .WGT file found.\n", err);
+    return false;
+  }
+  Calc.Files.WeightsFileName = name;
+  LoadWeightsFile(Calc.Files);
+  PrepareScores(Loaded.TreeRoot);
+  return true;
+}
+
+int InDirectory(const std::string& directory, std::FILE* err, int (*work)(void*), void* context) {
   const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (chdir(command.Directory.c_str()) != 0) {
-    std::fprintf(err, "vorncalc: cannot enter directory '%s': %s\n", command.Directory.c_str(),
+  if (chdir(directory.c_str()) != 0) {
+    std::fprintf(err, "vorncalc: cannot enter directory '%s': %s\n", directory.c_str(),
                  std::strerror(errno));
     if (home >= 0) close(home);
     return 1;
   }
-  int status = RankDirectory(err);
+  int status = work(context);
   if (home >= 0) {
     if (fchdir(home) != 0) status = status == 0 ? 1 : status;
     close(home);
   }
-  if (status != 0) return status;
-  const std::string report = FormatReport(RankedOptions(), command.Format);
-  if (std::fwrite(report.data(), 1, report.size(), out) != report.size() || std::fflush(out) != 0) {
+  return status;
+}
+
+int WriteOutput(const std::string& text, std::FILE* out, std::FILE* err) {
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
     std::fprintf(err, "vorncalc: cannot write the report: %s\n", std::strerror(errno));
     return 1;
   }
   return 0;
 }
-
-}  // namespace
 
 int RunCommand(const Command& command, std::FILE* out, std::FILE* err) {
   switch (command.Kind) {
@@ -253,6 +340,10 @@ int RunCommand(const Command& command, std::FILE* out, std::FILE* err) {
       return 2;
     case CommandKind::Report:
       return ReportDirectory(command, out, err);
+    case CommandKind::Explain:
+      return RunExplain(command, out, err);
+    case CommandKind::Check:
+      return RunCheck(command, out, err);
   }
   return 2;
 }

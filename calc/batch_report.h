@@ -1,5 +1,7 @@
 // The command line of vorncalc: with no arguments the run on the screen;
-// with --report the same ranking written to standard output for scripts.
+// with --report the same ranking written to standard output for scripts,
+// with --explain why the winner won and how sure that is, with --check the
+// values files looked over before a ranking.
 #pragma once
 
 #include <cstdio>
@@ -11,12 +13,14 @@
 
 enum class ReportFormat { Text, Csv, Json };
 
-enum class CommandKind { Screen, Report, Help, Version, Usage };
+enum class CommandKind { Screen, Report, Explain, Check, Help, Version, Usage };
 
 struct Command {
   CommandKind Kind = CommandKind::Screen;
   ReportFormat Format = ReportFormat::Text;
   std::string Directory = ".";
+  int Depth = 1;        // --explain: contributions down to this depth
+  bool Strict = false;  // --check: warnings count as failures
   std::string Problem;  // for Usage: what was wrong
 };
 
@@ -35,6 +39,18 @@ std::vector<RankedOption> RankedOptions();
 // The report in one of the formats, names as the glyphs the screen shows
 // for their bytes, in UTF-8.
 std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat format);
+
+// Runs `work` with `directory` as the current directory and comes back to
+// the directory it started in; a directory that cannot be entered gives its
+// message and 1.
+int InDirectory(const std::string& directory, std::FILE* err, int (*work)(void*), void* context);
+
+// Loads the first weights file of the current directory and prepares the
+// scoring; false, with the message "No .WGT file found.", when there is none.
+bool LoadDirectoryWeights(std::FILE* err);
+
+// Writes the whole text to `out`; 1 with a message when it cannot.
+int WriteOutput(const std::string& text, std::FILE* out, std::FILE* err);
 
 // Carries out a command other than Screen, writing to `out` and `err`;
 // returns the exit status. A run-time error ends the program with its code.

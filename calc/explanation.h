@@ -24,7 +24,7 @@ struct RankingEntry {
   int Rank = 0;       // 1 for the best
   int Option = 0;     // option number
   double Score = 0;   // the averaged score, unrounded
-  ExactScore Exact = {};  // the same score as a fraction, where it is known (the report rounds that)
+  ExactScore Exact;   // the same score as a fraction, where known (for ScoreText)
 };
 
 struct FileExplanation {

@@ -189,13 +189,21 @@ template <int Options>
 // A list's accumulator starts as -0.0, the exact identity of addition, so
 // its last feature's own score enters unchanged. Beside the reals, each run
 // of leaves sums its products value x weight as whole numbers, which its
-// factor turns into the run's share of the exact score.
-template <int Options, bool Fused>
+// factor turns into the run's share of the exact score. A recording walk
+// also writes the own scores of the steps that have a slot (OwnScoreRecord).
+template <int Options, bool Fused, bool Record>
 [[gnu::always_inline]] inline ScoreArray Walk(const ScoringPlan& plan, const std::int16_t* values,
-                                              double* accumulators, ExactWhole* exact) {
+                                              double* accumulators, ExactWhole* exact,
+                                              const OwnScoreRecord* record) {
   for (int i = 0; i < Options; ++i) exact[i] = ExactWhole{};
   const ExactWhole* factor = plan.RunFactors.data();
-  for (const ScoringStep& step : plan.Steps) {
+  for (std::size_t s = 0; s < plan.Steps.size(); ++s) {
+    const ScoringStep& step = plan.Steps[s];
+    double* own = nullptr;
+    if constexpr (Record) {
+      const std::int32_t slot = record->StepSlots[s];
+      if (slot >= 0) own = record->Own + static_cast<std::size_t>(slot) * MaxOptions;
+    }
     double* sum = accumulators + static_cast<std::size_t>(step.Depth) * MaxOptions;
     double run[Options];
     for (int i = 0; i < Options; ++i) run[i] = step.StartsList ? -0.0 : sum[i];
@@ -215,6 +223,11 @@ template <int Options, bool Fused>
         const std::int32_t w = *weight;
         std::int32_t products[WholeLaneCount + 1] = {};
         for (int i = 0; i < Options; ++i) products[i] = value[i] * w;
+        if (Record && own != nullptr) {
+          // The run's leaves have consecutive slots, its first leaf first.
+          double* leafOwn = own + static_cast<std::size_t>(j - 1) * MaxOptions;
+          for (int i = 0; i < Options; ++i) leafOwn[i] = LeafQuotient<Fused>(products[i]);
+        }
         for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(products[i]) + run[i];
         WholeLanes lanes;
         std::memcpy(&lanes, products, sizeof lanes);
@@ -228,7 +241,14 @@ template <int Options, bool Fused>
     } else {
       const double* children = sum + MaxOptions;
       const double w = step.Weight;
-      for (int i = 0; i < Options; ++i) run[i] = (children[i] * w) / 100.0 + run[i];
+      if (Record && own != nullptr) {
+        for (int i = 0; i < Options; ++i) {
+          own[i] = (children[i] * w) / 100.0;
+          run[i] = own[i] + run[i];
+        }
+      } else {
+        for (int i = 0; i < Options; ++i) run[i] = (children[i] * w) / 100.0 + run[i];
+      }
     }
     for (int i = 0; i < Options; ++i) sum[i] = run[i];
     ++factor;
@@ -238,36 +258,40 @@ template <int Options, bool Fused>
   return result;
 }
 
-template <bool Fused>
+template <bool Fused, bool Record>
 [[gnu::always_inline]] inline ScoreArray WalkAnyCount(const ScoringPlan& plan,
                                                       const std::int16_t* values,
-                                                      double* accumulators, ExactWhole* exact) {
+                                                      double* accumulators, ExactWhole* exact,
+                                                      const OwnScoreRecord* record) {
   switch (plan.OptionCount) {
-    case 1: return Walk<1, Fused>(plan, values, accumulators, exact);
-    case 2: return Walk<2, Fused>(plan, values, accumulators, exact);
-    case 3: return Walk<3, Fused>(plan, values, accumulators, exact);
-    case 4: return Walk<4, Fused>(plan, values, accumulators, exact);
-    case 5: return Walk<5, Fused>(plan, values, accumulators, exact);
-    case 6: return Walk<6, Fused>(plan, values, accumulators, exact);
-    case 7: return Walk<7, Fused>(plan, values, accumulators, exact);
-    case 8: return Walk<8, Fused>(plan, values, accumulators, exact);
-    case 9: return Walk<9, Fused>(plan, values, accumulators, exact);
+    case 1: return Walk<1, Fused, Record>(plan, values, accumulators, exact, record);
+    case 2: return Walk<2, Fused, Record>(plan, values, accumulators, exact, record);
+    case 3: return Walk<3, Fused, Record>(plan, values, accumulators, exact, record);
+    case 4: return Walk<4, Fused, Record>(plan, values, accumulators, exact, record);
+    case 5: return Walk<5, Fused, Record>(plan, values, accumulators, exact, record);
+    case 6: return Walk<6, Fused, Record>(plan, values, accumulators, exact, record);
+    case 7: return Walk<7, Fused, Record>(plan, values, accumulators, exact, record);
+    case 8: return Walk<8, Fused, Record>(plan, values, accumulators, exact, record);
+    case 9: return Walk<9, Fused, Record>(plan, values, accumulators, exact, record);
     default: return ScoreArray{};
   }
 }
 
+template <bool Record>
 ScoreArray WalkDivided(const ScoringPlan& plan, const std::int16_t* values, double* accumulators,
-                       ExactWhole* exact) {
-  return WalkAnyCount<false>(plan, values, accumulators, exact);
+                       ExactWhole* exact, const OwnScoreRecord* record) {
+  return WalkAnyCount<false, Record>(plan, values, accumulators, exact, record);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VORN_FUSED_WALK 1
 
+template <bool Record>
 [[gnu::target("arch=x86-64-v3")]] ScoreArray WalkFused(const ScoringPlan& plan,
                                                        const std::int16_t* values,
-                                                       double* accumulators, ExactWhole* exact) {
-  return WalkAnyCount<true>(plan, values, accumulators, exact);
+                                                       double* accumulators, ExactWhole* exact,
+                                                       const OwnScoreRecord* record) {
+  return WalkAnyCount<true, Record>(plan, values, accumulators, exact, record);
 }
 
 [[gnu::target("arch=x86-64-v3")]] double FusedQuotient(std::int32_t product) {
@@ -294,9 +318,19 @@ ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
   scratch.Accumulators.resize(static_cast<std::size_t>(plan.Depths) * MaxOptions);
   double* accumulators = scratch.Accumulators.data();
 #ifdef VORN_FUSED_WALK
-  if (FusedAvailable()) return WalkFused(plan, values, accumulators, scratch.Exact);
+  if (FusedAvailable()) return WalkFused<false>(plan, values, accumulators, scratch.Exact, nullptr);
 #endif
-  return WalkDivided(plan, values, accumulators, scratch.Exact);
+  return WalkDivided<false>(plan, values, accumulators, scratch.Exact, nullptr);
+}
+
+ScoreArray ScoreChainRecording(const ScoringPlan& plan, const std::int16_t* values,
+                               ScoringScratch& scratch, const OwnScoreRecord& record) {
+  scratch.Accumulators.resize(static_cast<std::size_t>(plan.Depths) * MaxOptions);
+  double* accumulators = scratch.Accumulators.data();
+#ifdef VORN_FUSED_WALK
+  if (FusedAvailable()) return WalkFused<true>(plan, values, accumulators, scratch.Exact, &record);
+#endif
+  return WalkDivided<true>(plan, values, accumulators, scratch.Exact, &record);
 }
 
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch) {

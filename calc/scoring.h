@@ -76,6 +76,19 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
 ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
                       ScoringScratch& scratch);
 
+// Where a recording walk writes own scores: per step of the plan a slot, or
+// -1 for none; a run of leaves takes consecutive slots, its first leaf
+// first. Own holds MaxOptions doubles per slot, option 1 first.
+struct OwnScoreRecord {
+  std::vector<std::int32_t> StepSlots;
+  double* Own = nullptr;
+};
+
+// ScoreChain, also writing the own score of every feature with a slot: the
+// very doubles the walk adds into its sums.
+ScoreArray ScoreChainRecording(const ScoringPlan& plan, const std::int16_t* values,
+                               ScoringScratch& scratch, const OwnScoreRecord& record);
+
 // A leaf's (value x weight) / 100 as the scoring forms it on this machine:
 // the same double as the division, also where it is computed without one.
 double ScoringQuotient(std::int32_t product);
