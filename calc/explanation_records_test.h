@@ -20,7 +20,7 @@ inline Explanation RankedOptionsRecord(int options) {
   for (int k = 1; k <= options; ++k) {
     const double score = 100 - 10 * k;
     record.OptionNames.push_back("O" + std::to_string(k));
-    record.Ranking.push_back({k, k, score});
+    record.Ranking.push_back({k, k, score, {}});
     whole.Scores.push_back(score);
     low.Scores.push_back(score - 5);
     high.Scores.push_back(score + 5);
@@ -45,7 +45,7 @@ inline Explanation OutOfRangeRecord() {
   Explanation record;
   record.OptionNames = {"Over", "Middle", "Under"};
   record.Contributions = {{{"Gain"}, 1, 80, {120, 40, -30}}, {{"Loss"}, 1, 20, {-4, 10, -10}}};
-  record.Ranking = {{1, 1, 116}, {2, 2, 50}, {3, 3, -40}};
+  record.Ranking = {{1, 1, 116, {}}, {2, 2, 50, {}}, {3, 3, -40, {}}};
   record.Files = {{"A.VAL", "A", {132, 50, -45}, 1, {0, 0, 2}, {"A.VAL: values above 100"}},
                   {"B.VAL", "B", {100, 50, -35}, 1, {0, 0, 0}, {}}};
   record.Separating = {"Gain"};
@@ -60,7 +60,7 @@ inline Explanation OutOfRangeRecord() {
 inline Explanation CarsRecord() {
   Explanation record;
   record.OptionNames = {"Aurora Compact", "Brisa Estate", "Corvan Hybrid", "Dalton SUV"};
-  record.Ranking = {{1, 2, 81.6}, {2, 3, 76.333333}, {3, 1, 65.25}, {4, 4, 59.333333}};
+  record.Ranking = {{1, 2, 81.6, {}}, {2, 3, 76.333333, {}}, {3, 1, 65.25, {}}, {4, 4, 59.333333, {}}};
   record.ContributionDepth = 2;
   record.Contributions = {
       {{"Costs"}, 1, 35, {29.31, 24.29, 27.54, 12.02}},
