@@ -360,7 +360,14 @@ std::string Verdict(const Explanation& explanation) {
     if (const Contribution* feature = ContributionOf(explanation, explanation.Separating)) {
       const double lead = ScoreOf(feature->Scores, ranking[0].Option) -
                           ScoreOf(feature->Scores, ranking[1].Option);
-      out += std::string(" (") + (lead >= 0 ? "+" : "") + Number(lead) + " points for " + first + ")";
+      if (lead < 0) {
+        out += ", by " + Number(-lead) + " points in favour of " + second;
+      } else if (explanation.Margin > 0 && lead <= explanation.Margin) {
+        out += ": " + Number(lead) + " of the " + Number(explanation.Margin) + " points between them";
+      } else if (explanation.Margin > 0) {
+        out += ": " + Number(lead) + " points, more than the " + Number(explanation.Margin) +
+               " between them";
+      }
     }
     out += ".";
   }
@@ -503,7 +510,11 @@ std::string ContributionsSection(const Explanation& explanation) {
     }
     out += "</tr>";
   }
-  out += "</tbody></table><p class=\"caption\">Each feature's share of the averaged score, in points";
+  out += "</tbody><tfoot><tr><th>Score</th><td></td>";
+  for (const RankingEntry& entry : explanation.Ranking) out += "<th class=\"num\">" + ScoreHtml(entry) + "</th>";
+  if (lead) out += "<th class=\"num\">" + Number(explanation.Margin) + "</th>";
+  out += "</tr></tfoot></table><p class=\"caption\">Each feature's share of the averaged score, in points; "
+         "the top-level features add up to the score";
   if (!explanation.Separating.empty()) out += "; the highlighted row separates the first two options most";
   return out + ".</p></section>";
 }
@@ -610,6 +621,7 @@ circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .data { font-size: 9pt; }
 .data th, .data td { padding: 1mm 1.6mm; border-bottom: 1px solid #e3e6eb; vertical-align: top; }
 .data thead th { border-bottom: 1.5px solid #9aa3ae; font-size: 8.5pt; vertical-align: bottom; }
+.data tfoot th { border-top: 1.5px solid #9aa3ae; border-bottom: none; }
 .data th.opt { overflow-wrap: anywhere; white-space: normal; max-width: 24mm; }
 .data td { overflow-wrap: anywhere; }
 .data .file { white-space: nowrap; }

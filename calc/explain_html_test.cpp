@@ -178,7 +178,7 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
   EXPECT_TRUE(Has(page,
                   "<p class=\"verdict\"><strong>Brisa Estate</strong> wins with 81.60 points, 5.27 points "
                   "ahead of <strong>Corvan Hybrid</strong>. <strong>Practicality</strong> separates them "
-                  "most (+6.36 points for <strong>Brisa Estate</strong>).</p>"));
+                  "most: 6.36 points, more than the 5.27 between them.</p>"));
   EXPECT_TRUE(Has(page, "<li>Leaving out any one values file keeps the same winner.</li>"));
   EXPECT_TRUE(Has(page, "Costs <span class=\"sep\">\xE2\x80\xBA</span> Running costs from 50 to 96"));
 
@@ -199,6 +199,16 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
     record.Margin = c.Margin;
     EXPECT_TRUE(Has(FormatExplanationHtml(record), c.Expected)) << c.Expected;
   }
+
+  // What separates the first two: a part of the margin, or a lead of the
+  // second option's.
+  Explanation record = CarsRecord();
+  record.Separating = {"Costs", "Purchase price"};  // 11.96 against 9.63
+  EXPECT_TRUE(Has(FormatExplanationHtml(record), "separates them most: 2.33 of the 5.27 points between them."));
+  record.Separating = {"Costs"};  // 24.29 against 27.54
+  EXPECT_TRUE(Has(FormatExplanationHtml(record),
+                  "<strong>Costs</strong> separates them most, by 3.25 points in favour of "
+                  "<strong>Corvan Hybrid</strong>."));
 }
 
 // A score such as 76.525 is held as 76.5249...; the ranking shows what the
@@ -212,6 +222,7 @@ TEST(ExplanationPageTest, RankingScoresAreTheReportsTexts) {
   EXPECT_TRUE(Has(page, "<td class=\"name\">Brisa Estate</td><td class=\"plot\">"));
   EXPECT_TRUE(Has(page, "</svg></td><td class=\"num score\">76.53</td></tr><tr><td class=\"rank\">2</td>"));
   EXPECT_TRUE(Has(page, "wins with 76.53 points"));
+  EXPECT_TRUE(Has(page, "<tfoot><tr><th>Score</th><td></td><th class=\"num\">76.53</th>"));
   EXPECT_TRUE(Has(page, "</svg></td><td class=\"num score\">" + TrimLeft(ScoreText(76.525)) +
                             "</td></tr><tr><td class=\"rank\">3</td>"));
 }
