@@ -99,9 +99,9 @@ int PanelWinner(const Explanation& explanation) {
 // ---------------------------------------------------------------- chart
 
 const char* const Palette[] = {"#4e79a7", "#f28e2b", "#59a14f", "#e15759", "#76b7b2",
-                               "#edc948", "#b07aa1", "#ff9da7", "#9c755f"};
+                               "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac"};
 constexpr std::size_t PaletteSize = sizeof Palette / sizeof Palette[0];
-const char* const OtherColour = "#bab0ac";
+const char* const OtherColour = "#bab0ac";  // the tenth colour, unused when parts are merged
 
 // One coloured part of the bars: a top-level feature, or all the features
 // past the palette taken together.
@@ -126,19 +126,19 @@ double LargestShare(const Contribution& contribution) {
 }
 
 // The top-level features in their order, each with a colour of its own when
-// they fit the palette; otherwise the largest keep theirs and the rest are
-// drawn as one grey part.
+// they fit the palette; otherwise the nine largest keep theirs and the rest
+// are drawn as one grey part.
 std::vector<Segment> Segments(const Explanation& explanation) {
   const std::vector<const Contribution*> top = TopLevel(explanation);
   const std::size_t options = explanation.OptionNames.size();
   std::vector<bool> own(top.size(), true);
-  if (top.size() > PaletteSize + 1) {
+  if (top.size() > PaletteSize) {
     std::vector<std::size_t> order(top.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return LargestShare(*top[a]) > LargestShare(*top[b]);
     });
-    for (std::size_t k = PaletteSize; k < order.size(); ++k) own[order[k]] = false;
+    for (std::size_t k = PaletteSize - 1; k < order.size(); ++k) own[order[k]] = false;
   }
   std::vector<Segment> segments;
   Segment other{"", OtherColour, std::vector<double>(options, 0)};
@@ -452,9 +452,10 @@ std::string FilesSection(const Explanation& explanation) {
       }
       out += "</td>";
     }
-    out += "<td>" + OptionHtml(explanation, file.Winner) +
+    out += "<td class=\"winner\">" + OptionHtml(explanation, file.Winner) +
            (dissents ? " <span class=\"flag\">differs</span>" : "") + "</td><td class=\"warn\">";
     for (const std::string& warning : file.Warnings) out += "<div>" + PlainHtml(warning) + "</div>";
+    if (file.Warnings.empty()) out += "<span class=\"none\">none</span>";
     out += "</td></tr>";
   }
   out += "</tbody></table><p class=\"caption\">Each file's own score per option; "
@@ -534,10 +535,9 @@ std::string LeaveOneOutTable(const Explanation& explanation) {
 }
 
 std::string WeightTable(const Explanation& explanation) {
+  // With none, the sentence above the tables says so.
+  if (explanation.WeightChanges.empty()) return "";
   std::string out = "<div class=\"keep\"><h3>Weight changes</h3>";
-  if (explanation.WeightChanges.empty()) {
-    return out + "<p class=\"none\">No single weight, set anywhere from 0 to 100, changes the winner.</p></div>";
-  }
   out += "<table class=\"data\"><thead><tr><th>Feature</th><th class=\"num\">Weight</th>"
          "<th class=\"num\">Winner changes at</th><th class=\"num\">Change</th><th>Winner then</th>"
          "</tr></thead><tbody>";
@@ -552,10 +552,8 @@ std::string WeightTable(const Explanation& explanation) {
 }
 
 std::string ValueTable(const Explanation& explanation) {
+  if (explanation.ValueChanges.empty()) return "";
   std::string out = "<div class=\"keep\"><h3>Value changes</h3>";
-  if (explanation.ValueChanges.empty()) {
-    return out + "<p class=\"none\">No single value, set anywhere from 0 to 100, changes the winner.</p></div>";
-  }
   out += "<table class=\"data\"><thead><tr><th>File</th><th>Leaf</th><th>Option</th>"
          "<th class=\"num\">Value</th><th class=\"num\">New value</th><th>Winner then</th></tr></thead><tbody>";
   for (const ValueChange& change : explanation.ValueChanges) {
@@ -621,10 +619,11 @@ circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .data { font-size: 9pt; }
 .data th, .data td { padding: 1mm 1.6mm; border-bottom: 1px solid #e3e6eb; vertical-align: top; }
 .data thead th { border-bottom: 1.5px solid #9aa3ae; font-size: 8.5pt; vertical-align: bottom; }
-.data tfoot th { border-top: 1.5px solid #9aa3ae; border-bottom: none; }
+.data tfoot th, .data tfoot td { border-top: 1.5px solid #9aa3ae; border-bottom: none; }
 .data th.opt { overflow-wrap: anywhere; white-space: normal; max-width: 24mm; }
 .data td { overflow-wrap: anywhere; }
 .data .file { white-space: nowrap; }
+.data .winner { min-width: 26mm; }
 .data.margin { width: auto; font-size: 10pt; }
 .data.narrow { width: auto; min-width: 55%; }
 .data.margin th { padding-right: 6mm; }

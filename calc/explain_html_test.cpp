@@ -171,6 +171,12 @@ TEST(ExplanationPageTest, MoreTopLevelFeaturesThanColoursShareOneGreyPart) {
   for (const char* merged : {"F1<", "F2<", "F5<"}) EXPECT_FALSE(Has(legend, merged)) << merged;
   EXPECT_TRUE(Has(legend, "</svg>3 other features</li>"));
   EXPECT_EQ(Count(legend, "<li>"), 9 + 1 + 1) << "nine colours, the grey part, the dots";
+
+  record.Contributions.resize(10);  // ten fit the colours
+  const std::string ten = Between(FormatExplanationHtml(record), "<ul class=\"legend\">", "</ul>");
+  EXPECT_EQ(Count(ten, "<li>"), 10 + 1);
+  EXPECT_FALSE(Has(ten, "other features"));
+  for (int k = 1; k <= 10; ++k) EXPECT_TRUE(Has(ten, "</svg>F" + std::to_string(k) + "</li>")) << k;
 }
 
 TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
