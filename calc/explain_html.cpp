@@ -427,9 +427,44 @@ std::vector<int> RankedOptionNumbers(const Explanation& explanation) {
   return options;
 }
 
+// An option's name for a column heading: words stay whole, but a run of more
+// than 16 characters without a blank may break after every 12th, so that a
+// long name cannot widen the table past the page.
+std::string HeadingHtml(const Explanation& explanation, int option) {
+  if (option < 1 || option > static_cast<int>(explanation.OptionNames.size())) return OptionHtml(explanation, option);
+  const std::string name = CodePage437ToUtf8(explanation.OptionNames[option - 1]);
+  std::vector<std::string> words(1);
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t length = 1;
+    while (i + length < name.size() && (static_cast<unsigned char>(name[i + length]) & 0xC0) == 0x80) ++length;
+    words.back() += name.substr(i, length);
+    if (name[i] == ' ') words.emplace_back();
+    i += length;
+  }
+  std::string out;
+  for (const std::string& word : words) {
+    std::size_t characters = 0;
+    for (unsigned char c : word) characters += (c & 0xC0) != 0x80;
+    std::size_t run = 0;
+    std::string piece;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const bool starts = (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80;
+      if (starts && characters > 16 && run == 12) {
+        out += EscapeHtml(piece) + "<wbr>";
+        piece.clear();
+        run = 0;
+      }
+      run += starts;
+      piece += word[i];
+    }
+    out += EscapeHtml(piece);
+  }
+  return out;
+}
+
 std::string OptionHeaders(const Explanation& explanation, const std::vector<int>& options) {
   std::string out;
-  for (int option : options) out += "<th class=\"num opt\">" + OptionHtml(explanation, option) + "</th>";
+  for (int option : options) out += "<th class=\"num opt\">" + HeadingHtml(explanation, option) + "</th>";
   return out;
 }
 
@@ -620,10 +655,11 @@ circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .data th, .data td { padding: 1mm 1.6mm; border-bottom: 1px solid #e3e6eb; vertical-align: top; }
 .data thead th { border-bottom: 1.5px solid #9aa3ae; font-size: 8.5pt; vertical-align: bottom; }
 .data tfoot th, .data tfoot td { border-top: 1.5px solid #9aa3ae; border-bottom: none; }
-.data th.opt { overflow-wrap: anywhere; white-space: normal; max-width: 24mm; }
+.data th.opt { white-space: normal; }
+.data td.warn { min-width: 30mm; }
 .data td { overflow-wrap: anywhere; }
 .data .file { white-space: nowrap; }
-.data .winner { min-width: 26mm; }
+.data .winner { min-width: 22mm; }
 .data.margin { width: auto; font-size: 10pt; }
 .data.narrow { width: auto; min-width: 55%; }
 .data.margin th { padding-right: 6mm; }

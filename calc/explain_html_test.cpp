@@ -71,6 +71,23 @@ TEST(ExplanationPageTest, NamesShowTheGlyphsOfTheirCodePageBytes) {
   EXPECT_FALSE(Has(page, "\x07"));
 }
 
+// Column headings keep words whole; only a long run without a blank may
+// break, at character boundaries and outside the character references.
+TEST(ExplanationPageTest, LongOptionNamesMayBreakInColumnHeadings) {
+  Explanation record = RankedOptionsRecord(3);
+  record.OptionNames = {"Aurora Compact Estate", "ABCDEFGHIJKL&<>DEFGHIJKLMNOP", std::string(20, '\x82')};
+  const std::string page = FormatExplanationHtml(record);
+  const std::string eAcute = "\xC3\xA9";
+  std::string twelve;
+  for (int k = 0; k < 12; ++k) twelve += eAcute;
+  for (const std::string& heading :
+       {std::string("Aurora Compact Estate"), std::string("ABCDEFGHIJKL<wbr>&amp;&lt;&gt;DEFGHIJKL<wbr>MNOP"),
+        twelve + "<wbr>" + twelve.substr(0, 8 * eAcute.size())}) {
+    EXPECT_EQ(Count(page, "<th class=\"num opt\">" + heading + "</th>"), 2) << heading;  // contributions, files
+  }
+  EXPECT_TRUE(Has(page, "<td class=\"name\">ABCDEFGHIJKL&amp;&lt;&gt;DEFGHIJKLMNOP</td>")) << "whole in the ranking";
+}
+
 // Every page, whatever the record, is one file: nothing fetched, nothing run,
 // and no coordinate of the drawing that is not a number.
 TEST(ExplanationPageTest, EveryPageIsSelfContainedAndDrawsOnlyFiniteFigures) {
