@@ -468,32 +468,53 @@ std::string OptionHeaders(const Explanation& explanation, const std::vector<int>
   return out;
 }
 
+// More options than this leave no room beside their columns: the tables set
+// their figures smaller, and a file's own winner and warnings go on a line
+// under its scores.
+constexpr std::size_t RoomyOptions = 5;
+
+std::string FileScoreCells(const FileExplanation& file, const std::vector<int>& options) {
+  std::string out;
+  for (int option : options) {
+    out += "<td class=\"num\">" + Number(ScoreOf(file.Scores, option));
+    const std::size_t index = static_cast<std::size_t>(option - 1);
+    if (index < file.Zeros.size() && file.Zeros[index] > 0) {
+      out += "<span class=\"zeros\">" + std::to_string(file.Zeros[index]) + " at 0</span>";
+    }
+    out += "</td>";
+  }
+  return out;
+}
+
 std::string FilesSection(const Explanation& explanation) {
   const std::vector<int> options = RankedOptionNumbers(explanation);
   const int winner = PanelWinner(explanation);
+  const bool roomy = options.size() <= RoomyOptions;
   std::string out = "<section class=\"files\"><h2>Values files</h2>";
   if (explanation.Files.empty()) return out + "<p class=\"none\">No values files.</p></section>";
-  out += "<table class=\"data\"><thead><tr><th>File</th><th>Owner</th>" +
-         OptionHeaders(explanation, options) + "<th>Own winner</th><th>Warnings</th></tr></thead><tbody>";
+  out += std::string(roomy ? "<table class=\"data\">" : "<table class=\"data many\">") +
+         "<thead><tr><th>File</th><th>Owner</th>" + OptionHeaders(explanation, options) +
+         (roomy ? "<th>Own winner</th><th>Warnings</th>" : "") + "</tr></thead>" + (roomy ? "<tbody>" : "");
   for (const FileExplanation& file : explanation.Files) {
     const bool dissents = file.Winner != winner;
-    out += "<tr" + std::string(dissents ? " class=\"dissent\"" : "") + "><td class=\"file\">" +
-           PlainHtml(file.File) + "</td><td>" + NameHtml(file.Owner) + "</td>";
-    for (int option : options) {
-      out += "<td class=\"num\">" + Number(ScoreOf(file.Scores, option));
-      const std::size_t index = static_cast<std::size_t>(option - 1);
-      if (index < file.Zeros.size() && file.Zeros[index] > 0) {
-        out += "<span class=\"zeros\">" + std::to_string(file.Zeros[index]) + " at 0</span>";
-      }
-      out += "</td>";
+    std::string winnerHtml = OptionHtml(explanation, file.Winner) +
+                             (dissents ? " <span class=\"flag\">differs</span>" : "");
+    std::string warningsHtml;
+    for (const std::string& warning : file.Warnings) warningsHtml += "<div>" + PlainHtml(warning) + "</div>";
+    const std::string row = "<tr" + std::string(dissents ? " class=\"dissent\"" : "") + "><td class=\"file\">" +
+                            PlainHtml(file.File) + "</td><td>" + NameHtml(file.Owner) + "</td>" +
+                            FileScoreCells(file, options);
+    if (roomy) {
+      if (warningsHtml.empty()) warningsHtml = "<span class=\"none\">none</span>";
+      out += row + "<td class=\"winner\">" + winnerHtml + "</td><td class=\"warn\">" + warningsHtml + "</td></tr>";
+    } else {
+      out += "<tbody class=\"keep\">" + row + "</tr><tr" + (dissents ? " class=\"dissent\"" : "") +
+             "><td></td><td class=\"more warn\" colspan=\"" + std::to_string(options.size() + 1) +
+             "\">Own winner: " + winnerHtml + warningsHtml + "</td></tr></tbody>";
     }
-    out += "<td class=\"winner\">" + OptionHtml(explanation, file.Winner) +
-           (dissents ? " <span class=\"flag\">differs</span>" : "") + "</td><td class=\"warn\">";
-    for (const std::string& warning : file.Warnings) out += "<div>" + PlainHtml(warning) + "</div>";
-    if (file.Warnings.empty()) out += "<span class=\"none\">none</span>";
-    out += "</td></tr>";
   }
-  out += "</tbody></table><p class=\"caption\">Each file's own score per option; "
+  if (roomy) out += "</tbody>";
+  out += "</table><p class=\"caption\">Each file's own score per option; "
          "\xE2\x80\x9CN at 0\xE2\x80\x9D counts the leaves still at 0 for that option.";
   if (!explanation.Dissenting.empty()) {
     out += " Own winner differs from the panel's: ";
@@ -527,7 +548,8 @@ std::string ContributionsSection(const Explanation& explanation) {
   if (explanation.Contributions.empty() || explanation.Ranking.empty()) return "";
   const std::vector<int> options = RankedOptionNumbers(explanation);
   const bool lead = options.size() > 1;
-  std::string out = "<section class=\"contrib\"><h2>Contributions</h2><table class=\"data\"><thead><tr>"
+  std::string out = std::string("<section class=\"contrib\"><h2>Contributions</h2><table class=\"data") +
+                    (options.size() <= RoomyOptions ? "" : " many") + "\"><thead><tr>"
                     "<th>Feature</th><th class=\"num\">Weight</th>" + OptionHeaders(explanation, options);
   if (lead) out += "<th class=\"num\">1st \xE2\x88\x92 2nd</th>";
   out += "</tr></thead><tbody>";
@@ -656,6 +678,11 @@ circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .data thead th { border-bottom: 1.5px solid #9aa3ae; font-size: 8.5pt; vertical-align: bottom; }
 .data tfoot th, .data tfoot td { border-top: 1.5px solid #9aa3ae; border-bottom: none; }
 .data th.opt { white-space: normal; }
+.data.many { font-size: 7.5pt; }
+.data.many th, .data.many td { padding: .8mm 1mm; }
+.data.many thead th { font-size: 7pt; }
+.data td.more { padding-top: 0; color: #3a4350; }
+.files .data.many tbody tr:first-child td { border-bottom: none; }
 .data td.warn { min-width: 30mm; }
 .data td { overflow-wrap: anywhere; }
 .data .file { white-space: nowrap; }

@@ -124,8 +124,18 @@ TEST(ExplanationPageTest, NoOptionsOneOptionAndNineOptions) {
   EXPECT_EQ(Count(one, "<svg class=\"bar\""), 1);
   EXPECT_FALSE(Has(one, "How sure")) << "no margin without a second option";
 
-  const std::string nine = FormatExplanationHtml(RankedOptionsRecord(9));
+  Explanation nineRecord = RankedOptionsRecord(9);
+  nineRecord.Files[1].Winner = 2;
+  nineRecord.Files[1].Warnings = {"a stray copy?"};
+  const std::string nine = FormatExplanationHtml(nineRecord);
   EXPECT_EQ(Count(nine, "<svg class=\"bar\""), 9);
+  // Nine score columns leave no room beside them: winner and warnings go under the scores.
+  const std::string files = Between(nine, "<section class=\"files\">", "</section>");
+  EXPECT_FALSE(Has(files, "<th>Own winner</th>"));
+  EXPECT_TRUE(Has(files, "<td class=\"num\">5.00</td></tr><tr><td></td><td class=\"more warn\" colspan=\"10\">"
+                         "Own winner: O1</td></tr>"));
+  EXPECT_TRUE(Has(files, "colspan=\"10\">Own winner: O2 <span class=\"flag\">differs</span>"
+                         "<div>a stray copy?</div></td></tr>"));
   const std::string chart = Between(nine, "<table class=\"chart\"", "</table>");
   std::size_t at = 0;
   for (int k = 1; k <= 9; ++k) {
