@@ -21,12 +21,12 @@
 namespace {
 
 const char* const UsageLine =
-    "usage: vorncalc [--report [--format text|csv|json] | --explain [--format text|json] "
+    "usage: vorncalc [--report [--format text|csv|json] | --explain [--format text|json|html] "
     "[--depth N] | --check [--strict]] [DIR]";
 
 const char* const HelpText =
     "Usage: vorncalc [--report [--format text|csv|json] [DIR]]\n"
-    "       vorncalc --explain [--format text|json] [--depth N] [DIR]\n"
+    "       vorncalc --explain [--format text|json|html] [--depth N] [DIR]\n"
     "       vorncalc --check [--strict] [DIR]\n"
     "Rank the options of a weighted evaluation by their scores, averaged over\n"
     "the values files (.VAL) of the evaluators, against the weights file (.WGT).\n"
@@ -48,7 +48,8 @@ const char* const HelpText =
     "                    against the weights file, zeros, values outside 0 to\n"
     "                    100, copies of an earlier file\n"
     "  --strict          with --check: warnings count as failures too\n"
-    "  --format FORMAT   text (the default), csv (--report only) or json\n"
+    "  --format FORMAT   text (the default), csv (--report only), json, or html\n"
+    "                    (--explain only: one page to keep, print or mail)\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -75,6 +76,8 @@ bool ParseFormat(const std::string& name, ReportFormat& format) {
     format = ReportFormat::Csv;
   } else if (name == "json") {
     format = ReportFormat::Json;
+  } else if (name == "html") {
+    format = ReportFormat::Html;
   } else {
     return false;
   }
@@ -172,6 +175,9 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   if (mode == "--explain" && command.Format == ReportFormat::Csv) {
     return Usage("format 'csv' does not go with '--explain'");
   }
+  if (mode == "--report" && command.Format == ReportFormat::Html) {
+    return Usage("format 'html' does not go with '--report'");
+  }
   command.Strict = strict;
   command.Kind = mode == "--report"    ? CommandKind::Report
                  : mode == "--explain" ? CommandKind::Explain
@@ -236,6 +242,7 @@ std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat 
     const std::string rank = std::to_string(k + 1);
     switch (format) {
       case ReportFormat::Text:
+      case ReportFormat::Html:  // a page only for --explain: the command line refuses it here
         out += ToUtf8(ReportLine(option.Name, option.Score, option.Exact)) + "\n";
         break;
       case ReportFormat::Csv:

@@ -11,7 +11,7 @@
 #include "calc/exact_score.h"
 #include "platform/text_type.h"
 
-enum class ReportFormat { Text, Csv, Json };
+enum class ReportFormat { Text, Csv, Json, Html };
 
 enum class CommandKind { Screen, Report, Explain, Check, Help, Version, Usage };
 

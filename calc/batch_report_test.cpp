@@ -223,7 +223,7 @@ TEST_F(BatchReportTest, ReportsMissingFilesAndBadArgumentsWithTheirStatus) {
   EXPECT_EQ(usage.Status, 2);
   EXPECT_EQ(usage.Err,
             "vorncalc: unrecognized option '--frobnicate'; usage: vorncalc [--report [--format "
-            "text|csv|json] | --explain [--format text|json] [--depth N] | --check [--strict]] "
+            "text|csv|json] | --explain [--format text|json|html] [--depth N] | --check [--strict]] "
             "[DIR]\n");
   EXPECT_EQ(usage.Out, "");
 }

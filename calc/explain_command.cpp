@@ -2,6 +2,7 @@
 
 #include "calc/calculator_state.h"
 #include "calc/explain.h"
+#include "calc/explain_html.h"
 #include "calc/explain_json.h"
 #include "calc/explain_text.h"
 #include "calc/values_check.h"
@@ -46,6 +47,7 @@ int CheckIn(void* context) {
 int RunExplain(const Command& command, std::FILE* out, std::FILE* err) {
   ExplainRun run{command, err, {}};
   if (int status = InDirectory(command.Directory, err, ExplainIn, &run)) return status;
+  if (command.Format == ReportFormat::Html) return WriteOutput(FormatExplanationHtml(run.Result), out, err);
   if (command.Format != ReportFormat::Json) {
     return WriteOutput(FormatExplanationText(run.Result), out, err);
   }

@@ -60,19 +60,6 @@ bool Cp437ByteOf(char32_t character, std::uint8_t& byte) {
 
 namespace {
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The character that starts at text[at], advancing `at` past it; U+FFFD for
 // a sequence that is not well-formed UTF-8 (overlong forms and surrogates
 // included).
@@ -105,10 +92,30 @@ char32_t NextCharacter(const std::string& text, std::size_t& at) {
 
 }  // namespace
 
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 std::string CodePage437ToUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char byte : text) AppendUtf8(GlyphOf(byte), out);
+  for (unsigned char byte : text) out += Utf8Of(GlyphOf(byte));
   return out;
 }
 

@@ -17,6 +17,9 @@ char32_t GlyphOf(std::uint8_t byte);
 // 437 lacks the character.
 bool Cp437ByteOf(char32_t character, std::uint8_t& byte);
 
+// One character in UTF-8 (up to U+10FFFF).
+std::string Utf8Of(char32_t character);
+
 // The glyphs the screen shows for the bytes of a text (GlyphOf), in UTF-8.
 std::string CodePage437ToUtf8(const std::string& text);
 

@@ -26,23 +26,7 @@ std::string Describe(char32_t character) {
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
   std::string described = std::string("character ") + code;
   if (character >= 0x20 && character != 0x7F && !(character >= 0x80 && character < 0xA0)) {
-    std::string glyph;
-    if (character < 0x80) {
-      glyph += static_cast<char>(character);
-    } else if (character < 0x800) {
-      glyph += static_cast<char>(0xC0 | (character >> 6));
-      glyph += static_cast<char>(0x80 | (character & 0x3F));
-    } else if (character < 0x10000) {
-      glyph += static_cast<char>(0xE0 | (character >> 12));
-      glyph += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-      glyph += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-      glyph += static_cast<char>(0xF0 | (character >> 18));
-      glyph += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-      glyph += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-      glyph += static_cast<char>(0x80 | (character & 0x3F));
-    }
-    described += " '" + glyph + "'";
+    described += " '" + Utf8Of(character) + "'";
   }
   return described;
 }

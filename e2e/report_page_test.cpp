@@ -1,0 +1,118 @@
+// The report page in a real browser: headless Chromium lays out the page
+// that `vorncalc --explain --format html` writes, draws it to a PNG and hands
+// back the document it built, in which the ranking's numbers and the names,
+// escaped, must stand as text.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/headless_browser.h"
+#include "e2e/tmux_session.h"
+#include "testing/scratch_directory.h"
+#include "testing/weights_writer.h"
+
+namespace {
+
+constexpr int BrowserSeconds = 90;
+const std::string Calculator = std::string(VORN_PROGRAMS_DIR) + "/vorncalc";
+const std::string Cars = std::string(VORN_SOURCE_DIR) + "/examples/cars";
+
+// Runs vorncalc with `arguments`, its standard output into `file`.
+int Vorncalc(const std::string& arguments, const std::string& file) {
+  const int status =
+      std::system((ShellQuoted(Calculator) + " " + arguments + " > " + file + " 2> vorncalc.err").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Ranked {
+  std::string Rank, Option, Score;
+};
+
+// The ranking as `vorncalc --report --format csv` gives it (plain names only).
+std::vector<Ranked> CsvRanking(const std::string& csv) {
+  std::vector<Ranked> ranking;
+  std::stringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    const std::size_t first = line.find(','), last = line.rfind(',');
+    ranking.push_back({line.substr(0, first), line.substr(first + 1, last - first - 1), line.substr(last + 1)});
+  }
+  return ranking;
+}
+
+class ReportPageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    chromium_ = FindChromium();
+    ASSERT_FALSE(chromium_.empty()) << "no chromium on PATH and no VORN_CHROMIUM: install the Debian "
+                                       "package chromium (make test does so as root)";
+  }
+
+  // The document as the browser built it from the page.
+  std::string RenderedDom(const std::string& page) {
+    const BrowserRun run = RunHeadless(chromium_, directory_.Path(), page, {"--dump-dom"}, BrowserSeconds);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    return run.Out;
+  }
+
+  ScratchDirectory directory_;
+  std::string chromium_;
+};
+
+TEST_F(ReportPageTest, TheExamplesPageIsDrawnAndHoldsTheReportsRanking) {
+  ASSERT_EQ(Vorncalc("--explain --format html " + ShellQuoted(Cars), "page.html"), 0)
+      << ReadFileBytes("vorncalc.err");
+  ASSERT_EQ(Vorncalc("--report --format csv " + ShellQuoted(Cars), "ranking.csv"), 0);
+  const std::vector<Ranked> ranking = CsvRanking(ReadFileBytes("ranking.csv"));
+  ASSERT_EQ(ranking.size(), 4u);
+
+  const BrowserRun shot = RunHeadless(chromium_, directory_.Path(), "page.html",
+                                      {"--hide-scrollbars", "--screenshot=page.png", "--window-size=800,1100"},
+                                      BrowserSeconds);
+  ASSERT_FALSE(shot.TimedOut);
+  ASSERT_EQ(shot.Status, 0) << shot.Err;
+  int width = 0, height = 0;
+  ASSERT_TRUE(PngSize("page.png", width, height)) << shot.Err;
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 1100);
+  EXPECT_GT(ReadFileBytes("page.png").size(), 30000u) << "an empty page compresses to a few kB";
+
+  const std::string dom = RenderedDom("page.html");
+  for (const Ranked& option : ranking) {
+    const std::string row = "<td class=\"rank\">" + option.Rank + "</td><td class=\"name\">" + option.Option + "</td>";
+    const std::size_t at = dom.find(row);
+    ASSERT_NE(at, std::string::npos) << row << "\n" << dom;
+    EXPECT_NE(dom.find("<td class=\"num score\">" + option.Score + "</td>", at), std::string::npos) << option.Score;
+  }
+  EXPECT_NE(dom.find("<strong>" + ranking[0].Option + "</strong> wins with " + ranking[0].Score + " points"),
+            std::string::npos);
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+}
+
+// A weights file whose names look like markup: an option "A&B", a feature
+// "<b>" and an evaluator "<i>".
+TEST_F(ReportPageTest, NamesThatLookLikeMarkupStayText) {
+  WeightsFixture fixture;
+  fixture.Options = {"A&B", "\"C\""};
+  fixture.Features = {{"<b>", "", 60, {}, {}}, {"Rest", "", 40, {}, {}}};
+  WriteFileBytes("MARKUP.WGT", WeightsFileBytes(fixture));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("<i>", {90, 20, 50, 60}));
+  WriteFileBytes("TWO.VAL", ValuesFileBytes("Two", {70, 40, 50, 50}));
+  ASSERT_EQ(Vorncalc("--explain --format html .", "page.html"), 0) << ReadFileBytes("vorncalc.err");
+  const std::string dom = RenderedDom("page.html");
+  EXPECT_EQ(dom.find("<b>"), std::string::npos) << "no element made of a name\n" << dom;
+  EXPECT_EQ(dom.find("<i>"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("&lt;b&gt;"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("&lt;i&gt;"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<td class=\"name\">A&amp;B</td>"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<td class=\"name\">\"C\"</td>"), std::string::npos) << dom;
+}
+
+}  // namespace
