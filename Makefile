@@ -23,6 +23,9 @@ ENSURE_PACKAGES = sh scripts/ensure-packages
 
 .PHONY: all test demo demo-editor bench fuzz install man-check clean packages test-packages
 
+# `make` alone builds the programs (the first rule below only checks packages).
+.DEFAULT_GOAL := all
+
 packages:
 	@$(ENSURE_PACKAGES) $(BUILD_PACKAGES)
 
@@ -59,6 +62,7 @@ demo-editor: all
 	cd $(BUILD)/demo-editor && ../vornval
 
 # Times `vorncalc --report` on a generated stress directory against `cat`,
+# and `vorncalc --explain --format json` against the report,
 # a scripted editor session on a small and a very wide tree, and vornwgt's
 # show and build on a million features and on 100,000 levels.
 bench: packages
