@@ -419,7 +419,16 @@ Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRec
   job.Slots = slots;
   job.Files = &files;
   job.Sums = &sums;
+  // Each thread keeps the own scores of the recorded features besides a
+  // file's values; where --depth records many, fewer threads keep those
+  // buffers within what the report's threads spend on values.
   job.Threads = ThreadsFor(count);
+  const double ownBytes = static_cast<double>(slots) * MaxOptions * sizeof(double);
+  const double valueBytes = static_cast<double>(panel.Sums.size()) * sizeof(std::int16_t);
+  if (ownBytes > valueBytes) {
+    const double fit = job.Threads * valueBytes / ownBytes;
+    job.Threads = std::min(job.Threads, std::max(2, static_cast<int>(fit)));
+  }
   job.FirstFailure = count;
   job.Failures.assign(count, FileFailure{});
   OnThreads(job.Threads, ReadPanelFiles, &job);
