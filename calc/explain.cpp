@@ -47,23 +47,12 @@ std::vector<Feature> FeaturesInPreorder(const FeatureNode* root, std::size_t cou
   features.reserve(count);
   std::vector<std::int32_t> ancestors;  // the feature at each depth above
   std::int64_t leaves = 0;
-  const FeatureNode* node = root;
   std::int32_t depth = 0;
-  while (node != nullptr) {
+  for (const FeatureNode* node = root; node != nullptr; node = NextInPreorder(node, depth)) {
     ancestors.resize(static_cast<std::size_t>(depth));
     const std::int32_t parent = depth > 0 ? ancestors.back() : -1;
     ancestors.push_back(static_cast<std::int32_t>(features.size()));
     features.push_back({node, parent, depth, IsLeaf(node) ? leaves++ : -1, -1, -1, node->Weight});
-    if (node->FirstChild != nullptr) {
-      node = node->FirstChild;
-      ++depth;
-      continue;
-    }
-    while (node != nullptr && node->NextSibling == nullptr) {
-      node = node->Parent;
-      --depth;
-    }
-    if (node != nullptr) node = node->NextSibling;
   }
   return features;
 }

@@ -48,20 +48,9 @@ using Visits = std::vector<Visit, LargeBlockAllocator<Visit>>;
 
 Visits PreorderVisits(const FeatureNode* root) {
   Visits order;
-  const FeatureNode* node = root;
   std::int32_t depth = 0;
-  while (node != nullptr) {
+  for (const FeatureNode* node = root; node != nullptr; node = NextInPreorder(node, depth)) {
     order.push_back({depth, node->Weight, IsLeaf(node), node->NextSibling == nullptr});
-    if (node->FirstChild != nullptr) {
-      node = node->FirstChild;
-      ++depth;
-      continue;
-    }
-    while (node != nullptr && node->NextSibling == nullptr) {
-      node = node->Parent;
-      --depth;
-    }
-    if (node != nullptr) node = node->NextSibling;
   }
   return order;
 }

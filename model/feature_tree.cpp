@@ -134,3 +134,15 @@ FeatureNode* NextInWalk(const FeatureNode* node, const FeatureNode* start) {
   }
   return nullptr;
 }
+
+const FeatureNode* NextInPreorder(const FeatureNode* node, std::int32_t& depth) {
+  if (node->FirstChild != nullptr) {
+    ++depth;
+    return node->FirstChild;
+  }
+  while (node != nullptr && node->NextSibling == nullptr) {
+    node = node->Parent;
+    --depth;
+  }
+  return node != nullptr ? node->NextSibling : nullptr;
+}

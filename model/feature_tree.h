@@ -88,3 +88,9 @@ FeatureNode* NextInPreorder(const FeatureNode* node);
 // subtree, then each following sibling of `start` with its subtree; null
 // after the last. `node` must lie in that walk. A loop, not a recursion.
 FeatureNode* NextInWalk(const FeatureNode* node, const FeatureNode* start);
+
+// The node after `node` in a pre-order walk of the whole tree (its first
+// child, else the next sibling of it or of its nearest ancestor that has
+// one), with `depth` (0 for the top level) following the links; null after
+// the last node.
+const FeatureNode* NextInPreorder(const FeatureNode* node, std::int32_t& depth);
