@@ -225,6 +225,8 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   EXPECT_EQ(json["options"], nlohmann::json::parse(R"(["A","B"])"));
   EXPECT_EQ(json["ranking"][0], nlohmann::json::parse(R"({"rank":1,"option":"A","score":70.4})"));
   EXPECT_EQ(json["ranking"][1]["score"], 45.7);
+  // Written with the report's two decimals, as --report writes them.
+  EXPECT_NE(run.Out.find(R"("option":"A","score":70.40})"), std::string::npos) << run.Out;
   const nlohmann::json& file = json["files"][0];
   EXPECT_EQ(Keys(file), (std::set<std::string>{"file", "owner", "scores", "winner", "zeros",
                                                "warnings"}));

@@ -129,17 +129,17 @@ struct Writer {
     for (const Text& name : Of.OptionNames) Names.push_back(StringOf(name));
     List("options", Of.OptionNames, [&](const Text& name) { PutText(name); });
     List("ranking", Of.Ranking, [&](const RankingEntry& entry) {
-      // The report's two decimals, as a number.
-      const double score = std::isfinite(entry.Score)
-                               ? std::strtod(TrimLeft(ScoreText(entry.Score, entry.Exact)).c_str(),
-                                             nullptr)
-                               : entry.Score;
       Put("{\"rank\":");
       PutWhole(entry.Rank);
       Put(",\"option\":");
       PutOption(entry.Option);
       Put(",\"score\":");
-      PutNumber(score);
+      // The report's two decimals, written as --report writes them (81.60).
+      if (std::isfinite(entry.Score)) {
+        Out += TrimLeft(ScoreText(entry.Score, entry.Exact));
+      } else {
+        PutNumber(entry.Score);
+      }
       Put("}");
     });
     List("files", Of.Files, [&](const FileExplanation& file) {
