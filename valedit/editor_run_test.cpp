@@ -21,6 +21,20 @@ class EditorRunTest : public EditorTest {
   static void Typed(std::vector<ScriptKey>& keys, const std::string& text) {
     for (unsigned char c : text) keys.push_back(Char(c));
   }
+  // A fresh run in a directory of the panel's weights file with A.VAL and
+  // B.VAL beside it: `keys` queued after the title and the key help.
+  static void StartBesideTwoValuesFiles(const std::string& a, const std::string& b,
+                                        const std::vector<ScriptKey>& keys) {
+    ResetSharedState();
+    ResetEditorState();
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    WriteFileBytes("A.VAL", a);
+    WriteFileBytes("B.VAL", b);
+    std::vector<ScriptKey> all = {Char(' '), Char(' ')};
+    all.insert(all.end(), keys.begin(), keys.end());
+    CaptureKeyWaitScreens();
+    QueueKeys(all);
+  }
 };
 
 // Three options; Quality has a text for each.
@@ -173,15 +187,7 @@ TEST_F(EditorRunTest, TheFirstValuesFileAndTheSaveQuestion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ResetSharedState();
-    ResetEditorState();
-    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
-    WriteFileBytes("A.VAL", a);
-    WriteFileBytes("B.VAL", b);
-    std::vector<ScriptKey> keys = {Char(' '), Char(' ')};
-    keys.insert(keys.end(), c.Keys.begin(), c.Keys.end());
-    CaptureKeyWaitScreens();
-    QueueKeys(keys);
+    StartBesideTwoValuesFiles(a, b, c.Keys);
     EXPECT_EQ(RunEditor(), 0);
     EXPECT_EQ(QueuedCodes(), 0);
     EXPECT_EQ(View.Files.ValuesFileName, "A.VAL");
@@ -220,16 +226,8 @@ TEST_F(EditorRunTest, NamedValuesFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ResetSharedState();
-    ResetEditorState();
     std::filesystem::remove("jury9.val");
-    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
-    WriteFileBytes("A.VAL", a);
-    WriteFileBytes("B.VAL", b);
-    std::vector<ScriptKey> keys = {Char(' '), Char(' ')};
-    keys.insert(keys.end(), c.Keys.begin(), c.Keys.end());
-    CaptureKeyWaitScreens();
-    QueueKeys(keys);
+    StartBesideTwoValuesFiles(a, b, c.Keys);
     EXPECT_EQ(RunEditor(c.Name), 0);
     EXPECT_EQ(QueuedCodes(), 0);
     EXPECT_EQ(View.Files.ValuesFileName, c.File);
