@@ -30,7 +30,8 @@ const KeyCase KeyCases[] = {
 };
 
 std::string EchoUnder(const std::string& locale) {
-  return "LC_ALL=" + locale + "; export LC_ALL; " + ShellQuoted(VORN_KEY_ECHO) + "; echo \"echo status $?\"";
+  return KeptOpen("LC_ALL=" + locale + "; export LC_ALL; " + ShellQuoted(VORN_KEY_ECHO) +
+                  "; echo \"echo status $?\"");
 }
 
 std::string PaneText(const TmuxSession& session) {

@@ -9,9 +9,9 @@
 #include "testing/weights_writer.h"
 
 std::string ProgramRun(const std::string& program, const std::string& name) {
-  return "stty -g > stty.before; echo before the run; sh -c 'echo $$ > " + name +
-         ".pid; exec \"$0\"' " + ShellQuoted(program) + "; status=$?; stty -g > stty.after; echo \"" +
-         name + " status $status\"; read line; echo \"typed [$line]\"";
+  return KeptOpen("stty -g > stty.before; echo before the run; sh -c 'echo $$ > " + name +
+                  ".pid; exec \"$0\"' " + ShellQuoted(program) + "; status=$?; stty -g > stty.after; echo \"" +
+                  name + " status $status\"; read line; echo \"typed [$line]\"");
 }
 
 int ProgramId(const std::string& name) {

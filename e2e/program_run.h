@@ -1,7 +1,8 @@
 // Test support: one of our programs run in a tmux pane under a shell that
 // notes the terminal's modes (stty -g) before and after the run, the
 // program's process id and its exit status, and then reads a line, so a test
-// can show that the terminal works normally again.
+// can show that the terminal works normally again. The pane then stays open
+// until the session ends.
 #pragma once
 
 #include <string>

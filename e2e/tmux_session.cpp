@@ -78,6 +78,8 @@ std::string ShellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
+std::string KeptOpen(const std::string& command) { return command + "; exec sleep 3600"; }
+
 TmuxSession::TmuxSession() {
   static std::atomic<int> counter{0};
   socket_ = "vorn-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
@@ -168,10 +170,8 @@ std::string TmuxSession::Value(const std::string& format) const {
   return WithoutTrailingNewline(Run({"display-message", "-p", "-t", "main", format}));
 }
 
-int TmuxSession::WaitForExit(int milliseconds) const {
-  if (!WaitUntil(milliseconds, [&] { return Value("#{pane_dead}") == "1"; })) return -1;
-  const std::string status = Value("#{pane_dead_status}");
-  return status.empty() ? -1 : std::atoi(status.c_str());  // empty when a signal ended it
+bool TmuxSession::WaitForEnd(int milliseconds) const {
+  return WaitUntil(milliseconds, [&] { return Value("#{pane_dead}") == "1"; });
 }
 
 void TmuxSession::Resize(int columns, int rows) const {

@@ -47,8 +47,10 @@ class TmuxSession {
   // A tmux format of the pane ("#{cursor_flag}" ...).
   std::string Value(const std::string& format) const;
 
-  // Waits for the command to end; its exit status, or -1 after the timeout.
-  int WaitForExit(int milliseconds = 10000) const;
+  // Waits for the command to end; false after the timeout. Its exit status
+  // is not offered: tmux now and then marks a pane dead without ever
+  // recording the status, so a command that matters writes its own.
+  bool WaitForEnd(int milliseconds = 10000) const;
 
   void Resize(int columns, int rows) const;
 
@@ -61,3 +63,8 @@ class TmuxSession {
 
 // A text quoted for the shell.
 std::string ShellQuoted(const std::string& text);
+
+// The shell `command` followed by a long sleep, which keeps the pane open
+// until the session ends: tmux can lose the last lines a pane writes just
+// before its process ends.
+std::string KeptOpen(const std::string& command);

@@ -57,7 +57,7 @@ TEST(WithoutTerminalTest, ScreenRunsRefuseInOneLineAndBatchRunsWork) {
 
   TmuxSession session;
   ASSERT_TRUE(session.Start("xterm-256color", directory.Path(), script));
-  ASSERT_EQ(session.WaitForExit(), 0) << "every case ended" << session.PaneText();
+  ASSERT_TRUE(session.WaitForEnd()) << "every case ended" << session.PaneText();
   for (std::size_t i = 0; i < std::size(Cases); ++i) {
     const Case& c = Cases[i];
     const std::string n = std::to_string(i);
