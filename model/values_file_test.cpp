@@ -1,7 +1,5 @@
 #include "model/values_file.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/file_size_limit.h"
 #include "testing/ordinary_user.h"
 #include "testing/program_state.h"
 #include "testing/scratch_directory.h"
@@ -232,13 +231,6 @@ TEST_F(ValuesFileTest, ReadOnlyFileLoadsOnlyForReading) {
   std::fprintf(stderr, "code %d operation %s modified %d\n", result.Code,
                result.Operation.c_str(), Loaded.Modified ? 1 : 0);
   _exit(result.Code);
-}
-
-// Writes beyond `bytes` then fail with EFBIG instead of raising a signal.
-void LimitFileSize(rlim_t bytes) {
-  signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 TEST_F(ValuesFileTest, FailedSaveLeavesTheOldFileAndReportsTheStep) {

@@ -1,8 +1,6 @@
 #include "platform/file_replace.h"
 
-#include <signal.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/file_size_limit.h"
 #include "testing/ordinary_user.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
@@ -48,13 +47,6 @@ struct stat StatusOf(const std::string& path) {
   const ReplaceResult result = ReplaceFileWith(name, bytes);
   std::fprintf(stderr, "code %d operation %s\n", result.Code, result.Operation.c_str());
   _exit(result.Code);
-}
-
-// Writes beyond `bytes` then fail with EFBIG instead of raising a signal.
-void LimitFileSize(rlim_t bytes) {
-  signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 TEST(FileReplaceTest, SymbolicLinksStayAndTheFileTheyLeadToIsWritten) {
