@@ -80,23 +80,23 @@ WeightsCommand ParseBuild(const std::vector<std::string>& arguments) {
   return command;
 }
 
-bool ReadWhole(const std::string& path, std::string& bytes, std::string& problem) {
+// The whole file at `path`; false, with the reason on `err`, when it cannot
+// be read.
+bool ReadInput(const std::string& path, std::string& bytes, std::FILE* err) {
+  const char* problem = nullptr;
   std::error_code fault;
+  std::ifstream in;
   if (std::filesystem::is_directory(path, fault)) {
     problem = std::strerror(EISDIR);
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  } else if (in.open(path, std::ios::binary); !in) {
     problem = std::strerror(errno);
-    return false;
+  } else {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) problem = "read error";
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    problem = "read error";
-    return false;
-  }
-  return true;
+  if (problem == nullptr) return true;
+  std::fprintf(err, "vornwgt: cannot read %s: %s\n", path.c_str(), problem);
+  return false;
 }
 
 int Print(std::FILE* out, const std::string& text, std::FILE* err) {
@@ -122,11 +122,7 @@ void WarnAboutValuesFiles(const WeightsCommand& command, const Outline& outline,
 
 int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   std::string yaml;
-  std::string problem;
-  if (!ReadWhole(command.Input, yaml, problem)) {
-    std::fprintf(err, "vornwgt: cannot read %s: %s\n", command.Input.c_str(), problem.c_str());
-    return 1;
-  }
+  if (!ReadInput(command.Input, yaml, err)) return 1;
   Outline outline;
   OutlineReport report;
   ReadOutline(yaml, outline, report);
@@ -168,12 +164,9 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
 
 int Show(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   std::string bytes;
-  std::string problem;
-  if (!ReadWhole(command.Input, bytes, problem)) {
-    std::fprintf(err, "vornwgt: cannot read %s: %s\n", command.Input.c_str(), problem.c_str());
-    return 1;
-  }
+  if (!ReadInput(command.Input, bytes, err)) return 1;
   Outline outline;
+  std::string problem;
   if (!OutlineOfWeightsFile(bytes, outline, problem)) {
     std::fprintf(err, "vornwgt: %s is not a weights file the programs can read: %s\n", command.Input.c_str(),
                  problem.c_str());
