@@ -17,6 +17,9 @@ struct ExactWhole {
 ExactWhole operator+(ExactWhole a, ExactWhole b);
 ExactWhole operator*(ExactWhole a, ExactWhole b);  // 0 times anything is a known 0
 
+// |a|, or none where it leaves 128 bits.
+ExactWhole Absolute(ExactWhole a);
+
 // 100 to the power `exponent` (from 0), or none past 128 bits.
 ExactWhole PowerOfHundred(int exponent);
 
@@ -34,3 +37,24 @@ bool RoundedHundredths(const ExactScore& score, WholeNumber& hundredths);
 
 // Decimal digits of a whole number, a minus sign in front of a negative one.
 std::string DecimalText(WholeNumber value);
+
+// The sum and the difference of two scores; not known where either is not
+// or the result leaves 128 bits. Scores over the same denominator (as every
+// score of one ranking is) keep it.
+ExactScore operator+(const ExactScore& a, const ExactScore& b);
+ExactScore operator-(const ExactScore& a, const ExactScore& b);
+ExactScore operator-(const ExactScore& a);
+
+// -1, 0 or 1 as a is less than, equal to or greater than b; both known.
+int CompareExact(const ExactScore& a, const ExactScore& b);
+
+// The score in lowest terms.
+ExactScore Reduced(const ExactScore& score);
+
+// The score as a fraction in lowest terms, "469/40", or its whole number,
+// "70"; empty when it is not known.
+std::string FractionText(const ExactScore& score);
+
+// The square root of the score in hundredths, rounded half away from zero;
+// false when the score is not known, negative, or too large for the test.
+bool RootHundredths(const ExactScore& square, WholeNumber& hundredths);

@@ -3,31 +3,52 @@
 #include <utility>
 
 #include "engine/calculator_state.h"
+#include "engine/score_totals.h"
+
+bool AllKnown(const ExactWhole* exact, int count) {
+  if (exact == nullptr) return false;
+  for (int i = 0; i < count; ++i) {
+    if (!exact[i].Known) return false;
+  }
+  return true;
+}
 
 void RankOptions() {
   const int count = Loaded.OptionCount;
-  for (int k = 1; k <= count; ++k) Calc.RankOrder[k] = static_cast<std::int16_t>(k);
+  // The exact averages share one denominator, so their numerators, the
+  // exact totals, compare as the averages do.
+  ExactWhole exact[MaxOptions];
+  bool useExact = count > 0;
+  for (int k = 1; k <= count; ++k) {
+    Calc.RankOrder[k] = static_cast<std::int16_t>(k);
+    exact[k - 1] = Calc.ExactTotals[k - 1];
+    useExact = useExact && ExactAverage(k).Known;
+  }
+  auto greater = [&](int j, int b) {
+    return useExact ? exact[j - 1].Value > exact[b - 1].Value
+                    : Calc.ScoreTotals[j] > Calc.ScoreTotals[b];
+  };
   for (int i = 1; i < count; ++i) {
-    double best = Calc.ScoreTotals[i];
     int b = i;
     for (int j = i + 1; j <= count; ++j) {
-      if (Calc.ScoreTotals[j] > best) {
-        best = Calc.ScoreTotals[j];
-        b = j;
-      }
+      if (greater(j, b)) b = j;
     }
     if (b != i) {
       std::swap(Calc.ScoreTotals[i], Calc.ScoreTotals[b]);
       std::swap(Calc.RankOrder[i], Calc.RankOrder[b]);
+      std::swap(exact[i - 1], exact[b - 1]);
     }
   }
 }
 
-int RankWinner(const double* scores, int count) {
+int RankWinner(const double* scores, int count, const ExactWhole* exact) {
   if (count <= 0) return 0;
+  const bool useExact = AllKnown(exact, count);
   int best = 1;
   for (int j = 2; j <= count; ++j) {
-    if (scores[j - 1] > scores[best - 1]) best = j;
+    const bool greater = useExact ? exact[j - 1].Value > exact[best - 1].Value
+                                  : scores[j - 1] > scores[best - 1];
+    if (greater) best = j;
   }
   return best;
 }

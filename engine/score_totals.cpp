@@ -87,11 +87,13 @@ void AverageScoreTotals() {
 }
 
 ExactScore ExactAverage(int option) {
-  if (option < 1 || option > MaxOptions || Calc.ValuesFileCount < 1) return {};
+  if (option < 1 || option > Plan.OptionCount || Calc.ValuesFileCount < 1) return {};
   if (!Plan.TreePresent) return {true, 0, 1};
-  const ExactWhole& total = Calc.ExactTotals[option - 1];
   const ExactWhole denominator =
       ExactWhole{true, Calc.ValuesFileCount} * PowerOfHundred(Plan.Depths);
-  if (!total.Known || !denominator.Known) return {};
-  return {true, total.Value, denominator.Value};
+  for (int i = 0; i < Plan.OptionCount; ++i) {
+    if (!Calc.ExactTotals[i].Known) return {};
+  }
+  if (!denominator.Known) return {};
+  return {true, Calc.ExactTotals[option - 1].Value, denominator.Value};
 }

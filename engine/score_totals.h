@@ -19,6 +19,8 @@ void SumValuesFiles();
 void AverageScoreTotals();
 
 // The exact average score of option `option` (1 to OptionCount) over the
-// values files summed by SumValuesFiles; not known where it does not fit
-// the whole numbers, or before any file was summed.
+// values files summed by SumValuesFiles; not known before any file was
+// summed, or where any option's does not fit the whole numbers: then every
+// option's score is shown and ranked by its real, so that a list is never
+// part exact and part real.
 ExactScore ExactAverage(int option);
