@@ -160,23 +160,32 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   for (auto item = ordered.begin(); item != ordered.end(); ++item) top.push_back(item.key());
   const nlohmann::json json = nlohmann::json::parse(run.Out);
   EXPECT_EQ(top, (std::vector<std::string>{"options", "ranking", "files", "contributions",
-                                            "spread", "margin", "leave_one_out",
+                                            "spread", "margin", "margin_exact", "leave_one_out",
                                             "weight_changes", "value_changes"}));
   EXPECT_EQ(json["options"], nlohmann::json::parse(R"(["A","B"])"));
-  EXPECT_EQ(json["ranking"][0], nlohmann::json::parse(R"({"rank":1,"option":"A","score":70.4})"));
+  EXPECT_EQ(json["ranking"][0],
+            nlohmann::json::parse(R"({"rank":1,"option":"A","score":70.4,"score_exact":"352/5"})"));
   EXPECT_EQ(json["ranking"][1]["score"], 45.7);
   // Written with the report's two decimals, as --report writes them.
-  EXPECT_NE(run.Out.find(R"("option":"A","score":70.40})"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(R"("option":"A","score":70.40,)"), std::string::npos) << run.Out;
   const nlohmann::json& file = json["files"][0];
-  EXPECT_EQ(Keys(file), (std::set<std::string>{"file", "owner", "scores", "winner", "zeros",
-                                               "warnings"}));
+  EXPECT_EQ(Keys(file), (std::set<std::string>{"file", "owner", "scores", "scores_exact", "winner",
+                                               "zeros", "warnings"}));
   EXPECT_EQ(file["scores"][0].get<double>(), 68.8);  // 40.8 + 28, as the walk adds them
+  EXPECT_EQ(file["scores_exact"], nlohmann::json::parse(R"(["344/5","207/5"])"));
   EXPECT_EQ(file["zeros"], nlohmann::json::parse("[0,1]"));
   EXPECT_EQ(json["contributions"].size(), 4u);  // Cost, Price, Upkeep, Quality
   EXPECT_EQ(json["contributions"][1]["path"], nlohmann::json::parse(R"(["Cost","Price"])"));
-  EXPECT_EQ(Keys(json["contributions"][1]), (std::set<std::string>{"path", "weight", "scores"}));
-  EXPECT_EQ(Keys(json["spread"][0]), (std::set<std::string>{"option", "min", "max", "mean", "sd"}));
+  EXPECT_EQ(Keys(json["contributions"][1]),
+            (std::set<std::string>{"path", "weight", "scores", "scores_exact"}));
+  // Price: 70 x (80 + 60) / 2 / 100 x 60 / 100 = 29.4 for A.
+  EXPECT_EQ(json["contributions"][1]["scores_exact"][0], "147/5");
+  EXPECT_EQ(Keys(json["spread"][0]), (std::set<std::string>{"option", "min", "max", "mean", "sd",
+                                                            "min_exact", "max_exact", "mean_exact",
+                                                            "variance_exact"}));
   EXPECT_NEAR(json["spread"][0]["sd"].get<double>(), 1.6, 1e-12);  // 68.8 and 72.0
+  EXPECT_EQ(json["spread"][0]["variance_exact"], "64/25");
+  EXPECT_EQ(json["margin_exact"], "247/10");
   // Unrounded, all its digits: the averages of the file scores as the
   // engine adds them, one minus the other.
   const nlohmann::json& second = json["files"][1];
@@ -194,6 +203,7 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   const nlohmann::json one =
       nlohmann::json::parse(RunVorncalc({"--explain", "--format", "json", "single"}).Out);
   EXPECT_TRUE(one["margin"].is_null());
+  EXPECT_TRUE(one["margin_exact"].is_null());
   EXPECT_TRUE(one["weight_changes"].empty());
   EXPECT_TRUE(one["leave_one_out"].empty());
 }

@@ -22,8 +22,10 @@ const Contribution* ContributionOf(const Explanation& explanation, const Feature
   return nullptr;
 }
 
-std::string MarginText(double margin) {
-  if (margin > 0 && Number(margin) == "0.00") return "less than 0.01 points";
+const Figure Zero(0, {true, 0, 1});
+
+std::string MarginText(const Figure& margin) {
+  if (Below(Zero, margin) && Number(margin) == "0.00") return "less than 0.01 points";
   return Number(margin) + " points";
 }
 
@@ -36,7 +38,7 @@ std::string Verdict(const Explanation& explanation) {
   }
   const std::string second = "<strong>" + OptionHtml(explanation, ranking[1].Option) + "</strong>";
   std::string out;
-  if (Number(explanation.Margin) == "0.00" && explanation.Margin <= 0) {
+  if (Number(explanation.Margin) == "0.00" && !Below(Zero, explanation.Margin)) {
     out = first + " and " + second + " are tied at " + ScoreHtml(ranking[0]) + " points; " +
           first + " is ranked first.";
   } else {
@@ -46,13 +48,14 @@ std::string Verdict(const Explanation& explanation) {
   if (!explanation.Separating.empty()) {
     out += " <strong>" + PathHtml(explanation.Separating) + "</strong> separates them most";
     if (const Contribution* feature = ContributionOf(explanation, explanation.Separating)) {
-      const double lead = ScoreOf(feature->Scores, ranking[0].Option) -
+      const Figure lead = ScoreOf(feature->Scores, ranking[0].Option) -
                           ScoreOf(feature->Scores, ranking[1].Option);
-      if (lead < 0) {
+      const bool ahead = Below(Zero, explanation.Margin);
+      if (Below(lead, Zero)) {
         out += ", by " + Number(-lead) + " points in favour of " + second;
-      } else if (explanation.Margin > 0 && lead <= explanation.Margin) {
+      } else if (ahead && !Below(explanation.Margin, lead)) {
         out += ": " + Number(lead) + " of the " + Number(explanation.Margin) + " points between them";
-      } else if (explanation.Margin > 0) {
+      } else if (ahead) {
         out += ": " + Number(lead) + " points, more than the " + Number(explanation.Margin) +
                " between them";
       }

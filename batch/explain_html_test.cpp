@@ -93,9 +93,9 @@ TEST(ExplanationPageTest, LongOptionNamesMayBreakInColumnHeadings) {
 // and no coordinate of the drawing that is not a number.
 TEST(ExplanationPageTest, EveryPageIsSelfContainedAndDrawsOnlyFiniteFigures) {
   Explanation infinite = OutOfRangeRecord();
-  infinite.Ranking[2].Score = -INFINITY;
-  infinite.Files[0].Scores[1] = NAN;
-  infinite.Contributions[1].Scores[0] = INFINITY;
+  infinite.Ranking[2].Score = Figure(-INFINITY);
+  infinite.Files[0].Scores[1] = Figure(NAN);
+  infinite.Contributions[1].Scores[0] = Figure(INFINITY);
   const std::vector<Explanation> records = {RankedOptionsRecord(0), RankedOptionsRecord(1),
                                             RankedOptionsRecord(9), OutOfRangeRecord(), CarsRecord(),
                                             infinite, Explanation()};
@@ -190,7 +190,7 @@ TEST(ExplanationPageTest, MoreTopLevelFeaturesThanColoursShareOneGreyPart) {
   record.Contributions.clear();
   for (int k = 1; k <= 12; ++k) {
     const double share = k == 5 ? 0.5 : k;  // F5 is the smallest, then F1 and F2
-    record.Contributions.push_back({{"F" + std::to_string(k)}, 1, 8, {share, share / 2}});
+    record.Contributions.push_back({{"F" + std::to_string(k)}, 1, 8, Reals({share, share / 2})});
   }
   const std::string legend = Between(FormatExplanationHtml(record), "<ul class=\"legend\">", "</ul>");
   for (const char* kept : {"F3", "F4", "F6", "F7", "F8", "F9", "F10", "F11", "F12"}) {
@@ -229,8 +229,8 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
   };
   for (const Case& c : cases) {
     Explanation record = CarsRecord();
-    record.Ranking[1].Score = c.Second;
-    record.Margin = c.Margin;
+    record.Ranking[1].Score = Figure(c.Second);
+    record.Margin = Figure(c.Margin);
     EXPECT_TRUE(Has(FormatExplanationHtml(record), c.Expected)) << c.Expected;
   }
 
@@ -249,9 +249,8 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
 // report shows for it, rounded from the exact fraction where that is known.
 TEST(ExplanationPageTest, RankingScoresAreTheReportsTexts) {
   Explanation record = CarsRecord();
-  record.Ranking[0].Score = 76.525;
-  record.Ranking[0].Exact = {true, 76525, 1000};
-  record.Ranking[1].Score = 76.525;
+  record.Ranking[0].Score = Figure(76.525, {true, 76525, 1000});
+  record.Ranking[1].Score = Figure(76.525);
   const std::string page = FormatExplanationHtml(record);
   EXPECT_TRUE(Has(page, "<td class=\"name\">Brisa Estate</td><td class=\"plot\">"));
   EXPECT_TRUE(Has(page, "</svg></td><td class=\"num score\">76.53</td></tr><tr><td class=\"rank\">2</td>"));

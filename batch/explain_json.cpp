@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/score_text.h"
+#include "engine/figure.h"
 #include "engine/work_sharing.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -21,9 +21,9 @@ using Json = nlohmann::ordered_json;
 // A number in full; JSON has none for infinity or NaN.
 Json Number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
-Json Numbers(const std::vector<double>& values) {
+Json Numbers(const std::vector<Figure>& figures) {
   Json list = Json::array();
-  for (double value : values) list.push_back(Number(value));
+  for (const Figure& figure : figures) list.push_back(Number(figure.Real));
   return list;
 }
 
@@ -58,7 +58,27 @@ struct Writer {
     Out.append(digits, end.ptr);
   }
   void PutNumber(double value) { Out += Dump(Number(value)); }
-  void PutNumbers(const std::vector<double>& values) { Out += Dump(Numbers(values)); }
+  void PutNumber(const Figure& figure) { PutNumber(figure.Real); }
+  void PutNumbers(const std::vector<Figure>& figures) { Out += Dump(Numbers(figures)); }
+  // A figure's exact value as a fraction string, null where out of range.
+  void PutExact(const Figure& figure) {
+    const std::string fraction = FractionText(figure);
+    if (fraction.empty()) {
+      Out += "null";
+    } else {
+      Out += '"';
+      Out += fraction;
+      Out += '"';
+    }
+  }
+  void PutExacts(const std::vector<Figure>& figures) {
+    Out += '[';
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+      if (k > 0) Out += ',';
+      PutExact(figures[k]);
+    }
+    Out += ']';
+  }
   void PutOption(int option) {
     if (option < 1 || option > static_cast<int>(Names.size())) {
       Out += "null";
@@ -134,11 +154,13 @@ struct Writer {
       PutOption(entry.Option);
       Put(",\"score\":");
       // The report's two decimals, written as --report writes them (81.60).
-      if (std::isfinite(entry.Score)) {
-        Out += TrimLeft(ScoreText(entry.Score, entry.Exact));
+      if (std::isfinite(entry.Score.Real)) {
+        Out += FigureText(entry.Score);
       } else {
         PutNumber(entry.Score);
       }
+      Put(",\"score_exact\":");
+      PutExact(entry.Score);
       Put("}");
     });
     List("files", Of.Files, [&](const FileExplanation& file) {
@@ -148,6 +170,8 @@ struct Writer {
       PutText(file.Owner);
       Put(",\"scores\":");
       PutNumbers(file.Scores);
+      Put(",\"scores_exact\":");
+      PutExacts(file.Scores);
       Put(",\"winner\":");
       PutOption(file.Winner);
       Put(",\"zeros\":");
@@ -166,6 +190,8 @@ struct Writer {
       PutWhole(c.Weight);
       Put(",\"scores\":");
       PutNumbers(c.Scores);
+      Put(",\"scores_exact\":");
+      PutExacts(c.Scores);
       Put("}");
     });
     List("spread", Of.Spread, [&](const OptionSpread& s) {
@@ -179,10 +205,20 @@ struct Writer {
       PutNumber(s.Mean);
       Put(",\"sd\":");
       PutNumber(s.StandardDeviation);
+      Put(",\"min_exact\":");
+      PutExact(s.Min);
+      Put(",\"max_exact\":");
+      PutExact(s.Max);
+      Put(",\"mean_exact\":");
+      PutExact(s.Mean);
+      Put(",\"variance_exact\":");
+      PutExact(s.StandardDeviation);
       Put("}");
     });
     Key("margin");
     PutNumber(Of.Margin);
+    Key("margin_exact");
+    PutExact(Of.Margin);
     List("leave_one_out", Of.LeftOut, [&](const LeaveOneOut& l) {
       Put("{\"file\":");
       PutName(l.File);

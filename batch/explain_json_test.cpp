@@ -24,8 +24,9 @@ class ExplainJsonTest : public CalcTest {};
 // A race that many weights can turn: options A and B, leaves of weight 1
 // that favour A or B by two points each, one more that favours A by five.
 // Raising any B leaf to weight 4 turns it (no weight makes a tie), so there
-// are thousands of weight changes; no single value can turn it. The files
-// come in two groups of copies and one holds values out of range.
+// are thousands of weight changes. The files come in two groups of copies
+// and one holds values out of range; A leads by 128 value points in all,
+// so the one value that can turn it is one of those: A's 150 lowered to 21.
 TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads) {
   constexpr int ForB = 4200;
   WeightsFixture weights;
@@ -71,7 +72,13 @@ TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads)
   EXPECT_EQ(std::count_if(one.WeightChanges.begin(), one.WeightChanges.end(),
                           [](const WeightChange& w) { return w.NewWeight == 4; }),
             ForB);
-  EXPECT_TRUE(one.ValueChanges.empty());
+  ASSERT_EQ(one.ValueChanges.size(), 1u);
+  EXPECT_EQ(one.ValueChanges[0].File, "R17.VAL");
+  EXPECT_EQ(PathText(one.ValueChanges[0].Path), "L3");
+  EXPECT_EQ(one.ValueChanges[0].Option, 1);
+  EXPECT_EQ(one.ValueChanges[0].Value, 150);
+  EXPECT_EQ(one.ValueChanges[0].NewValue, 21);
+  EXPECT_EQ(one.ValueChanges[0].Winner, 2);
   // Copies are found across threads, each of the first file with its values.
   auto copyOf = [&](int f) {
     for (const std::string& warning : one.Files[static_cast<std::size_t>(f)].Warnings) {

@@ -16,8 +16,8 @@ constexpr int NumberWidth = 8;
 // Weight changes listed in the text; JSON has them all.
 constexpr std::size_t WeightChangesShown = 15;
 
-// A score with the report's two decimals, without its blanks.
-std::string Number(double value) { return TrimLeft(ScoreText(value)); }
+// A figure with the report's two decimals, without blanks.
+std::string Number(const Figure& figure) { return FigureText(figure); }
 
 // "#3": the option's column in the tables.
 std::string OptionNumber(std::size_t option) {
@@ -59,9 +59,9 @@ struct Page {
   }
 };
 
-std::vector<std::string> Numbers(const std::vector<double>& values) {
+std::vector<std::string> Numbers(const std::vector<Figure>& figures) {
   std::vector<std::string> numbers;
-  for (double value : values) numbers.push_back(Number(value));
+  for (const Figure& figure : figures) numbers.push_back(Number(figure));
   return numbers;
 }
 
@@ -69,7 +69,7 @@ void RankingSection(Page& page) {
   const Explanation& e = page.Of;
   page.Add("Ranking");
   for (const RankingEntry& entry : e.Ranking) {
-    page.Add(ReportLine(page.Name(entry.Option), entry.Score, entry.Exact));
+    page.Add(ReportLine(page.Name(entry.Option), entry.Score.Real, entry.Score.Exact));
   }
   if (e.Ranking.size() >= 2) {
     page.Wrapped(page.Name(e.Ranking[0].Option) + " leads " + page.Name(e.Ranking[1].Option) +
@@ -110,18 +110,18 @@ void ContributionsSection(Page& page) {
                "under each feature its parts add up to it, the top level to the score)",
                2, 1);
   page.OptionHeader();
-  std::vector<double> total(e.OptionNames.size(), 0.0);
+  std::vector<Figure> total(e.OptionNames.size(), Figure(0, {true, 0, 1}));
   for (const Contribution& c : e.Contributions) {
     page.NumberRow(Spaces(2 * c.Depth) + c.Path.back() + " (" + std::to_string(c.Weight) + ")",
                    Numbers(c.Scores));
     if (c.Depth == 1) {
-      for (std::size_t i = 0; i < total.size(); ++i) total[i] += c.Scores[i];
+      for (std::size_t i = 0; i < total.size(); ++i) total[i] = total[i] + c.Scores[i];
     }
   }
   page.NumberRow("  top level together", Numbers(total));
   if (!e.Separating.empty() && e.Ranking.size() >= 2) {
     const int first = e.Ranking[0].Option, second = e.Ranking[1].Option;
-    double gap = 0;
+    Figure gap;
     for (const Contribution& c : e.Contributions) {
       if (c.Path == e.Separating) {
         gap = c.Scores[static_cast<std::size_t>(first - 1)] -

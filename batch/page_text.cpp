@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/score_text.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 
@@ -64,9 +63,9 @@ std::string PlainHtml(const std::string& text) {
   return EscapeHtml(IsPlainUtf8(text) ? text : CodePage437ToUtf8(text));
 }
 
-std::string Number(double value) { return TrimLeft(ScoreText(value)); }
+std::string Number(const Figure& figure) { return FigureText(figure); }
 
-std::string ScoreHtml(const RankingEntry& entry) { return TrimLeft(ScoreText(entry.Score, entry.Exact)); }
+std::string ScoreHtml(const RankingEntry& entry) { return FigureText(entry.Score); }
 
 std::string PathHtml(const FeaturePath& path) {
   std::string out;
@@ -82,8 +81,8 @@ std::string OptionHtml(const Explanation& explanation, int option) {
   return NameHtml(explanation.OptionNames[option - 1]);
 }
 
-double ScoreOf(const std::vector<double>& scores, int option) {
-  if (option < 1 || option > static_cast<int>(scores.size())) return 0;
+Figure ScoreOf(const std::vector<Figure>& scores, int option) {
+  if (option < 1 || option > static_cast<int>(scores.size())) return Figure(0, {true, 0, 1});
   return scores[option - 1];
 }
 

@@ -20,8 +20,9 @@ bool IsPlainUtf8(const std::string& text);
 // read as code page 437 like the names, so every byte shows as a glyph.
 std::string PlainHtml(const std::string& text);
 
-// Every figure of the page with the report's two decimals and rounding.
-std::string Number(double value);
+// Every figure of the page with the report's two decimals and rounding,
+// from its exact value where it is known.
+std::string Number(const Figure& figure);
 
 // An option's averaged score exactly as the ranked report shows it.
 std::string ScoreHtml(const RankingEntry& entry);
@@ -33,7 +34,7 @@ std::string PathHtml(const FeaturePath& path);
 std::string OptionHtml(const Explanation& explanation, int option);
 
 // Entry `option` (1-based) of a list in option order; 0 when it is missing.
-double ScoreOf(const std::vector<double>& scores, int option);
+Figure ScoreOf(const std::vector<Figure>& scores, int option);
 
 // The value, or 0 where it is not finite.
 double Finite(double value);

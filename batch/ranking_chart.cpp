@@ -21,7 +21,7 @@ const char* const OtherColour = "#bab0ac";  // the tenth colour, unused when par
 struct Segment {
   std::string LabelHtml;
   const char* Colour;
-  std::vector<double> Scores;  // option order
+  std::vector<Figure> Scores;  // option order
 };
 
 std::vector<const Contribution*> TopLevel(const Explanation& explanation) {
@@ -34,7 +34,7 @@ std::vector<const Contribution*> TopLevel(const Explanation& explanation) {
 
 double LargestShare(const Contribution& contribution) {
   double largest = 0;
-  for (double score : contribution.Scores) largest = std::max(largest, std::fabs(Finite(score)));
+  for (const Figure& score : contribution.Scores) largest = std::max(largest, std::fabs(Finite(score.Real)));
   return largest;
 }
 
@@ -54,18 +54,19 @@ std::vector<Segment> Segments(const Explanation& explanation) {
     for (std::size_t k = PaletteSize - 1; k < order.size(); ++k) own[order[k]] = false;
   }
   std::vector<Segment> segments;
-  Segment other{"", OtherColour, std::vector<double>(options, 0)};
+  Segment other{"", OtherColour, std::vector<Figure>(options, Figure(0, {true, 0, 1}))};
   std::size_t others = 0;
   for (std::size_t k = 0; k < top.size(); ++k) {
-    std::vector<double> scores(options, 0);
+    std::vector<Figure> scores(options, Figure(0, {true, 0, 1}));
     for (std::size_t o = 0; o < options && o < top[k]->Scores.size(); ++o) {
-      scores[o] = Finite(top[k]->Scores[o]);
+      const Figure& score = top[k]->Scores[o];
+      scores[o] = std::isfinite(score.Real) ? score : Figure(0);
     }
     if (own[k]) {
       const std::string label = NameHtml(top[k]->Path.empty() ? Text() : top[k]->Path.back());
       segments.push_back({label, Palette[segments.size()], std::move(scores)});
     } else {
-      for (std::size_t o = 0; o < options; ++o) other.Scores[o] += scores[o];
+      for (std::size_t o = 0; o < options; ++o) other.Scores[o] = other.Scores[o] + scores[o];
       ++others;
     }
   }
@@ -92,17 +93,17 @@ Axis ChartAxis(const Explanation& explanation, const std::vector<Segment>& segme
     high = std::max(high, value);
   };
   for (const RankingEntry& entry : explanation.Ranking) {
-    include(entry.Score);
+    include(entry.Score.Real);
     double below = 0, above = 0;
     for (const Segment& segment : segments) {
-      const double part = ScoreOf(segment.Scores, entry.Option);
+      const double part = ScoreOf(segment.Scores, entry.Option).Real;
       (part < 0 ? below : above) += part;
     }
     include(below);
     include(above);
   }
   for (const FileExplanation& file : explanation.Files) {
-    for (double score : file.Scores) include(score);
+    for (const Figure& score : file.Scores) include(score.Real);
   }
   Axis axis;
   const double range = high - low;
@@ -161,9 +162,10 @@ std::string BarSvg(const Explanation& explanation, const std::vector<Segment>& s
   out += TickLines(axis, height);
   double above = 0, below = 0;
   for (const Segment& segment : segments) {
-    const double part = ScoreOf(segment.Scores, entry.Option);
+    const Figure figure = ScoreOf(segment.Scores, entry.Option);
+    const double part = figure.Real;
     if (part == 0) continue;
-    const std::string title = segment.LabelHtml + ": " + Number(part);
+    const std::string title = segment.LabelHtml + ": " + Number(figure);
     if (part > 0) {
       out += Rect(axis.X(above), axis.X(above + part) - axis.X(above), 4, 17,
                   "fill=\"" + std::string(segment.Colour) + "\"", title);
@@ -176,20 +178,21 @@ std::string BarSvg(const Explanation& explanation, const std::vector<Segment>& s
       below += part;
     }
   }
-  if (segments.empty() && std::isfinite(entry.Score)) {
-    const double from = std::min(0.0, entry.Score), to = std::max(0.0, entry.Score);
+  if (segments.empty() && std::isfinite(entry.Score.Real)) {
+    const double from = std::min(0.0, entry.Score.Real), to = std::max(0.0, entry.Score.Real);
     out += Rect(axis.X(from), axis.X(to) - axis.X(from), 4, 17, "fill=\"#7a8899\"",
                 ScoreHtml(entry));
   }
   double lowest = INFINITY, highest = -INFINITY;
   std::string dots;
   for (const FileExplanation& file : explanation.Files) {
-    const double score = ScoreOf(file.Scores, entry.Option);
+    const Figure figure = ScoreOf(file.Scores, entry.Option);
+    const double score = figure.Real;
     if (!std::isfinite(score)) continue;
     lowest = std::min(lowest, score);
     highest = std::max(highest, score);
     dots += "<circle class=\"dot\" cx=\"" + Fixed(axis.X(score), 2) + "\" cy=\"29\" r=\"3.4\"><title>" +
-            PlainHtml(file.File) + ": " + Number(score) + "</title></circle>";
+            PlainHtml(file.File) + ": " + Number(figure) + "</title></circle>";
   }
   if (lowest <= highest) {
     out += "<line class=\"range\" x1=\"" + Fixed(axis.X(lowest), 2) + "\" x2=\"" +

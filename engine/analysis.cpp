@@ -22,11 +22,18 @@ void FormLines(Analysis& analysis) {
   }
   analysis.InnerSums.assign(static_cast<std::size_t>(inners) * options, 0.0);
   analysis.AbsoluteInner.assign(count, 0.0);
+  analysis.SubtreeLeaves.assign(count, 0);
   double magnitude = 0;
   // Children come before their parent in reverse pre-order.
   for (std::size_t f = count; f-- > 0;) {
     const Feature& feature = features[f];
-    if (feature.Leaf >= 0) analysis.AbsoluteInner[f] = analysis.Files.LargestValue;
+    if (feature.Leaf >= 0) {
+      analysis.AbsoluteInner[f] = analysis.Files.LargestValue;
+      analysis.SubtreeLeaves[f] = 1;
+    }
+    if (feature.Parent >= 0) {
+      analysis.SubtreeLeaves[static_cast<std::size_t>(feature.Parent)] += analysis.SubtreeLeaves[f];
+    }
     const double weight = feature.Weight;
     const double absolute = std::fabs(weight) * analysis.AbsoluteInner[f] / 100;
     if (feature.Parent < 0) {

@@ -42,11 +42,13 @@ struct Panel {
   std::vector<std::int64_t> WideSums;
   int LargestValue = 0;  // the largest |value| of any file
   ExactWhole ExactTotals[MaxOptions];  // the files' exact scores, added up
+  // Per file and option: the file's exact score in units of 1 / 100^Depths.
+  std::vector<ExactWhole> FileExact;
 
-  double Sum(std::size_t cell) const {
-    const double narrow = Sums[cell];
-    return WideSums.empty() ? narrow : static_cast<double>(WideSums[cell] + Sums[cell]);
+  std::int64_t WholeSum(std::size_t cell) const {
+    return WideSums.empty() ? Sums[cell] : WideSums[cell] + Sums[cell];
   }
+  double Sum(std::size_t cell) const { return static_cast<double>(WholeSum(cell)); }
 };
 
 // The run-time error report for a file that cannot be read, as the report's
@@ -73,8 +75,39 @@ struct Analysis {
   std::vector<double> InnerSums;
   std::vector<std::int32_t> InnerOf;  // per feature: its row in InnerSums, -1 for a leaf
   std::vector<double> AbsoluteInner;  // per feature: bound of its |mean children's sum| or |value|
+  std::vector<std::int64_t> SubtreeLeaves;  // per feature: the leaves at or below it
   std::int64_t Operations = 0;
   double Magnitude = 0;          // bound of every |score| and |term| sum
+
+  // The same forms in whole numbers, where the ranking compared exact
+  // fractions (ExactRanking). Every exact score of the panel is a whole
+  // number over Denominator (files x 100^Depths):
+  //   a feature's contribution = weight x ExactReach x inner sum,
+  // where ExactReach is the product of the weights above the feature and
+  // the inner sum is the leaf's sum of values over the files x
+  // LevelScale[depth], or an inner feature's sum of weight x inner sum over
+  // its children; the top level's contributions add up to ExactTotals.
+  bool ExactRanking = false;
+  WholeNumber Denominator = 1;
+  WholeNumber FileDenominator = 1;   // 100^Depths, of one file's scores
+  ExactWhole ExactTotals[MaxOptions];  // option order
+  std::vector<ExactWhole> LevelScale;  // per depth: 100^(Depths - 1 - depth)
+  // Per inner feature (in the order of InnerOf): ExactReach, the bound of
+  // |inner sum| per unit of value (the sum of |weight x bound| over its
+  // children, LevelScale for a leaf), and the inner sums, option 1 first.
+  std::vector<ExactWhole> InnerReach;
+  std::vector<ExactWhole> InnerBound;
+  std::vector<WholeNumber> ExactInnerSums;
+  std::vector<bool> ExactInnerKnown;  // per inner feature: all its inner sums fit
+  ExactWhole TotalBound;  // the sum of |weight x bound| over the top level
+
+  // The exact forms of one feature, leaf or inner; not Known where out of
+  // range or where the ranking is not exact.
+  ExactWhole ExactReachOf(std::size_t feature) const;
+  ExactWhole ExactInnerOf(std::size_t feature, int option) const;
+  ExactWhole ExactBoundOf(std::size_t feature) const;
+  // A figure over Denominator: the real beside its exact value.
+  Figure AverageFigure(double real, const ExactWhole& numerator) const;
 
   // The mean children's sum of an inner feature, or the mean value of a leaf.
   double Inner(std::size_t feature, int option) const {
@@ -91,6 +124,9 @@ struct Analysis {
 // Fills in the reach, the inner sums and the rounding bounds of the lines.
 void FormLines(Analysis& analysis);
 
+// Fills in the exact forms of the lines where the ranking is exact.
+void FormExactLines(Analysis& analysis);
+
 // Features and candidates are shared out to threads in chunks of this many.
 constexpr std::size_t WeightChunk = 1024;
 
@@ -102,10 +138,10 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
 std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistics& statistics);
 
 // Each recorded feature's averaged contribution to every option's score.
-std::vector<Contribution> Contributions(const Analysis& analysis, const Panel& panel);
+std::vector<Contribution> Contributions(const Analysis& analysis);
 
 // The file scores' minimum, maximum, mean and standard deviation per option.
-std::vector<OptionSpread> Spread(const Panel& panel, const std::vector<double>& averages);
+std::vector<OptionSpread> Spread(const Analysis& analysis, const std::vector<FileExplanation>& files);
 
 // The winner with each file left out.
-std::vector<LeaveOneOut> LeftOut(const Panel& panel);
+std::vector<LeaveOneOut> LeftOut(const Analysis& analysis);

@@ -3,22 +3,27 @@
 
 #include "engine/values_check.h"
 
-std::vector<Contribution> Contributions(const Analysis& analysis, const Panel& panel) {
+// The real is the feature's own scores as the walk added them, averaged and
+// taken through the weights above it (the reach); the exact value is
+// weight x reach x inner sum over the panel's denominator.
+std::vector<Contribution> Contributions(const Analysis& analysis) {
   std::vector<Contribution> contributions;
+  const Panel& panel = analysis.Files;
   const int options = Plan.OptionCount;
   const double files = static_cast<double>(panel.Names.size());
-  for (const Feature& feature : analysis.Features) {
+  for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
+    const Feature& feature = analysis.Features[f];
     if (feature.Slot < 0) continue;
     Contribution contribution;
     contribution.Path = PathOf(feature.Node);
     contribution.Depth = feature.Depth + 1;
-    contribution.Weight = feature.Node->Weight;
+    contribution.Weight = feature.Weight;
+    const ExactWhole share = ExactWhole{true, feature.Weight} * analysis.ExactReachOf(f);
     for (int i = 0; i < options; ++i) {
-      double share = panel.OwnSums[static_cast<std::size_t>(feature.Slot) * MaxOptions + i] / files;
-      for (const FeatureNode* above = feature.Node->Parent; above != nullptr; above = above->Parent) {
-        share = share * above->Weight / 100;
-      }
-      contribution.Scores.push_back(share);
+      const double own = panel.OwnSums[static_cast<std::size_t>(feature.Slot) * MaxOptions + i] / files;
+      const double real = feature.Depth == 0 ? own : own * analysis.Reach[f];
+      contribution.Scores.push_back(
+          analysis.AverageFigure(real, share * analysis.ExactInnerOf(f, i)));
     }
     contributions.push_back(std::move(contribution));
   }

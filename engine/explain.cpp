@@ -50,31 +50,38 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
   RankOptions();
   for (int k = 1; k <= options; ++k) {
     const int option = Calc.RankOrder[k];
-    explanation.Ranking.push_back({k, option, Calc.ScoreTotals[k], ExactAverage(option)});
+    explanation.Ranking.push_back({k, option, Figure(Calc.ScoreTotals[k], ExactAverage(option))});
   }
   analysis.Winner = options > 0 ? Calc.RankOrder[1] : 0;
+  // Every option's exact average is known, or none is.
+  analysis.ExactRanking = options > 0 && ExactAverage(1).Known;
+  if (Plan.TreePresent) {
+    FormLines(analysis);
+    FormExactLines(analysis);
+  }
 
-  explanation.Contributions = Contributions(analysis, panel);
+  explanation.Contributions = Contributions(analysis);
   if (options >= 2) {
-    const int first = Calc.RankOrder[1] - 1, second = Calc.RankOrder[2] - 1;
-    double widest = 0;
+    const std::size_t first = static_cast<std::size_t>(Calc.RankOrder[1] - 1);
+    const std::size_t second = static_cast<std::size_t>(Calc.RankOrder[2] - 1);
+    Figure widest(0, {true, 0, 1});
     for (const Contribution& contribution : explanation.Contributions) {
       if (contribution.Depth != 1) continue;
-      const double gap = contribution.Scores[first] - contribution.Scores[second];
-      if (gap > widest) {
+      const Figure gap = contribution.Scores[first] - contribution.Scores[second];
+      if (Below(widest, gap)) {
         widest = gap;
         explanation.Separating = contribution.Path;
       }
     }
   }
-  explanation.Spread = Spread(panel, analysis.Averages);
+  explanation.Spread = Spread(analysis, explanation.Files);
   for (const FileExplanation& file : explanation.Files) {
     if (file.Winner != analysis.Winner) explanation.Dissenting.push_back(file.File);
   }
-  explanation.Margin = options >= 2 ? Calc.ScoreTotals[1] - Calc.ScoreTotals[2] : NotANumber;
-  explanation.LeftOut = LeftOut(panel);
+  explanation.Margin = options >= 2 ? explanation.Ranking[0].Score - explanation.Ranking[1].Score
+                                    : Figure(NotANumber);
+  explanation.LeftOut = LeftOut(analysis);
   if (options >= 2 && Plan.TreePresent) {
-    FormLines(analysis);
     explanation.WeightChanges = WeightChanges(analysis, counts);
     explanation.ValueChanges = ValueChanges(analysis, counts);
   }

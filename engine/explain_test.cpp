@@ -95,16 +95,18 @@ Explanation ExplainCurrentDirectory(int depth) {
 }
 
 // The engine's winner for these values with the loaded tree as it stands now:
-// each file scored by the plan, the scores summed in file order, averaged
-// and ranked.
+// each file scored by the plan, the scores and exact scores summed in file
+// order, averaged and ranked.
 int EngineWinnerOf(const std::vector<std::vector<std::int16_t>>& files) {
   const ScoringPlan plan = MakeScoringPlan(Loaded.TreeRoot, Loaded.OptionCount);
   ScoringScratch scratch;
   for (int i = 1; i <= Loaded.OptionCount; ++i) Calc.ScoreTotals[i] = 0;
+  for (ExactWhole& total : Calc.ExactTotals) total = ExactWhole{};
   for (const std::vector<std::int16_t>& values : files) {
     const ScoreArray scores = ScoreChain(plan, values.data(), scratch);
     for (int i = 1; i <= Loaded.OptionCount; ++i) {
       Calc.ScoreTotals[i] = scores[i] + Calc.ScoreTotals[i];
+      Calc.ExactTotals[i - 1] = Calc.ExactTotals[i - 1] + scratch.Exact[i - 1];
     }
   }
   Calc.ValuesFileCount = static_cast<std::int32_t>(files.size());
@@ -154,10 +156,10 @@ TEST_F(ExplainTest, OwnScoresAreTheDoublesTheScoringSums) {
     const ScoreArray plain = ScoreChain(Plan, panel.Files[0].data(), scratch);
     for (int i = 0; i < 3; ++i) {
       double sum = -0.0;
-      for (std::size_t c = e.Contributions.size(); c-- > 0;) sum = e.Contributions[c].Scores[i] + sum;
+      for (std::size_t c = e.Contributions.size(); c-- > 0;) sum = e.Contributions[c].Scores[i].Real + sum;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(sum), std::bit_cast<std::uint64_t>(plain.Entries[i]))
           << "round " << round << " option " << i + 1;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(e.Files[0].Scores[i]),
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(e.Files[0].Scores[i].Real),
                 std::bit_cast<std::uint64_t>(plain.Entries[i]));
     }
   }
@@ -182,7 +184,7 @@ TEST_F(ExplainTest, ContributionsAddUpAtEveryLevel) {
     ASSERT_EQ(features, static_cast<int>(Preorder().size()));
     double largest = 1;
     for (const Contribution& c : e.Contributions) {
-      for (double score : c.Scores) largest = std::max(largest, std::fabs(score));
+      for (const Figure& score : c.Scores) largest = std::max(largest, std::fabs(score.Real));
     }
     const double tolerance = features * (2.0 * shape.Depth + features + 4) * std::ldexp(1.0, -53) *
                              largest;
@@ -192,17 +194,17 @@ TEST_F(ExplainTest, ContributionsAddUpAtEveryLevel) {
       FeaturePath parent(c.Path.begin(), c.Path.end() - 1);
       std::vector<double>& sum = parent.empty() ? top : childSums[parent];
       sum.resize(static_cast<std::size_t>(shape.Options), 0.0);
-      for (int i = 0; i < shape.Options; ++i) sum[i] += c.Scores[i];
+      for (int i = 0; i < shape.Options; ++i) sum[i] += c.Scores[i].Real;
     }
     for (const Contribution& c : e.Contributions) {
       auto children = childSums.find(c.Path);
       if (children == childSums.end()) continue;
       for (int i = 0; i < shape.Options; ++i) {
-        EXPECT_NEAR(children->second[i], c.Scores[i], tolerance) << "round " << round;
+        EXPECT_NEAR(children->second[i], c.Scores[i].Real, tolerance) << "round " << round;
       }
     }
     for (const RankingEntry& entry : e.Ranking) {
-      EXPECT_NEAR(top[entry.Option - 1], entry.Score, tolerance) << "round " << round;
+      EXPECT_NEAR(top[entry.Option - 1], entry.Score.Real, tolerance) << "round " << round;
     }
   }
 }

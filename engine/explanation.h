@@ -3,17 +3,23 @@
 // the same order as the ranking), so nothing here can disagree with the
 // report. Filled by the explanation, written as text, JSON or an HTML page.
 //
+// Every figure is a Figure (engine/figure.h): the engine's real and, where
+// it is in range, its exact fraction, whose digits the faces show
+// (FigureText) so that no two figures disagree with each other or with
+// exact arithmetic.
+//
 // Options are numbered 1 to OptionCount as in the weights file; every list
 // of scores here is in option order. "The winner" is the option at rank
-// position 1 as RankOptions orders the scores (ties resolved as it does).
-// Names and texts are in code page 437, as the files hold them.
+// position 1 as RankOptions orders the scores (ties resolved as it does,
+// exact fractions compared where they are in range). Names and texts are in
+// code page 437, as the files hold them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/exact_score.h"
+#include "engine/figure.h"
 #include "platform/text_type.h"
 
 // A feature named by its path from the top: the names of its ancestors,
@@ -23,14 +29,13 @@ using FeaturePath = std::vector<Text>;
 struct RankingEntry {
   int Rank = 0;       // 1 for the best
   int Option = 0;     // option number
-  double Score = 0;   // the averaged score, unrounded
-  ExactScore Exact;   // the same score as a fraction, where known (for ScoreText)
+  Figure Score;       // the averaged score
 };
 
 struct FileExplanation {
   std::string File;            // the name as the directory search gives it
   Text Owner;                  // the file's owner text
-  std::vector<double> Scores;  // this file's own score per option
+  std::vector<Figure> Scores;  // this file's own score per option
   int Winner = 0;              // this file's own winner (0 with no options)
   std::vector<std::int64_t> Zeros;    // per option: leaves whose value is 0
   std::vector<std::string> Warnings;  // values outside 0 to 100, a copy of an earlier file
@@ -42,12 +47,13 @@ struct Contribution {
   std::int16_t Weight = 0;
   // Per option: the feature's averaged contribution to the score, its own
   // score times the weights above it / 100 each.
-  std::vector<double> Scores;
+  std::vector<Figure> Scores;
 };
 
 struct OptionSpread {
   int Option = 0;
-  double Min = 0, Max = 0, Mean = 0, StandardDeviation = 0;  // over the file scores
+  Figure Min, Max, Mean;  // over the file scores
+  Figure StandardDeviation;  // the square root of the exact variance (Root)
 };
 
 struct LeaveOneOut {
@@ -64,8 +70,8 @@ struct WeightChange {
   int Winner = 0;  // the winner with the new weight
 };
 
-// The smallest change of one value (one file, one leaf, one option, within
-// 0 to 100) that changes the winner.
+// The smallest change of one value (one file, one leaf, one option) to a
+// value from 0 to 100 that changes the winner.
 struct ValueChange {
   std::string File;
   FeaturePath Path;  // the leaf
@@ -84,10 +90,13 @@ struct Explanation {
   FeaturePath Separating;               // the feature that separates the first two options most
   std::vector<OptionSpread> Spread;     // option order
   std::vector<std::string> Dissenting;  // files whose own winner is not the panel's
-  double Margin = 0;                    // first minus second option, in points
+  Figure Margin;                        // first minus second option, in points
   std::vector<LeaveOneOut> LeftOut;     // one per file (none with a single file)
   std::vector<WeightChange> WeightChanges;  // by the size of the change
-  std::vector<ValueChange> ValueChanges;    // the five smallest, by size
+  // The five smallest over all files, leaves and options, by size (then
+  // leaf, then option); at most one per leaf and option, in the earliest
+  // file that needs no more.
+  std::vector<ValueChange> ValueChanges;
 };
 
 // How the explanation came about, for tests and the benchmark.

@@ -235,8 +235,10 @@ void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f, const Counts& 
   const std::int16_t* values = reader.Read.Values.data();
   for (std::size_t k = 0; k < reader.Own.size(); ++k) panel.OwnSums[k] = reader.Own[k] + panel.OwnSums[k];
   const ScoreArray& scores = panel.FileScores[f];
+  ExactWhole* exact = panel.FileExact.data() + f * static_cast<std::size_t>(options);
   for (int i = 0; i < options; ++i) {
-    panel.ExactTotals[i] = panel.ExactTotals[i] + reader.Read.Exact[i];
+    exact[i] = Plan.TreePresent ? reader.Read.Exact[i] : ExactWhole{true, 0};
+    panel.ExactTotals[i] = panel.ExactTotals[i] + exact[i];
   }
   ValuesScan scan;
   scan.Zeros.assign(counts.Zeros, counts.Zeros + options);
@@ -246,8 +248,16 @@ void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f, const Counts& 
   FileExplanation& file = (*job.Files)[f];
   file.File = name;
   file.Owner = reader.Read.Owner;
-  file.Scores.assign(scores.Entries, scores.Entries + options);
-  file.Winner = RankWinner(scores.Entries, options);
+  // The file's scores are exact where every one of them and their common
+  // denominator are known, and its own winner is ranked as its figures.
+  const ExactWhole denominator = PowerOfHundred(Plan.Depths);
+  const bool exactScores = denominator.Known && AllKnown(exact, options);
+  file.Scores.clear();
+  for (int i = 0; i < options; ++i) {
+    file.Scores.push_back(exactScores ? Figure(scores.Entries[i], {true, exact[i].Value, denominator.Value})
+                                      : Figure(scores.Entries[i]));
+  }
+  file.Winner = RankWinner(scores.Entries, options, exactScores ? exact : nullptr);
   file.Zeros = scan.Zeros;
   file.Warnings = ScanWarnings(scan, values, *job.Leaves, options);
   const std::size_t cells = static_cast<std::size_t>(leaves) * options;
@@ -319,6 +329,7 @@ Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRec
   panel.OwnSums.assign(static_cast<std::size_t>(slots) * MaxOptions, 0.0);
   panel.Sums.assign(static_cast<std::size_t>(leafCount) * options, 0);
   panel.FileScores.assign(count, ScoreArray{});
+  panel.FileExact.assign(count * static_cast<std::size_t>(options), ExactWhole{false, 0});
   files.assign(count, FileExplanation{});
   SharedSums sums(panel, options, count);
   PanelJob job;

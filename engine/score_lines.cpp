@@ -5,12 +5,17 @@
 #include "engine/ranking.h"
 #include "engine/score_totals.h"
 
-int EngineWinner(const std::vector<ScoreArray>& fileScores) {
+int EngineWinner(const std::vector<ScoreArray>& fileScores, const std::vector<ExactWhole>& fileExact) {
   const CalculatorState saved = Calc;
   const int options = Plan.OptionCount;
   for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = 0;
-  for (const ScoreArray& scores : fileScores) {
-    for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = scores[i] + Calc.ScoreTotals[i];
+  for (ExactWhole& total : Calc.ExactTotals) total = ExactWhole{};
+  for (std::size_t f = 0; f < fileScores.size(); ++f) {
+    const ScoreArray& scores = fileScores[f];
+    for (int i = 1; i <= options; ++i) {
+      Calc.ScoreTotals[i] = scores[i] + Calc.ScoreTotals[i];
+      Calc.ExactTotals[i - 1] = Calc.ExactTotals[i - 1] + fileExact[f * options + (i - 1)];
+    }
   }
   Calc.ValuesFileCount = static_cast<std::int32_t>(fileScores.size());
   AverageScoreTotals();
@@ -33,6 +38,46 @@ int LineWinner(const ScoreLine& line, std::int64_t k, bool& certain) {
     }
   }
   return winner;
+}
+
+std::int64_t FirstExactChange(const ExactWhole* base, const ExactWhole* slope, int options,
+                              int winner, std::int64_t first, int step, std::int64_t count,
+                              int& newWinner, bool& inRange) {
+  if (count <= 0) return -1;
+  std::int64_t found = count;
+  for (int o = 1; o <= options; ++o) {
+    if (o == winner) continue;
+    const ExactWhole gap = base[o - 1] + ExactWhole{true, -1} * base[winner - 1];
+    const ExactWhole rise = slope[o - 1] + ExactWhole{true, -1} * slope[winner - 1];
+    auto takes = [&](std::int64_t j) {
+      const ExactWhole lead = gap + ExactWhole{true, first + step * j} * rise;
+      inRange = inRange && lead.Known;
+      return lead.Value > 0 || (lead.Value == 0 && o < winner);
+    };
+    if (takes(0)) {
+      found = 0;
+      continue;
+    }
+    const std::int64_t last = std::min(found, count) - 1;
+    if (last < 1 || !takes(last)) continue;
+    std::int64_t below = 0, at = last;  // takes(below) is false, takes(at) true
+    while (at - below > 1) {
+      const std::int64_t middle = below + (at - below) / 2;
+      (takes(middle) ? at : below) = middle;
+    }
+    found = at;
+  }
+  if (!inRange || found == count) return -1;
+  ExactWhole scores[MaxOptions];
+  const ExactWhole k{true, first + step * found};
+  for (int i = 0; i < options; ++i) {
+    scores[i] = base[i] + k * slope[i];
+    inRange = inRange && scores[i].Known;
+  }
+  if (!inRange) return -1;
+  double unused[MaxOptions] = {};
+  newWinner = RankWinner(unused, options, scores);
+  return found;
 }
 
 double RoundingBound(std::int64_t operations, double magnitude) {

@@ -11,9 +11,11 @@
 
 #include "engine/scoring.h"
 
-// The engine's own ranking of these file scores: summed in file order,
-// averaged and ranked as the report does it. Calc is left as it was.
-int EngineWinner(const std::vector<ScoreArray>& fileScores);
+// The engine's own ranking of these file scores with their exact scores
+// (per file and option, in units of 1 / 100^Depths): summed in file order,
+// averaged and ranked as the report does it, by the exact fractions where
+// they are in range. Calc is left as it was.
+int EngineWinner(const std::vector<ScoreArray>& fileScores, const std::vector<ExactWhole>& fileExact);
 
 // Scores in option order shifted along a line: Base + k x Slope, for a
 // whole-number change k of one weight or one value. The scores are linear
@@ -95,6 +97,16 @@ std::int64_t FirstChange(const ScoreLine& line, int winner, std::int64_t first, 
   }
   return -1;
 }
+
+// The same search in whole numbers: the exact scores along a line are
+// base + k x slope (numerators over one denominator, option order) at
+// k = first, first + step, ... (count of them). Each option's lead over the
+// winner is linear in k, so where it takes rank 1 follows from a binary
+// search; the new winner is ranked at the first change. -1 for none;
+// `inRange` turns false where a lead leaves 128 bits.
+std::int64_t FirstExactChange(const ExactWhole* base, const ExactWhole* slope, int options,
+                              int winner, std::int64_t first, int step, std::int64_t count,
+                              int& newWinner, bool& inRange);
 
 // A bound on the rounding of the engine's figures and of the lines: every
 // score is formed from its terms in at most `operations` rounded steps, each

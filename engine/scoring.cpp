@@ -52,34 +52,6 @@ Visits PreorderVisits(const FeatureNode* root) {
   return order;
 }
 
-// Fills in the factor of every run of leaves: a forward pass over the
-// visits keeps the product of the weights above each depth, and the runs
-// are met in file order from the back of the steps.
-void FillRunFactors(ScoringPlan& plan, const Visits& order) {
-  // levelScale[d]: 100 for every level below depth d.
-  std::vector<ExactWhole> levelScale(static_cast<std::size_t>(plan.Depths));
-  levelScale[plan.Depths - 1] = {true, 1};
-  for (std::int32_t d = plan.Depths - 1; d > 0; --d) {
-    levelScale[d - 1] = levelScale[d] * ExactWhole{true, 100};
-  }
-  std::vector<ExactWhole> above(static_cast<std::size_t>(plan.Depths) + 1);
-  above[0] = {true, 1};
-  std::size_t step = plan.Steps.size();
-  std::int64_t leaf = 0;
-  for (const Visit& visit : order) {
-    if (!visit.Leaf) {
-      above[visit.Depth + 1] = above[visit.Depth] * ExactWhole{true, visit.Weight};
-      continue;
-    }
-    while (step > 0 && plan.Steps[step - 1].LeafCount == 0) --step;
-    if (step > 0 && plan.Steps[step - 1].FirstLeaf == leaf) {
-      --step;
-      plan.RunFactors[step] = above[visit.Depth] * levelScale[visit.Depth];
-    }
-    ++leaf;
-  }
-}
-
 }  // namespace
 
 // In reverse pre-order a node's next sibling comes directly before it, so a
@@ -120,9 +92,32 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
       runReach = reach;
     }
   }
-  plan.RunFactors.resize(plan.Steps.size());
-  FillRunFactors(plan, order);
+  FillRunFactors(plan);
   return plan;
+}
+
+// The steps from the back are the tree in pre-order, each run at its first
+// leaf: an inner feature sets the product of the weights for the depth
+// below it, and a run takes the product at its own depth.
+void FillRunFactors(ScoringPlan& plan) {
+  plan.RunFactors.assign(plan.Steps.size(), ExactWhole{});
+  if (plan.Depths == 0) return;
+  // levelScale[d]: 100 for every level below depth d.
+  std::vector<ExactWhole> levelScale(static_cast<std::size_t>(plan.Depths));
+  levelScale[plan.Depths - 1] = {true, 1};
+  for (std::int32_t d = plan.Depths - 1; d > 0; --d) {
+    levelScale[d - 1] = levelScale[d] * ExactWhole{true, 100};
+  }
+  std::vector<ExactWhole> above(static_cast<std::size_t>(plan.Depths) + 1);
+  above[0] = {true, 1};
+  for (std::size_t s = plan.Steps.size(); s-- > 0;) {
+    const ScoringStep& step = plan.Steps[s];
+    if (step.LeafCount == 0) {
+      above[step.Depth + 1] = above[step.Depth] * ExactWhole{true, step.Weight};
+    } else {
+      plan.RunFactors[s] = above[step.Depth] * levelScale[step.Depth];
+    }
+  }
 }
 
 void PrepareScores(const FeatureNode* root) { Plan = MakeScoringPlan(root, Loaded.OptionCount); }

@@ -71,6 +71,9 @@ void ResetScoring();  // no plan, default thread limit
 void PrepareScores(const FeatureNode* root);
 ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
 
+// The plan's RunFactors from its steps, again after a weight was changed.
+void FillRunFactors(ScoringPlan& plan);
+
 // One file's score per option: `values` holds LeafCount x OptionCount
 // values, leaf by leaf in file order, option 1 first. Needs a tree. The
 // exact scores go into scratch.Exact.

@@ -1,13 +1,23 @@
-// The smallest changes of one value (one file, one leaf, one option) that
-// change the winner.
+// The smallest changes of one value (one file, one leaf, one option) to a
+// value from 0 to 100 that change the winner, over all files, leaves and
+// options.
+//
+// Moving one value moves one option's averaged score along a line, by the
+// same step in every file, so each leaf and option needs the same least
+// change in every file: the value has to rise (or fall) by at least that
+// much. A file's value then gives the nearest value from 0 to 100 that far
+// away or farther, if there is one: a value stored outside 0 to 100 may be
+// changed to one inside. One pass over the files finds, per leaf and
+// option, the smallest such change and the earliest file that needs no
+// more.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 
 #include "engine/analysis.h"
+#include "engine/ranking.h"
 #include "engine/score_lines.h"
 #include "engine/values_check.h"
 #include "engine/work_sharing.h"
@@ -15,51 +25,199 @@
 
 namespace {
 
-// One file scored again with one value changed, the panel ranked by the
-// engine.
-int RescoreWithValue(const Analysis& analysis, std::size_t file, std::size_t cell,
-                     std::int64_t value) {
-  ScoringScratch scratch;
-  MustReadValues(analysis.Files.Names[file], Plan, scratch);
-  scratch.Values[cell] = static_cast<std::int16_t>(value);
-  std::vector<ScoreArray> scores = analysis.Files.FileScores;
-  scores[file] = ScoreChain(Plan, scratch.Values.data(), scratch);
-  return EngineWinner(scores);
+constexpr std::size_t ValueChangesShown = 5;
+// No change of a 16-bit value to one from 0 to 100 is larger.
+constexpr std::int32_t LargestChange = 32768 + 100;
+
+// What every file needs to change the winner through one leaf and option.
+struct CellNeed {
+  std::size_t Cell;      // leaf x options + option - 1
+  std::int32_t Least;    // a change this large or larger changes the winner
+  // Changes from Doubtful up to Least - 1 lie within the rounding of a tie:
+  // the engine decides them file by file. Doubtful == Least where there are
+  // none (always, where the ranking is exact).
+  std::int32_t Doubtful;
+  std::int8_t Direction;  // the value has to rise (1) or fall (-1)
+  std::int8_t Winner;     // the winner once it has
+};
+
+// Option `option`'s rank-1 rival: the winner's best other option (the
+// first on equal scores), or the winner itself for any other option.
+int Rival(const double* reals, const ExactWhole* exact, bool useExact, int options, int winner,
+          int option) {
+  if (option != winner) return winner;
+  int best = 0;
+  for (int o = 1; o <= options; ++o) {
+    if (o == winner) continue;
+    const bool better = best == 0 || (useExact ? exact[o - 1].Value > exact[best - 1].Value
+                                               : reals[o - 1] > reals[best - 1]);
+    if (better) best = o;
+  }
+  return best;
 }
 
-// A value that might change the winner when moved far enough.
-struct ValueCandidate {
-  double Least;       // no smaller change can do it
-  std::size_t Cell;   // leaf x options + option - 1
-  std::size_t Feature;
-  int Direction;      // the value has to rise (1) or fall (-1)
-  double Unit;        // the option's averaged score moves this much per unit
-  double Tolerance;
-  // The value in the file that leaves the most room in that direction
-  // (within 0 to 100), and the first file that holds it; -1 for none.
-  std::int16_t Value = -1;
-  std::int32_t File = -1;
+// In whole numbers: option o moves by `step` per unit of value. Another
+// option needs T_o + d x step to take rank 1 from the winner W: a lead over
+// T_W, or a tie where o comes first; the winner needs to fall behind its
+// rival b the same way. With the gap G >= 0 that makes
+// d >= G / |step| (a tie is enough) or d > G / |step|.
+bool ExactNeed(const Analysis& analysis, std::size_t cell, const ExactWhole& step, CellNeed& need) {
+  const int options = Plan.OptionCount;
+  const int option = static_cast<int>(cell % options) + 1;
+  const int winner = analysis.Winner;
+  const ExactWhole* totals = analysis.ExactTotals;
+  const int rival = Rival(nullptr, totals, true, options, winner, option);
+  // The winner's lead over the option that has to overtake it, or over the
+  // rival it has to fall behind.
+  const int other = option == winner ? rival : option;
+  const WholeNumber gap = totals[winner - 1].Value - totals[other - 1].Value;
+  const WholeNumber size = step.Value < 0 ? -step.Value : step.Value;
+  const bool tieEnough = option == winner ? rival < winner : option < winner;
+  const WholeNumber least = std::max<WholeNumber>(1, tieEnough ? (gap + size - 1) / size : gap / size + 1);
+  if (least > LargestChange) return false;
+  const int sign = step.Value > 0 ? 1 : -1;
+  need = {cell, static_cast<std::int32_t>(least), static_cast<std::int32_t>(least),
+          static_cast<std::int8_t>(option == winner ? -sign : sign),
+          static_cast<std::int8_t>(option == winner ? rival : option)};
+  return true;
+}
+
+// In reals: the averaged scores along the line, with a bound on their
+// rounding; the least change that certainly changes the winner, and the
+// least that might.
+bool RealNeed(const Analysis& analysis, std::size_t cell, double unit, double tolerance,
+              CellNeed& need) {
+  const int options = Plan.OptionCount;
+  const int option = static_cast<int>(cell % options) + 1;
+  const int winner = analysis.Winner;
+  const double* averages = analysis.Averages.data();
+  const int rival = Rival(averages, nullptr, false, options, winner, option);
+  const double gap = option == winner ? averages[winner - 1] - averages[rival - 1]
+                                      : averages[winner - 1] - averages[option - 1];
+  const double size = std::fabs(unit);
+  if ((gap - 2 * tolerance) / size > LargestChange) return false;
+  const int direction = (option == winner) == (unit > 0) ? -1 : 1;
+  ScoreLine line{averages, {}, options, tolerance};
+  line.Slope[option - 1] = unit;
+  auto at = [&](std::int64_t change, bool& certain) {
+    return LineWinner(line, direction * change, certain);
+  };
+  auto mayChange = [&](std::int64_t change) {
+    bool certain = false;
+    return at(change, certain) != winner || !certain;
+  };
+  auto surelyChanges = [&](std::int64_t change) {
+    bool certain = false;
+    return at(change, certain) != winner && certain;
+  };
+  std::int64_t doubtful = std::max<std::int64_t>(1, static_cast<std::int64_t>((gap - 2 * tolerance) / size));
+  while (doubtful > 1 && mayChange(doubtful - 1)) --doubtful;
+  while (doubtful <= LargestChange && !mayChange(doubtful)) ++doubtful;
+  if (doubtful > LargestChange) return false;
+  std::int64_t least =
+      std::max<std::int64_t>(doubtful, static_cast<std::int64_t>(std::ceil((gap + 2 * tolerance) / size)));
+  while (least > doubtful && surelyChanges(least - 1)) --least;
+  while (least <= LargestChange && !surelyChanges(least)) ++least;
+  bool certain = false;
+  const int newWinner = least <= LargestChange ? at(least, certain) : rival;
+  need = {cell, static_cast<std::int32_t>(least), static_cast<std::int32_t>(doubtful),
+          static_cast<std::int8_t>(direction), static_cast<std::int8_t>(newWinner)};
+  return true;
+}
+
+// The cells that can change the winner, found on threads in chunks of
+// leaves and joined in the leaves' order.
+struct NeedJob {
+  const Analysis* Of = nullptr;
+  bool Exact = false;  // every changed panel is in range
+  std::vector<std::vector<CellNeed>> Chunks;
+  std::atomic<std::size_t> NextChunk{0};
+  std::mutex ToleranceLock;
+  double Tolerance = 0;
 };
 
-// The values of the candidates' cells that leave the most room, in one pass
-// over the files; the first file in directory order on a tie. The files
-// are read side by side on threads, and each is looked at in its turn, in
-// directory order.
-struct RoomJob {
+void FindNeeds(void* shared) {
+  NeedJob& job = *static_cast<NeedJob*>(shared);
+  const Analysis& analysis = *job.Of;
+  const int options = Plan.OptionCount;
+  const double files = static_cast<double>(analysis.Files.Names.size());
+  double largestTolerance = 0;
+  for (;;) {
+    const std::size_t chunk = job.NextChunk.fetch_add(1);
+    if (chunk >= job.Chunks.size()) break;
+    std::vector<CellNeed>& needs = job.Chunks[chunk];
+    const std::size_t end = std::min(analysis.Features.size(), (chunk + 1) * WeightChunk);
+    for (std::size_t f = chunk * WeightChunk; f < end; ++f) {
+      const Feature& feature = analysis.Features[f];
+      if (feature.Leaf < 0) continue;
+      const std::size_t first = static_cast<std::size_t>(feature.Leaf) * options;
+      CellNeed need{};
+      const ExactWhole step = job.Exact ? ExactWhole{true, feature.Weight} * analysis.ExactReachOf(f) *
+                                              analysis.LevelScale[static_cast<std::size_t>(feature.Depth)]
+                                        : ExactWhole{false, 0};
+      if (step.Known) {
+        if (step.Value == 0) continue;
+        for (int o = 0; o < options; ++o) {
+          if (ExactNeed(analysis, first + o, step, need)) needs.push_back(need);
+        }
+        continue;
+      }
+      const double unit = feature.Weight * analysis.Reach[f] / 100 / files;
+      if (unit == 0) continue;
+      const double tolerance = RoundingBound(
+          analysis.Operations, analysis.Magnitude + LargestChange * std::fabs(unit) * files);
+      largestTolerance = std::max(largestTolerance, tolerance);
+      for (int o = 0; o < options; ++o) {
+        if (RealNeed(analysis, first + o, unit, tolerance, need)) needs.push_back(need);
+      }
+    }
+  }
+  std::lock_guard<std::mutex> hold(job.ToleranceLock);
+  job.Tolerance = std::max(job.Tolerance, largestTolerance);
+}
+
+// The nearest value from 0 to 100 at least `change` away from `value` in
+// the direction; -1 for none.
+std::int32_t NewValue(std::int32_t value, std::int32_t change, int direction) {
+  const std::int32_t target = direction > 0 ? std::max(value + change, 0) : std::min(value - change, 100);
+  return target >= 0 && target <= 100 ? target : -1;
+}
+
+// A change the engine has to decide.
+struct Doubt {
+  std::int32_t Size;
+  std::uint32_t Need;  // index into the needs
+  std::uint32_t File;
+  std::int16_t NewValue;
+};
+
+// Size and file packed so that the smaller size, then the earlier file,
+// is the smaller number.
+constexpr std::uint64_t Unset = std::numeric_limits<std::uint64_t>::max();
+std::uint64_t Packed(std::int32_t size, std::size_t file) {
+  return static_cast<std::uint64_t>(size) << 32 | static_cast<std::uint64_t>(file);
+}
+
+// Every file read once, side by side on threads; each keeps the smallest
+// certain change per need (atomically, so the order of the files does not
+// matter) and the changes the engine must decide.
+struct PassJob {
   const Analysis* Of = nullptr;
-  std::vector<ValueCandidate>* Candidates = nullptr;
+  const std::vector<CellNeed>* Needs = nullptr;
+  std::vector<std::atomic<std::uint64_t>>* Best = nullptr;
   std::atomic<std::size_t> Next{0};
   std::atomic<std::size_t> FirstFailure{0};
-  std::vector<FileFailure> Failures;  // per file
-  std::mutex TurnLock;
-  std::condition_variable TurnTaken;
-  std::size_t Turn = 0;
+  std::vector<FileFailure> Failures;
+  std::mutex DoubtLock;
+  std::vector<Doubt> Doubts;
 };
 
-void LookAtFilesForRoom(void* shared) {
-  RoomJob& job = *static_cast<RoomJob*>(shared);
+void PassOverFiles(void* shared) {
+  PassJob& job = *static_cast<PassJob*>(shared);
   const std::vector<std::string>& names = job.Of->Files.Names;
+  const std::vector<CellNeed>& needs = *job.Needs;
   ScoringScratch scratch;
+  std::vector<Doubt> doubts;
   for (;;) {
     const std::size_t f = job.Next.fetch_add(1);
     if (f >= names.size() || f > job.FirstFailure.load()) break;
@@ -69,160 +227,153 @@ void LookAtFilesForRoom(void* shared) {
       std::size_t seen = job.FirstFailure.load();
       while (f < seen && !job.FirstFailure.compare_exchange_weak(seen, f)) {
       }
+      break;
     }
-    std::unique_lock<std::mutex> turn(job.TurnLock);
-    job.TurnTaken.wait(turn, [&] { return job.Turn == f; });
-    if (f < job.FirstFailure.load()) {
-      for (ValueCandidate& candidate : *job.Candidates) {
-        const std::int16_t value = scratch.Values[candidate.Cell];
-        if (value < 0 || value > 100) continue;
-        const bool roomier = candidate.File < 0 || (candidate.Direction > 0 ? value < candidate.Value
-                                                                            : value > candidate.Value);
-        if (roomier) {
-          candidate.Value = value;
-          candidate.File = static_cast<std::int32_t>(f);
+    for (std::size_t n = 0; n < needs.size(); ++n) {
+      const CellNeed& need = needs[n];
+      const std::int32_t value = scratch.Values[need.Cell];
+      const std::int32_t target = NewValue(value, need.Least, need.Direction);
+      if (target >= 0) {
+        const std::uint64_t key = Packed(std::abs(target - value), f);
+        std::atomic<std::uint64_t>& best = (*job.Best)[n];
+        std::uint64_t seen = best.load(std::memory_order_relaxed);
+        while (key < seen && !best.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+        }
+      }
+      // The new values from 0 to 100 whose change lies in the doubtful
+      // stretch, nearest first; all of them nearer than the certain one.
+      if (need.Doubtful < need.Least) {
+        const std::int32_t nearest = std::clamp(value + need.Direction * need.Doubtful, 0, 100);
+        const std::int32_t farthest = std::clamp(value + need.Direction * (need.Least - 1), 0, 100);
+        for (std::int32_t v = nearest;; v += need.Direction) {
+          const std::int32_t size = std::abs(v - value);
+          if (size >= need.Doubtful && size < need.Least && (v - value) * need.Direction > 0) {
+            doubts.push_back({size, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(f),
+                              static_cast<std::int16_t>(v)});
+          }
+          if (v == farthest) break;
         }
       }
     }
-    ++job.Turn;
-    turn.unlock();
-    job.TurnTaken.notify_all();
   }
+  std::lock_guard<std::mutex> hold(job.DoubtLock);
+  job.Doubts.insert(job.Doubts.end(), doubts.begin(), doubts.end());
 }
 
-void FindRoomiestValues(const Analysis& analysis, std::vector<ValueCandidate>& candidates) {
-  const std::size_t count = analysis.Files.Names.size();
-  RoomJob job;
-  job.Of = &analysis;
-  job.Candidates = &candidates;
-  job.FirstFailure = count;
-  job.Failures.assign(count, FileFailure{});
-  OnThreads(ThreadsFor(count), LookAtFilesForRoom, &job);
-  const std::size_t failed = job.FirstFailure.load();
-  if (failed < count) RunError(job.Failures[failed].Code, job.Failures[failed].Place);
+// One file scored again with one value changed, the panel ranked by the
+// engine.
+int RescoreWithValue(const Analysis& analysis, std::size_t file, std::size_t cell,
+                     std::int64_t value) {
+  ScoringScratch scratch;
+  MustReadValues(analysis.Files.Names[file], Plan, scratch);
+  scratch.Values[cell] = static_cast<std::int16_t>(value);
+  std::vector<ScoreArray> scores = analysis.Files.FileScores;
+  std::vector<ExactWhole> exact = analysis.Files.FileExact;
+  scores[file] = ScoreChain(Plan, scratch.Values.data(), scratch);
+  std::copy(scratch.Exact, scratch.Exact + Plan.OptionCount,
+            exact.begin() + static_cast<std::ptrdiff_t>(file * Plan.OptionCount));
+  return EngineWinner(scores, exact);
 }
 
-// The leaves whose values might change the winner, found on threads in
-// chunks of features; the chunks are then joined in the features' order.
-struct CandidateJob {
-  const Analysis* Of = nullptr;
-  double RunnerUp = 0;  // the best score but the winner's
-  std::vector<std::vector<ValueCandidate>> Chunks;
-  std::atomic<std::size_t> NextChunk{0};
-  std::mutex ToleranceLock;
-  double Tolerance = 0;
+struct Found {
+  std::int32_t Size = 0;
+  std::size_t File = 0;
+  std::int16_t NewValue = -1;  // -1: the certain change, found from the file's value
+  int Winner = 0;
+  bool Known = false;
 };
-
-void FindCandidates(void* shared) {
-  CandidateJob& job = *static_cast<CandidateJob*>(shared);
-  const Analysis& analysis = *job.Of;
-  const int options = Plan.OptionCount;
-  const double files = static_cast<double>(analysis.Files.Names.size());
-  const double* averages = analysis.Averages.data();
-  const int winner = analysis.Winner;
-  double largestTolerance = 0;
-  for (;;) {
-    const std::size_t chunk = job.NextChunk.fetch_add(1);
-    if (chunk >= job.Chunks.size()) break;
-    std::vector<ValueCandidate>& candidates = job.Chunks[chunk];
-    const std::size_t end = std::min(analysis.Features.size(), (chunk + 1) * WeightChunk);
-    for (std::size_t f = chunk * WeightChunk; f < end; ++f) {
-      const Feature& feature = analysis.Features[f];
-      if (feature.Leaf < 0) continue;
-      const double unit = feature.Weight * analysis.Reach[f] / 100 / files;
-      if (unit == 0) continue;
-      const double tolerance = RoundingBound(
-          analysis.Operations, analysis.Magnitude + 101 * std::fabs(unit) * files);
-      largestTolerance = std::max(largestTolerance, tolerance);
-      for (int o = 1; o <= options; ++o) {
-        const double gap = o == winner ? averages[o - 1] - job.RunnerUp
-                                       : averages[winner - 1] - averages[o - 1];
-        // Any smaller change leaves the line farther from a tie than its
-        // rounding can reach.
-        const double least = std::max(0.0, std::floor((gap - 2 * tolerance) / std::fabs(unit)));
-        if (least > 100) continue;
-        const int direction = (o == winner) == (unit > 0) ? -1 : 1;
-        candidates.push_back({least, static_cast<std::size_t>(feature.Leaf) * options + (o - 1),
-                              f, direction, unit, tolerance});
-      }
-    }
-  }
-  std::lock_guard<std::mutex> hold(job.ToleranceLock);
-  job.Tolerance = std::max(job.Tolerance, largestTolerance);
-}
-
-constexpr std::size_t ValueChangesShown = 5;
 
 }  // namespace
 
 std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistics& statistics) {
   const int options = Plan.OptionCount;
-  const double* averages = analysis.Averages.data();
-  const int winner = analysis.Winner;
-  // How far each option's score has to move to change the winner: the
-  // winner's down to the best of the others, any other's up to the winner's.
-  double runnerUp = -std::numeric_limits<double>::infinity();
-  for (int o = 1; o <= options; ++o) {
-    if (o != winner) runnerUp = std::max(runnerUp, averages[o - 1]);
-  }
-  CandidateJob job;
+  const std::size_t files = analysis.Files.Names.size();
+  NeedJob job;
   job.Of = &analysis;
-  job.RunnerUp = runnerUp;
+  // Where the ranking is exact, every panel with one value changed to one
+  // from 0 to 100 keeps the scoring's sums within the bound of files x
+  // largest |value| x the sum of |weight x bound|.
+  // Four times that bound in range leaves room for the gaps between
+  // options and the least changes formed from them.
+  job.Exact = analysis.ExactRanking &&
+              (ExactWhole{true, 4 * static_cast<WholeNumber>(files)} *
+               ExactWhole{true, std::max(analysis.Files.LargestValue, 100)} * analysis.TotalBound)
+                  .Known;
   job.Chunks.resize((analysis.Features.size() + WeightChunk - 1) / WeightChunk);
-  OnThreads(ThreadsFor(job.Chunks.size()), FindCandidates, &job);
+  OnThreads(ThreadsFor(job.Chunks.size()), FindNeeds, &job);
   statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
-  std::vector<ValueCandidate> candidates;
-  for (const std::vector<ValueCandidate>& chunk : job.Chunks) {
-    candidates.insert(candidates.end(), chunk.begin(), chunk.end());
-  }
-  if (candidates.empty()) return {};
-  FindRoomiestValues(analysis, candidates);
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const ValueCandidate& a, const ValueCandidate& b) { return a.Least < b.Least; });
+  std::vector<CellNeed> needs;
+  for (const std::vector<CellNeed>& chunk : job.Chunks) needs.insert(needs.end(), chunk.begin(), chunk.end());
+  if (needs.empty()) return {};
 
-  struct Found {
-    std::int64_t Size;
-    const ValueCandidate* Candidate;
-    std::int16_t NewValue;
-    int Winner;
-  };
-  auto before = [](const Found& a, const Found& b) {
-    return a.Size != b.Size ? a.Size < b.Size : a.Candidate->Cell < b.Candidate->Cell;
-  };
-  std::vector<Found> best;  // the smallest so far, by size, then leaf and option
-  for (const ValueCandidate& candidate : candidates) {
-    if (best.size() == ValueChangesShown &&
-        candidate.Least > static_cast<double>(best.back().Size)) {
-      break;
-    }
-    if (candidate.File < 0) continue;  // no file holds a value within 0 to 100 here
-    const std::int64_t value = candidate.Value;
-    const std::int64_t room = candidate.Direction > 0 ? 100 - value : value;
-    ScoreLine line{averages, {}, options, candidate.Tolerance};
-    line.Slope[candidate.Cell % options] = candidate.Unit;
-    auto rescore = [&](std::int64_t k) {
-      return RescoreWithValue(analysis, static_cast<std::size_t>(candidate.File), candidate.Cell,
-                              value + k);
-    };
-    int newWinner = 0;
-    const std::int64_t j = FirstChange(line, winner, candidate.Direction, candidate.Direction,
-                                       room, rescore, newWinner, statistics.ValueRescorings);
-    if (j < 0) continue;
-    const Found found{j + 1, &candidate,
-                      static_cast<std::int16_t>(value + candidate.Direction * (j + 1)), newWinner};
-    best.insert(std::upper_bound(best.begin(), best.end(), found, before), found);
-    if (best.size() > ValueChangesShown) best.pop_back();
+  std::vector<std::atomic<std::uint64_t>> best(needs.size());
+  for (std::atomic<std::uint64_t>& entry : best) entry.store(Unset);
+  PassJob pass;
+  pass.Of = &analysis;
+  pass.Needs = &needs;
+  pass.Best = &best;
+  pass.FirstFailure = files;
+  pass.Failures.assign(files, FileFailure{});
+  OnThreads(ThreadsFor(files), PassOverFiles, &pass);
+  const std::size_t failed = pass.FirstFailure.load();
+  if (failed < files) RunError(pass.Failures[failed].Code, pass.Failures[failed].Place);
+
+  // Per need, the certain change found; then the doubtful ones that would
+  // be smaller, smallest first, until the engine confirms one.
+  std::vector<Found> found(needs.size());
+  for (std::size_t n = 0; n < needs.size(); ++n) {
+    const std::uint64_t key = best[n].load();
+    if (key == Unset) continue;
+    found[n] = {static_cast<std::int32_t>(key >> 32), static_cast<std::size_t>(key & 0xFFFFFFFFu), -1,
+                needs[n].Winner, true};
   }
+  std::sort(pass.Doubts.begin(), pass.Doubts.end(), [](const Doubt& a, const Doubt& b) {
+    return a.Size != b.Size ? a.Size < b.Size : a.Need != b.Need ? a.Need < b.Need : a.File < b.File;
+  });
+  std::vector<bool> settled(needs.size(), false);
+  for (const Doubt& doubt : pass.Doubts) {
+    const Found& current = found[doubt.Need];
+    if (settled[doubt.Need] ||
+        (current.Known && Packed(current.Size, current.File) <= Packed(doubt.Size, doubt.File))) {
+      continue;
+    }
+    const int winner = RescoreWithValue(analysis, doubt.File, needs[doubt.Need].Cell, doubt.NewValue);
+    ++statistics.ValueRescorings;
+    if (winner == analysis.Winner) continue;
+    found[doubt.Need] = {doubt.Size, doubt.File, doubt.NewValue, winner, true};
+    settled[doubt.Need] = true;
+  }
+
+  // The five smallest, by size, then leaf and option.
+  std::vector<std::size_t> order;
+  for (std::size_t n = 0; n < needs.size(); ++n) {
+    if (found[n].Known) order.push_back(n);
+  }
+  auto before = [&](std::size_t a, std::size_t b) {
+    return found[a].Size != found[b].Size ? found[a].Size < found[b].Size : needs[a].Cell < needs[b].Cell;
+  };
+  const std::size_t shown = std::min(order.size(), ValueChangesShown);
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(), before);
+  order.resize(shown);
+
+  // The values themselves, from the files that hold them.
   std::vector<ValueChange> changes;
-  for (const Found& found : best) {
-    ValueChange change;
-    change.File = analysis.Files.Names[static_cast<std::size_t>(found.Candidate->File)];
-    change.Path = PathOf(analysis.Leaves[found.Candidate->Cell / options]);
-    change.Option = static_cast<int>(found.Candidate->Cell % options) + 1;
-    change.Value = found.Candidate->Value;
-    change.NewValue = found.NewValue;
-    change.Winner = found.Winner;
-    changes.push_back(std::move(change));
+  ScoringScratch scratch;
+  for (std::size_t n : order) {
+    const CellNeed& need = needs[n];
+    const Found& change = found[n];
+    MustReadValues(analysis.Files.Names[change.File], Plan, scratch);
+    const std::int16_t value = scratch.Values[need.Cell];
+    ValueChange entry;
+    entry.File = analysis.Files.Names[change.File];
+    entry.Path = PathOf(analysis.Leaves[need.Cell / options]);
+    entry.Option = static_cast<int>(need.Cell % options) + 1;
+    entry.Value = value;
+    entry.NewValue = change.NewValue >= 0
+                         ? change.NewValue
+                         : static_cast<std::int16_t>(NewValue(value, need.Least, need.Direction));
+    entry.Winner = change.Winner;
+    changes.push_back(std::move(entry));
   }
   return changes;
 }

@@ -13,21 +13,28 @@
 
 namespace {
 
-// Every file again with one weight changed, ranked by the engine.
-int RescoreWithWeight(const Analysis& analysis, const Feature& feature, std::int64_t weight) {
+// Every file again with one weight changed, ranked by the engine. A feature
+// that holds every leaf scores exactly 0 at weight 0, for every option in
+// every file, and the first option wins that tie without a rescoring.
+int RescoreWithWeight(const Analysis& analysis, std::size_t f, std::int64_t weight) {
+  const Feature& feature = analysis.Features[f];
+  if (weight == 0 && analysis.SubtreeLeaves[f] == Plan.LeafCount) return 1;
   ScoringPlan plan = Plan;
   if (feature.Leaf >= 0) {
     plan.LeafWeights[static_cast<std::size_t>(feature.Leaf)] = static_cast<std::int16_t>(weight);
   } else {
     plan.Steps[static_cast<std::size_t>(feature.Step)].Weight = static_cast<std::int16_t>(weight);
+    FillRunFactors(plan);
   }
   ScoringScratch scratch;
   std::vector<ScoreArray> scores;
+  std::vector<ExactWhole> exact;
   for (const std::string& name : analysis.Files.Names) {
     MustReadValues(name, plan, scratch);
     scores.push_back(ScoreChain(plan, scratch.Values.data(), scratch));
+    exact.insert(exact.end(), scratch.Exact, scratch.Exact + plan.OptionCount);
   }
-  return EngineWinner(scores);
+  return EngineWinner(scores, exact);
 }
 
 // The nearest weight of one feature at which the winner changes, as the
@@ -38,6 +45,54 @@ struct WeightAnswer {
   std::int16_t NewWeight = 0;
   int Winner = 0;
 };
+
+// The nearest weight in whole numbers, where the ranking is exact and every
+// panel with the feature's weight anywhere from 0 to 100 stays in range:
+// its exact scores are the totals plus the change of weight times the
+// feature's slope (its reach times its inner sums). False where the whole
+// numbers cannot settle it.
+bool ExactNearestWeight(const Analysis& analysis, std::size_t f, WeightAnswer& answer) {
+  if (!analysis.ExactRanking) return false;
+  const int options = Plan.OptionCount;
+  const Feature& feature = analysis.Features[f];
+  const std::int64_t weight = feature.Weight;
+  const ExactWhole reach = analysis.ExactReachOf(f);
+  // The largest |score| any such panel can reach, as the scoring's own sums
+  // are bounded: files x largest |value| x the sum of |weight x bound|, with
+  // the feature's weight at its largest.
+  const ExactWhole rise{true, std::max<std::int64_t>(0, 100 - std::abs(weight))};
+  const ExactWhole largest{true, std::max(analysis.Files.LargestValue, 1)};
+  const ExactWhole bound =
+      ExactWhole{true, static_cast<WholeNumber>(analysis.Files.Names.size())} * largest *
+      (analysis.TotalBound + rise * Absolute(reach) * analysis.ExactBoundOf(f));
+  if (!bound.Known) return false;
+  ExactWhole slope[MaxOptions];
+  for (int i = 0; i < options; ++i) {
+    slope[i] = reach * analysis.ExactInnerOf(f, i);
+    if (!slope[i].Known) return false;
+  }
+  const std::int64_t downFirst = std::min<std::int64_t>(weight - 1, 100);
+  const std::int64_t upFirst = std::max<std::int64_t>(weight + 1, 0);
+  int downWinner = 0, upWinner = 0;
+  bool inRange = true;
+  const std::int64_t down =
+      FirstExactChange(analysis.ExactTotals, slope, options, analysis.Winner, downFirst - weight, -1,
+                       std::max<std::int64_t>(0, downFirst + 1), downWinner, inRange);
+  const std::int64_t up =
+      FirstExactChange(analysis.ExactTotals, slope, options, analysis.Winner, upFirst - weight, 1,
+                       std::max<std::int64_t>(0, 101 - upFirst), upWinner, inRange);
+  if (!inRange) return false;
+  answer = WeightAnswer{};
+  const std::int64_t downWeight = down < 0 ? -1 : downFirst - down;
+  const std::int64_t upWeight = up < 0 ? -1 : upFirst + up;
+  if (downWeight < 0 && upWeight < 0) return true;
+  const bool takeDown =
+      downWeight >= 0 && (upWeight < 0 || weight - downWeight <= upWeight - weight);
+  answer.Found = true;
+  answer.NewWeight = static_cast<std::int16_t>(takeDown ? downWeight : upWeight);
+  answer.Winner = takeDown ? downWinner : upWinner;
+  return true;
+}
 
 template <typename Rescore>
 WeightAnswer NearestWeight(const Analysis& analysis, std::size_t f, double& tolerance,
@@ -109,6 +164,7 @@ void AnswerWeights(void* shared) {
     if (first >= answers.size()) break;
     const std::size_t end = std::min(answers.size(), first + WeightChunk);
     for (std::size_t f = first; f < end; ++f) {
+      if (ExactNearestWeight(analysis, f, answers[f])) continue;
       bool doubtful = false;
       auto noEngine = [&](std::int64_t) {
         doubtful = true;
@@ -167,9 +223,8 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
   for (std::size_t f = 0; f < answers.size(); ++f) {
     WeightAnswer& answer = answers[f];
     if (answer.Doubtful) {
-      const Feature& feature = analysis.Features[f];
       double tolerance = 0;
-      auto engine = [&](std::int64_t weight) { return RescoreWithWeight(analysis, feature, weight); };
+      auto engine = [&](std::int64_t weight) { return RescoreWithWeight(analysis, f, weight); };
       answer = NearestWeight(analysis, f, tolerance, engine, statistics.WeightRescorings);
     }
     if (answer.Found) {
