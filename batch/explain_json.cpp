@@ -88,9 +88,10 @@ struct Writer {
   }
   void PutPath(const FeaturePath& path) {
     Out += '[';
-    for (std::size_t k = 0; k < path.size(); ++k) {
+    const std::vector<Text> names = path.Names();
+    for (std::size_t k = 0; k < names.size(); ++k) {
       if (k > 0) Out += ',';
-      PutName(path[k]);
+      PutName(names[k]);
     }
     Out += ']';
   }

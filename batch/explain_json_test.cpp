@@ -62,7 +62,7 @@ TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads)
   const nlohmann::json json = nlohmann::json::parse(FormatExplanationJson(one));
   ASSERT_EQ(json["weight_changes"].size(), one.WeightChanges.size());
   for (std::size_t k = 0; k < one.WeightChanges.size(); ++k) {
-    ASSERT_EQ(json["weight_changes"][k]["path"][0], one.WeightChanges[k].Path[0]) << k;
+    ASSERT_EQ(json["weight_changes"][k]["path"][0], one.WeightChanges[k].Path.Names()[0]) << k;
     ASSERT_EQ(json["weight_changes"][k]["new_weight"], one.WeightChanges[k].NewWeight) << k;
   }
   ASSERT_EQ(one.Files.size(), static_cast<std::size_t>(Files));

@@ -69,9 +69,10 @@ std::string ScoreHtml(const RankingEntry& entry) { return FigureText(entry.Score
 
 std::string PathHtml(const FeaturePath& path) {
   std::string out;
-  for (std::size_t k = 0; k < path.size(); ++k) {
+  const std::vector<Text> names = path.Names();
+  for (std::size_t k = 0; k < names.size(); ++k) {
     if (k > 0) out += " <span class=\"sep\">\xE2\x80\xBA</span> ";
-    out += NameHtml(path[k]);
+    out += NameHtml(names[k]);
   }
   return out;
 }

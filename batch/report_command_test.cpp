@@ -9,6 +9,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "batch/batch_run_test.h"
 #include "engine/engine_files_test.h"
@@ -109,6 +110,70 @@ TEST_F(ReportCommandTest, HalfwayScoresAreRoundedFromTheExactScoreInEveryFormat)
             "rank,option,score\n1,A,2.68\n2,B,0.00\n");
   EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "panel"}).Out,
             "rank,option,score\n1,A,24.19\n2,B,0.00\n");
+}
+
+// The ranking compares the exact fractions whose digits it shows: the
+// inverted deep tree lists B (76.53) above A (76.52), the exact tie keeps
+// A first, and every face agrees.
+TEST_F(ReportCommandTest, TheInvertedDeepTreeAndTheExactTieInEveryOutput) {
+  struct Case {
+    const char* Directory;
+    void (*Write)();
+    std::string First, Second;  // option and score text, best first
+    std::string FirstExact;
+  };
+  const Case cases[] = {{"deep", WriteInvertedDeepTree, "B", "A", "3061/40"},
+                        {"tie", WriteExactTie, "A", "B", "1351/400"}};
+  for (const Case& c : cases) {
+    std::filesystem::create_directory(c.Directory);
+    std::filesystem::current_path(c.Directory);
+    c.Write();
+    std::filesystem::current_path("..");
+    const std::string first = c.First, second = c.Second;
+    const std::string firstScore = c.First == "B" ? "76.53" : "3.38";
+    const std::string secondScore = c.First == "B" ? "76.52" : "3.38";
+    const std::string dots(23 + 6 - firstScore.size(), '.');  // both scores are as long
+    const std::string where = c.Directory;
+    EXPECT_EQ(RunVorncalc({"--report", c.Directory}).Out,
+              "    " + first + dots + firstScore + "\n    " + second + dots + secondScore + "\n")
+        << where;
+    EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", c.Directory}).Out,
+              "rank,option,score\n1," + first + "," + firstScore + "\n2," + second + "," +
+                  secondScore + "\n")
+        << where;
+    EXPECT_EQ(RunVorncalc({"--report", "--format", "json", c.Directory}).Out,
+              "[\n  {\"rank\": 1, \"option\": \"" + first + "\", \"score\": " + firstScore +
+                  "},\n  {\"rank\": 2, \"option\": \"" + second + "\", \"score\": " + secondScore +
+                  "}\n]\n")
+        << where;
+    const std::string text = RunVorncalc({"--explain", c.Directory}).Out;
+    EXPECT_NE(text.find("Ranking\n    " + first + dots + firstScore + "\n    " + second + dots +
+                        secondScore + "\n" + first + " leads " + second + " by 0.00 points."),
+              std::string::npos)
+        << text;
+    const nlohmann::json json =
+        nlohmann::json::parse(RunVorncalc({"--explain", "--format", "json", c.Directory}).Out);
+    EXPECT_EQ(json["ranking"][0]["option"], first) << where;
+    EXPECT_EQ(json["ranking"][0]["score_exact"], c.FirstExact) << where;
+    EXPECT_EQ(json["ranking"][1]["option"], second) << where;
+    // The margin is 10^-16 and 0.
+    EXPECT_EQ(json["margin_exact"], c.First == "B" ? "1/10000000000000000" : "0") << where;
+    // A file's own winner and the winner without a file are ranked as exactly.
+    if (c.First == "B") {
+      EXPECT_EQ(json["files"][0]["winner"], "B");
+    } else {
+      EXPECT_EQ(json["leave_one_out"][0]["winner"], "B");  // J1 rates A 37 and B 26
+      EXPECT_EQ(json["leave_one_out"][1]["winner"], "A");  // J2 rates A 40 and B 86
+    }
+    const std::string page = RunVorncalc({"--explain", "--format", "html", c.Directory}).Out;
+    const std::size_t firstRow = page.find("<td class=\"name\">" + first + "</td>");
+    const std::size_t secondRow = page.find("<td class=\"name\">" + second + "</td>");
+    EXPECT_LT(firstRow, secondRow) << where;
+    const std::string verdict =
+        c.First == "B" ? "<strong>B</strong> wins with 76.53 points, less than 0.01 points ahead of"
+                       : "<strong>A</strong> and <strong>B</strong> are tied at 3.38 points";
+    EXPECT_NE(page.find(verdict), std::string::npos) << where;
+  }
 }
 
 // Far beyond what the whole numbers hold, the real is rounded and written

@@ -10,6 +10,8 @@
 #include "engine/calculator_state.h"
 #include "engine/engine_files_test.h"
 #include "engine/ranking.h"
+#include "engine/score_totals.h"
+#include "testing/scratch_directory.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -114,6 +116,35 @@ TEST_F(ShowReportTest, WithoutOptionsShowsOnlyThePause) {
   ShowReport();
   for (int row = 1; row < 25; ++row) EXPECT_EQ(Row(row), "") << row;
   EXPECT_EQ(Row(25), std::string(24, ' ') + "  Press any key to continue...");
+}
+
+// The screen lists what the other faces list: B's 76.53 above A's 76.52
+// in the inverted deep tree, and A first in the exact tie.
+TEST_F(ShowReportTest, TheInvertedDeepTreeAndTheExactTieAreRankedExactly) {
+  struct Case {
+    void (*Write)();
+    const char* Weights;
+    const char* First;
+    const char* Second;
+  };
+  const Case cases[] = {
+      {WriteInvertedDeepTree, "DEEP.WGT", "    B........................76.53", "    A........................76.52"},
+      {WriteExactTie, "TIE.WGT", "    A.........................3.38", "    B.........................3.38"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    c.Write();
+    LoadAndPrepare(c.Weights);
+    SumValuesFiles();
+    AverageScoreTotals();
+    RankOptions();
+    QueueKeys({Char(' ')});
+    ShowReport();
+    EXPECT_EQ(Row(1), c.First) << c.Weights;
+    EXPECT_EQ(Row(3), c.Second) << c.Weights;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+const FeaturePath& Analysis::PathTo(std::size_t feature) const {
+  if (Paths.size() != Features.size()) Paths.assign(Features.size(), FeaturePath());
+  std::vector<std::size_t> unmade;  // from the feature up to the first made path
+  std::int32_t above = static_cast<std::int32_t>(feature);
+  while (above >= 0 && Paths[static_cast<std::size_t>(above)].empty()) {
+    unmade.push_back(static_cast<std::size_t>(above));
+    above = Features[static_cast<std::size_t>(above)].Parent;
+  }
+  FeaturePath path = above >= 0 ? Paths[static_cast<std::size_t>(above)] : FeaturePath();
+  for (std::size_t k = unmade.size(); k-- > 0;) {
+    path = ChildPath(path, Features[unmade[k]].Node->Name);
+    Paths[unmade[k]] = path;
+  }
+  return Paths[feature];
+}
+
 void FormLines(Analysis& analysis) {
   const int options = Plan.OptionCount;
   const std::vector<Feature>& features = analysis.Features;

@@ -65,6 +65,7 @@ Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRec
 struct Analysis {
   std::vector<Feature> Features;
   std::vector<const FeatureNode*> Leaves;
+  std::vector<std::size_t> LeafFeatures;  // per leaf in file order: its feature
   Panel Files;
   std::vector<double> Averages;  // option order, as the engine averages them
   int Winner = 0;
@@ -108,6 +109,12 @@ struct Analysis {
   ExactWhole ExactBoundOf(std::size_t feature) const;
   // A figure over Denominator: the real beside its exact value.
   Figure AverageFigure(double real, const ExactWhole& numerator) const;
+
+  // A feature's path, made once and shared with the paths below it: a
+  // deep tree's paths take one name each. Makes Paths; the parts that run
+  // on threads read the paths made for them beforehand.
+  const FeaturePath& PathTo(std::size_t feature) const;
+  mutable std::vector<FeaturePath> Paths;  // per feature, empty until made
 
   // The mean children's sum of an inner feature, or the mean value of a leaf.
   double Inner(std::size_t feature, int option) const {

@@ -1,8 +1,6 @@
 // What each feature adds to each option's averaged score.
 #include "engine/analysis.h"
 
-#include "engine/values_check.h"
-
 // The real is the feature's own scores as the walk added them, averaged and
 // taken through the weights above it (the reach); the exact value is
 // weight x reach x inner sum over the panel's denominator.
@@ -15,7 +13,7 @@ std::vector<Contribution> Contributions(const Analysis& analysis) {
     const Feature& feature = analysis.Features[f];
     if (feature.Slot < 0) continue;
     Contribution contribution;
-    contribution.Path = PathOf(feature.Node);
+    contribution.Path = analysis.PathTo(f);
     contribution.Depth = feature.Depth + 1;
     contribution.Weight = feature.Weight;
     const ExactWhole share = ExactWhole{true, feature.Weight} * analysis.ExactReachOf(f);

@@ -21,6 +21,47 @@ inline void WritePanelFiles() {
   WriteFileBytes("JURY2.VAL", ValuesFileBytes("Panel", {60, 50, 60, 50, 90, 50}));
 }
 
+// Two panels that a ranking of the computed reals gets wrong.
+//
+// The inverted deep tree, 8 levels: Whole (50) over Big (100), Mid (100)
+// and Tiny (1), and a chain Deep1 (-1) > Deep2 (1) > ... > Deep8 (1). Both
+// options rate Big 100, Mid 53, Tiny 5: 15305 / 200 = 76.525 exactly. A
+// rates Deep8 1, which takes exactly 10^-16 off its score, a part the sum
+// of reals loses: the reals tie, and a ranking of reals lists A first,
+// 76.52 above B's 76.53.
+inline void WriteInvertedDeepTree() {
+  WeightsFixture weights;
+  weights.Options = {"A", "B"};
+  WeightsFixtureNode whole{"Whole", "", 50, {}, {}};
+  whole.Children = {{"Big", "", 100, {}, {}}, {"Mid", "", 100, {}, {}}, {"Tiny", "", 1, {}, {}}};
+  WeightsFixtureNode deepest{"Deep8", "", 1, {}, {}};
+  for (int level = 7; level >= 1; --level) {
+    WeightsFixtureNode above{"Deep" + std::to_string(level), "", static_cast<std::int16_t>(level == 1 ? -1 : 1),
+                             {}, {}};
+    above.Children.push_back(std::move(deepest));
+    deepest = std::move(above);
+  }
+  weights.Features = {whole, deepest};
+  WriteFileBytes("DEEP.WGT", WeightsFileBytes(weights));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("One", {100, 100, 53, 53, 5, 5, 1, 0}));
+}
+
+// The exact tie: one leaf of weight 7 and eight files; B's values are A's
+// in another order, so both score exactly 1351/400 (3.3775, shown 3.38),
+// but the reals, summed file by file, put B a hair ahead, and a ranking of
+// reals lists the second option first.
+inline void WriteExactTie() {
+  WeightsFixture weights;
+  weights.Options = {"A", "B"};
+  weights.Features = {{"Only", "", 7, {}, {}}};
+  WriteFileBytes("TIE.WGT", WeightsFileBytes(weights));
+  const std::int16_t a[] = {37, 40, 25, 69, 86, 80, 26, 23};
+  const std::int16_t b[] = {26, 86, 40, 80, 37, 25, 23, 69};
+  for (int f = 0; f < 8; ++f) {
+    WriteFileBytes("J" + std::to_string(f + 1) + ".VAL", ValuesFileBytes("J", {a[f], b[f]}));
+  }
+}
+
 // Loads the named weights file and prepares the scoring, as a run does.
 inline void LoadAndPrepare(const char* weightsFile) {
   Calc.Files.WeightsFileName = weightsFile;

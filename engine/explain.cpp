@@ -28,8 +28,10 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
   std::size_t featureCount = static_cast<std::size_t>(Plan.LeafCount);
   for (const ScoringStep& step : Plan.Steps) featureCount += step.LeafCount == 0;
   analysis.Features = FeaturesInPreorder(Loaded.TreeRoot, featureCount);
-  for (const Feature& feature : analysis.Features) {
-    if (feature.Leaf >= 0) analysis.Leaves.push_back(feature.Node);
+  for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
+    if (analysis.Features[f].Leaf < 0) continue;
+    analysis.Leaves.push_back(analysis.Features[f].Node);
+    analysis.LeafFeatures.push_back(f);
   }
   std::int32_t slots = 0;
   OwnScoreRecord record;

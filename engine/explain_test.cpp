@@ -191,7 +191,8 @@ TEST_F(ExplainTest, ContributionsAddUpAtEveryLevel) {
     std::map<FeaturePath, std::vector<double>> childSums;
     std::vector<double> top(static_cast<std::size_t>(shape.Options), 0.0);
     for (const Contribution& c : e.Contributions) {
-      FeaturePath parent(c.Path.begin(), c.Path.end() - 1);
+      const std::vector<Text> names = c.Path.Names();
+      const FeaturePath parent(std::vector<Text>(names.begin(), names.end() - 1));
       std::vector<double>& sum = parent.empty() ? top : childSums[parent];
       sum.resize(static_cast<std::size_t>(shape.Options), 0.0);
       for (int i = 0; i < shape.Options; ++i) sum[i] += c.Scores[i].Real;
@@ -228,7 +229,7 @@ std::map<FeaturePath, BruteWeight> BruteWeightChanges(const RandomPanel& panel, 
       const int distance = std::abs(candidate - weight);
       if (now != winner && distance < bestDistance) {
         bestDistance = distance;
-        changes[PathOf(node)] = {static_cast<std::int16_t>(candidate), now};
+        changes[FeaturePath(PathOf(node))] = {static_cast<std::int16_t>(candidate), now};
       }
     }
     node->Weight = weight;
@@ -310,7 +311,7 @@ TEST_F(ExplainTest, WeightAndValueChangesAgreeWithRescoringEveryCase) {
     const int options = shape.Options;
     for (std::size_t k = 0; k < values.size(); ++k) {
       const ValueChange& change = e.ValueChanges[k];
-      const int leaf = leafIndex.at(change.Path);
+      const int leaf = leafIndex.at(change.Path.Names());
       EXPECT_EQ(leaf, values[k].Leaf) << where;
       EXPECT_EQ(change.Option, values[k].Option) << where;
       EXPECT_EQ(std::abs(change.NewValue - change.Value), values[k].Size) << where;

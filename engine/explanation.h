@@ -19,12 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/feature_path.h"
 #include "engine/figure.h"
 #include "platform/text_type.h"
-
-// A feature named by its path from the top: the names of its ancestors,
-// then its own.
-using FeaturePath = std::vector<Text>;
 
 struct RankingEntry {
   int Rank = 0;       // 1 for the best

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/calculator_state.h"
+#include "engine/engine_files_test.h"
+#include "engine/score_totals.h"
 #include "model/feature_tree.h"
 
 namespace {
@@ -33,6 +35,63 @@ TEST(RankingTest, SortsBestFirstWithTheSelectionSortsTies) {
       EXPECT_EQ(Calc.ScoreTotals.Entries[k], c.Scores[c.Order[k] - 1]);
     }
   }
+}
+
+class ExactRankingTest : public CalcTest {};
+
+// Where every exact average is known the sort compares them: the reals
+// of both panels would rank A first in the one and B first in the other.
+TEST_F(ExactRankingTest, ExactFractionsDecideTheOrderAndTies) {
+  struct Case {
+    void (*Write)();
+    const char* Weights;
+    std::vector<int> Order;
+    bool RealsTie;  // the reals tie, or else they put B ahead
+  };
+  const Case cases[] = {{WriteInvertedDeepTree, "DEEP.WGT", {2, 1}, true},
+                        {WriteExactTie, "TIE.WGT", {1, 2}, false}};
+  for (const Case& c : cases) {
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    c.Write();
+    LoadAndPrepare(c.Weights);
+    SumValuesFiles();
+    AverageScoreTotals();
+    const double a = Calc.ScoreTotals[1], b = Calc.ScoreTotals[2];
+    ASSERT_TRUE(c.RealsTie ? a == b : b > a) << c.Weights;  // the trap is there
+    RankOptions();
+    EXPECT_EQ(Calc.RankOrder[1], c.Order[0]) << c.Weights;
+    EXPECT_EQ(Calc.RankOrder[2], c.Order[1]) << c.Weights;
+    EXPECT_EQ(Calc.ScoreTotals[1], c.Order[0] == 1 ? a : b) << "the reals move with their options";
+  }
+}
+
+// Out of range (a chain of 30 levels) the reals are ranked, and one option
+// out of range makes every option's average unknown.
+TEST_F(ExactRankingTest, WithoutEveryExactAverageTheRealsAreRanked) {
+  WriteFileBytes("DEEP.WGT", DeepWeightsFileBytes(30, {"A", "B"}));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("", {40, 57}));
+  LoadAndPrepare("DEEP.WGT");
+  SumValuesFiles();
+  AverageScoreTotals();
+  EXPECT_FALSE(ExactAverage(1).Known);
+  RankOptions();
+  EXPECT_EQ(Calc.RankOrder[1], 2);
+
+  ResetSharedState();
+  ResetCalculatorState();
+  WriteFileBytes("TIE.WGT", WeightsFileBytes({{"A", "B"}, {{"Only", "", 100, {}, {}}}}));
+  WriteFileBytes("ONE.VAL", ValuesFileBytes("", {40, 57}));
+  LoadAndPrepare("TIE.WGT");
+  SumValuesFiles();
+  AverageScoreTotals();
+  ASSERT_TRUE(ExactAverage(1).Known);
+  Calc.ExactTotals[1].Known = false;  // as if B's sum had left 128 bits
+  EXPECT_FALSE(ExactAverage(1).Known);
+  Calc.ExactTotals[0].Value = 1000000;  // ignored: A's exact is no longer used
+  RankOptions();
+  EXPECT_EQ(Calc.RankOrder[1], 2);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "engine/analysis.h"
 #include "engine/ranking.h"
 #include "engine/score_lines.h"
-#include "engine/values_check.h"
 #include "engine/work_sharing.h"
 #include "platform/run_error.h"
 
@@ -366,7 +365,7 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
     const std::int16_t value = scratch.Values[need.Cell];
     ValueChange entry;
     entry.File = analysis.Files.Names[change.File];
-    entry.Path = PathOf(analysis.Leaves[need.Cell / options]);
+    entry.Path = analysis.PathTo(analysis.LeafFeatures[need.Cell / options]);
     entry.Option = static_cast<int>(need.Cell % options) + 1;
     entry.Value = value;
     entry.NewValue = change.NewValue >= 0

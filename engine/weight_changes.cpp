@@ -8,7 +8,6 @@
 
 #include "engine/analysis.h"
 #include "engine/score_lines.h"
-#include "engine/values_check.h"
 #include "engine/work_sharing.h"
 
 namespace {
@@ -197,10 +196,9 @@ void BuildWeightChanges(void* shared) {
     const std::size_t end = std::min(order.size(), first + WeightChunk);
     for (std::size_t k = first; k < end; ++k) {
       const WeightAnswer& answer = (*job.Answers)[order[k]];
-      const FeatureNode* node = job.Of->Features[order[k]].Node;
       WeightChange& change = (*job.Changes)[k];
-      change.Path = PathOf(node);
-      change.Weight = node->Weight;
+      change.Path = job.Of->Paths[order[k]];
+      change.Weight = job.Of->Features[order[k]].Weight;
       change.NewWeight = answer.NewWeight;
       change.Winner = answer.Winner;
     }
@@ -235,7 +233,10 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
   std::sort(bySize.begin(), bySize.end());
   std::vector<std::uint32_t> order;
   order.reserve(bySize.size());
-  for (const auto& entry : bySize) order.push_back(entry.second);
+  for (const auto& entry : bySize) {
+    order.push_back(entry.second);
+    analysis.PathTo(entry.second);  // made here, read on the threads
+  }
   std::vector<WeightChange> changes(order.size());
   ChangeJob build;
   build.Of = &analysis;
