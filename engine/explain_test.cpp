@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -33,6 +34,7 @@ struct PanelShape {
   int Features;  // at most
   int Depth;     // at most
   bool Coarse;   // values and weights in steps of 10 and 50, so that ties are common
+  bool Outside = false;  // one value in eight outside 0 to 100, as a values file may hold
 };
 
 std::int16_t RandomPercent(std::mt19937& random, bool coarse) {
@@ -74,7 +76,11 @@ RandomPanel MakeRandomPanel(std::mt19937& random, const PanelShape& shape) {
   const int cells = LeafCount(panel.Weights.Features) * shape.Options;
   for (int f = 0; f < shape.Files; ++f) {
     std::vector<std::int16_t> values;
-    for (int c = 0; c < cells; ++c) values.push_back(RandomPercent(random, shape.Coarse));
+    for (int c = 0; c < cells; ++c) {
+      const bool outside = shape.Outside && std::uniform_int_distribution<int>(0, 7)(random) == 0;
+      values.push_back(outside ? static_cast<std::int16_t>(std::uniform_int_distribution<int>(-150, 250)(random))
+                               : RandomPercent(random, shape.Coarse));
+    }
     panel.Files.push_back(values);
   }
   return panel;
@@ -238,11 +244,13 @@ std::map<FeaturePath, BruteWeight> BruteWeightChanges(const RandomPanel& panel, 
 }
 
 // For every leaf and option, the smallest change of one value in any file
-// that changes the winner; in order of size, then leaf, then option.
+// to one from 0 to 100 that changes the winner, and the first file that
+// needs no more; in order of size, then leaf, then option.
 struct BruteValue {
   int Size;
   int Leaf;
   int Option;
+  int File;
 };
 
 std::vector<BruteValue> BruteValueChanges(RandomPanel& panel, int winner,
@@ -251,7 +259,7 @@ std::vector<BruteValue> BruteValueChanges(RandomPanel& panel, int winner,
   const int cells = static_cast<int>(panel.Files[0].size());
   std::vector<BruteValue> best;
   for (int cell = 0; cell < cells; ++cell) {
-    int smallest = 1000;
+    int smallest = 1000, first = -1;
     for (std::size_t f = 0; f < panel.Files.size(); ++f) {
       std::int16_t& value = panel.Files[f][static_cast<std::size_t>(cell)];
       const std::int16_t old = value;
@@ -259,11 +267,14 @@ std::vector<BruteValue> BruteValueChanges(RandomPanel& panel, int winner,
         value = static_cast<std::int16_t>(candidate);
         const int now = candidate == old ? winner : EngineWinnerOf(panel.Files);
         winners[{static_cast<int>(f), cell, candidate}] = now;
-        if (now != winner) smallest = std::min(smallest, std::abs(candidate - old));
+        if (now != winner && std::abs(candidate - old) < smallest) {
+          smallest = std::abs(candidate - old);
+          first = static_cast<int>(f);
+        }
       }
       value = old;
     }
-    if (smallest < 1000) best.push_back({smallest, cell / options, cell % options + 1});
+    if (smallest < 1000) best.push_back({smallest, cell / options, cell % options + 1, first});
   }
   std::stable_sort(best.begin(), best.end(),
                    [](const BruteValue& a, const BruteValue& b) { return a.Size < b.Size; });
@@ -271,64 +282,176 @@ std::vector<BruteValue> BruteValueChanges(RandomPanel& panel, int winner,
   return best;
 }
 
+struct ChangeCounts {
+  int WeightAnswers = 0, ValueAnswers = 0, OutsideChanges = 0;
+};
+
+// The explanation's weight and value changes against every weight and
+// every value from 0 to 100 scored by the engine.
+void ExpectChangesAsRescored(RandomPanel& panel, const Explanation& e, const std::string& where,
+                             ChangeCounts& counts) {
+  const int winner = e.Ranking[0].Option;
+  ASSERT_EQ(EngineWinnerOf(panel.Files), winner);
+  const std::map<FeaturePath, BruteWeight> weights = BruteWeightChanges(panel, winner);
+  ASSERT_EQ(e.WeightChanges.size(), weights.size()) << where;
+  for (std::size_t k = 0; k < e.WeightChanges.size(); ++k) {
+    const WeightChange& change = e.WeightChanges[k];
+    const auto brute = weights.find(change.Path);
+    ASSERT_NE(brute, weights.end()) << where << " " << PathText(change.Path);
+    EXPECT_EQ(change.NewWeight, brute->second.Weight) << where << " " << PathText(change.Path);
+    EXPECT_EQ(change.Winner, brute->second.Winner) << where << " " << PathText(change.Path);
+    if (k > 0) {
+      EXPECT_LE(std::abs(e.WeightChanges[k - 1].NewWeight - e.WeightChanges[k - 1].Weight),
+                std::abs(change.NewWeight - change.Weight));
+    }
+  }
+  counts.WeightAnswers += static_cast<int>(weights.size());
+
+  std::map<std::vector<Text>, int> leafIndex;
+  for (const FeatureNode* leaf : LeavesInFileOrder(Loaded.TreeRoot)) {
+    leafIndex.emplace(PathOf(leaf), static_cast<int>(leafIndex.size()));
+  }
+  std::map<std::tuple<int, int, int>, int> winners;
+  const std::vector<BruteValue> values = BruteValueChanges(panel, winner, winners);
+  ASSERT_EQ(e.ValueChanges.size(), values.size()) << where;
+  const int options = static_cast<int>(panel.Weights.Options.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const ValueChange& change = e.ValueChanges[k];
+    const int leaf = leafIndex.at(change.Path.Names());
+    EXPECT_EQ(leaf, values[k].Leaf) << where;
+    EXPECT_EQ(change.Option, values[k].Option) << where;
+    EXPECT_EQ(std::abs(change.NewValue - change.Value), values[k].Size) << where;
+    const int file = std::stoi(change.File.substr(1)) - 1;
+    EXPECT_EQ(file, values[k].File) << where;
+    const int cell = leaf * options + change.Option - 1;
+    EXPECT_EQ(panel.Files[static_cast<std::size_t>(file)][static_cast<std::size_t>(cell)], change.Value);
+    EXPECT_EQ(winners.at({file, cell, change.NewValue}), change.Winner) << where;
+    EXPECT_NE(change.Winner, winner);
+    counts.OutsideChanges += change.Value < 0 || change.Value > 100;
+    const int closer = change.NewValue + (change.NewValue > change.Value ? -1 : 1);
+    if (closer >= 0 && closer <= 100 && closer != change.Value) {
+      EXPECT_EQ(winners.at({file, cell, closer}), winner) << where;
+    }
+  }
+  counts.ValueAnswers += static_cast<int>(values.size());
+}
+
+// Panels whose ranking is exact: the whole-number lines decide.
 TEST_F(ExplainTest, WeightAndValueChangesAgreeWithRescoringEveryCase) {
   std::mt19937 random(2027);
-  int weightAnswers = 0, valueAnswers = 0;
+  ChangeCounts counts;
   for (int round = 0; round < 36; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
     ResetCalculatorState();
-    const PanelShape shape{2 + round % 2, 1 + round % 3, 6, 3, round % 3 == 2};
+    const PanelShape shape{2 + round % 2, 1 + round % 3, 6, 3, round % 3 == 2, round % 4 == 1};
     RandomPanel panel = MakeRandomPanel(random, shape);
     WritePanel(panel);
     const Explanation e = ExplainCurrentDirectory(1);
-    const int winner = e.Ranking[0].Option;
-    ASSERT_EQ(EngineWinnerOf(panel.Files), winner);
-    const std::string where = "round " + std::to_string(round);
-
-    const std::map<FeaturePath, BruteWeight> weights = BruteWeightChanges(panel, winner);
-    ASSERT_EQ(e.WeightChanges.size(), weights.size()) << where;
-    for (std::size_t k = 0; k < e.WeightChanges.size(); ++k) {
-      const WeightChange& change = e.WeightChanges[k];
-      const auto brute = weights.find(change.Path);
-      ASSERT_NE(brute, weights.end()) << where << " " << PathText(change.Path);
-      EXPECT_EQ(change.NewWeight, brute->second.Weight) << where << " " << PathText(change.Path);
-      EXPECT_EQ(change.Winner, brute->second.Winner) << where << " " << PathText(change.Path);
-      if (k > 0) {
-        EXPECT_LE(std::abs(e.WeightChanges[k - 1].NewWeight - e.WeightChanges[k - 1].Weight),
-                  std::abs(change.NewWeight - change.Weight));
-      }
-    }
-    weightAnswers += static_cast<int>(weights.size());
-
-    std::map<std::vector<Text>, int> leafIndex;
-    for (const FeatureNode* leaf : LeavesInFileOrder(Loaded.TreeRoot)) {
-      leafIndex.emplace(PathOf(leaf), static_cast<int>(leafIndex.size()));
-    }
-    std::map<std::tuple<int, int, int>, int> winners;
-    const std::vector<BruteValue> values = BruteValueChanges(panel, winner, winners);
-    ASSERT_EQ(e.ValueChanges.size(), values.size()) << where;
-    const int options = shape.Options;
-    for (std::size_t k = 0; k < values.size(); ++k) {
-      const ValueChange& change = e.ValueChanges[k];
-      const int leaf = leafIndex.at(change.Path.Names());
-      EXPECT_EQ(leaf, values[k].Leaf) << where;
-      EXPECT_EQ(change.Option, values[k].Option) << where;
-      EXPECT_EQ(std::abs(change.NewValue - change.Value), values[k].Size) << where;
-      const int file = std::stoi(change.File.substr(1)) - 1;
-      const int cell = leaf * options + change.Option - 1;
-      EXPECT_EQ(panel.Files[static_cast<std::size_t>(file)][static_cast<std::size_t>(cell)],
-                change.Value);
-      EXPECT_EQ(winners.at({file, cell, change.NewValue}), change.Winner) << where;
-      EXPECT_NE(change.Winner, winner);
-      const int closer = change.NewValue + (change.NewValue > change.Value ? -1 : 1);
-      EXPECT_EQ(winners.at({file, cell, closer}), winner) << where;
-    }
-    valueAnswers += static_cast<int>(values.size());
+    ExpectChangesAsRescored(panel, e, "round " + std::to_string(round), counts);
   }
-  // The panels are varied enough that both kinds of answer occur often.
-  EXPECT_GT(weightAnswers, 20);
-  EXPECT_GT(valueAnswers, 20);
+  // The panels are varied enough that both kinds of answer occur often, and
+  // values stored outside 0 to 100 are changed to ones inside.
+  EXPECT_GT(counts.OutsideChanges, 0);
+  EXPECT_GT(counts.WeightAnswers, 20);
+  EXPECT_GT(counts.ValueAnswers, 20);
+}
+
+// A comb 21 levels deep is beyond the exact fractions: the ranking and its
+// changes are the reals', found from lines in reals, and where a line lies
+// within its rounding of a tie the engine scores the change. With weights
+// of 100 and values in steps of 50 the reals are exact and ties are common.
+TEST_F(ExplainTest, WeightAndValueChangesBeyondTheExactRangeAgreeWithRescoring) {
+  std::mt19937 random(31);
+  ChangeCounts counts;
+  std::int64_t rescorings = 0;
+  for (int round = 0; round < 10; ++round) {
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    const bool coarse = round % 2 == 0;
+    RandomPanel panel;
+    panel.Weights.Options = {"A", "B", "C"};
+    std::vector<WeightsFixtureNode>* list = &panel.Weights.Features;
+    for (int level = 1; level <= 20; ++level) {
+      auto weight = [&] {
+        return static_cast<std::int16_t>(coarse ? 100 : std::uniform_int_distribution<int>(40, 100)(random));
+      };
+      list->push_back({"Leaf" + std::to_string(level), "", weight(), {}, {}});
+      list->push_back({"Level" + std::to_string(level), "", weight(), {}, {}});
+      list = &list->back().Children;
+    }
+    list->push_back({"Bottom", "", 100, {}, {}});
+    const int cells = 21 * 3;
+    for (int f = 0; f < 2; ++f) {
+      std::vector<std::int16_t> values;
+      for (int c = 0; c < cells; ++c) {
+        values.push_back(coarse ? static_cast<std::int16_t>(50 * std::uniform_int_distribution<int>(0, 2)(random))
+                                : RandomPercent(random, false));
+      }
+      if (round % 4 == 1) values[static_cast<std::size_t>(cells - 2)] = 180;  // Bottom's B
+      panel.Files.push_back(values);
+    }
+    WritePanel(panel);
+    LoadAndPrepare("PANEL.WGT");
+    ExplainStatistics statistics;
+    const Explanation e = ExplainRanking(1, &statistics);
+    ASSERT_FALSE(e.Ranking[0].Score.Exact.Known);
+    rescorings += statistics.WeightRescorings + statistics.ValueRescorings;
+    ExpectChangesAsRescored(panel, e, "round " + std::to_string(round), counts);
+  }
+  EXPECT_GT(counts.WeightAnswers, 10);
+  EXPECT_GT(counts.ValueAnswers, 10);
+  EXPECT_GT(rescorings, 0);  // some lines lay within their rounding of a tie
+}
+
+// A chain 100,000 levels deep, where the winner changes when any one of
+// its weights goes to 0, and an exact tie over 10,000 leaves, where a step
+// of 1 down in the weight of any leaf that favours the winner, and in any
+// value, changes the winner: each section is linear in the tree, so both
+// finish well within the bound (the speed itself is measured by make bench).
+TEST_F(ExplainTest, ADeepChainAndAWideExactTieFinish) {
+  const auto start = std::chrono::steady_clock::now();
+  WriteFileBytes("CHAIN.WGT", DeepWeightsFileBytes(100000, {"A", "B"}));
+  for (int f = 0; f < 3; ++f) {
+    WriteFileBytes("C" + std::to_string(f) + ".VAL",
+                   ValuesFileBytes("C", {static_cast<std::int16_t>(60 + f), static_cast<std::int16_t>(70 - f)}));
+  }
+  LoadAndPrepare("CHAIN.WGT");
+  const Explanation chain = ExplainRanking(1);
+  EXPECT_EQ(chain.Ranking[0].Option, 2);
+  ASSERT_EQ(chain.WeightChanges.size(), 100000u);
+  EXPECT_EQ(chain.WeightChanges.back().Path.size(), 100000u);
+  EXPECT_EQ(chain.WeightChanges.back().NewWeight, 0);
+  EXPECT_EQ(chain.WeightChanges.back().Winner, 1);  // all 0: the first option wins the tie
+  // A 61 and B 69 on average: A's 60 raised by 24 ties them, and a tie
+  // goes to A; so does B's 70 lowered by 24.
+  ASSERT_EQ(chain.ValueChanges.size(), 2u);
+  EXPECT_EQ(chain.ValueChanges[0].Path.size(), 100000u);
+  EXPECT_EQ(chain.ValueChanges[0].NewValue, 84);
+  EXPECT_EQ(chain.ValueChanges[1].NewValue, 46);
+
+  ResetSharedState();
+  ResetCalculatorState();
+  for (int f = 0; f < 3; ++f) std::remove(("C" + std::to_string(f) + ".VAL").c_str());
+  WriteFileBytes("TIE.WGT", WideWeightsFileBytes(10000, {"A", "B"}));
+  std::vector<std::int16_t> values;
+  for (int k = 0; k < 10000; ++k) {
+    values.push_back(static_cast<std::int16_t>(k % 2 == 0 ? 60 : 40));
+    values.push_back(static_cast<std::int16_t>(k % 2 == 0 ? 40 : 60));
+  }
+  for (int f = 0; f < 4; ++f) WriteFileBytes("T" + std::to_string(f) + ".VAL", ValuesFileBytes("T", values));
+  LoadAndPrepare("TIE.WGT");
+  ExplainStatistics statistics;
+  const Explanation tie = ExplainRanking(1, &statistics);
+  EXPECT_EQ(tie.Ranking[0].Option, 1);
+  EXPECT_EQ(tie.WeightChanges.size(), 5000u);  // the others cannot rise past 100
+  EXPECT_EQ(tie.WeightChanges.front().NewWeight, 99);
+  EXPECT_EQ(tie.ValueChanges.size(), 5u);
+  EXPECT_EQ(statistics.WeightRescorings + statistics.ValueRescorings, 0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 120);
 }
 
 }  // namespace

@@ -2,10 +2,20 @@
 
 #include <algorithm>
 
+// The links are made as mutable objects, so that the destructor may take
+// the link above out of one it frees.
 FeaturePath ChildPath(const FeaturePath& above, const Text& name) {
   FeaturePath path;
-  path.Last = std::make_shared<const PathLink>(PathLink{name, above, above.size() + 1});
+  path.Last = std::make_shared<PathLink>(PathLink{name, above, above.size() + 1});
   return path;
+}
+
+PathLink::~PathLink() {
+  std::shared_ptr<const PathLink> next = std::move(Above.Last);
+  while (next != nullptr && next.use_count() == 1) {
+    std::shared_ptr<const PathLink> after = std::move(const_cast<PathLink&>(*next).Above.Last);
+    next = std::move(after);  // frees the link, which no longer holds the one above
+  }
 }
 
 FeaturePath::FeaturePath(const std::vector<Text>& names) {

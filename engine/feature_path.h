@@ -31,6 +31,9 @@ struct PathLink {
   Text Name;
   FeaturePath Above;
   std::size_t Length;
+  // Lets go of the links above one after another: a path 100,000 names
+  // long would otherwise be freed in as many nested calls.
+  ~PathLink();
 };
 
 // The path of a child named `name` of the feature at `above`.
