@@ -60,4 +60,58 @@ TEST(ExactScoreTest, WritesDecimalDigits) {
   EXPECT_EQ(DecimalText(-Largest - 1), "-170141183460469231731687303715884105728");
 }
 
+TEST(ExactScoreTest, ComparesAddsAndReducesFractions) {
+  struct Case {
+    ExactScore A, B;
+    int Order;
+    const char* Sum;
+  };
+  const WholeNumber big = WholeNumber{1} << 120;
+  const Case cases[] = {
+      {{true, 1, 3}, {true, 1, 3}, 0, "2/3"},
+      {{true, 1, 3}, {true, 2, 6}, 0, "2/3"},
+      {{true, -1, 3}, {true, 1, 7}, -1, "-4/21"},
+      {{true, 469, 40}, {true, 11, 1}, 1, "909/40"},
+      // Cross products past 128 bits: still ordered; the sum is unknown.
+      {{true, big + 1, big}, {true, big, big - 1}, -1, ""},
+      {{true, -big, 3}, {true, -big + 1, 3}, -1, "-2658455991569831745807614120560689151/3"},
+      {{true, Largest, 1}, {true, 1, 1}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareExact(c.A, c.B), c.Order) << FractionText(c.A) << " " << FractionText(c.B);
+    EXPECT_EQ(CompareExact(c.B, c.A), -c.Order);
+    EXPECT_EQ(FractionText(c.A + c.B), c.Sum) << FractionText(c.A);
+  }
+  EXPECT_EQ(FractionText(ExactScore{true, 4690, 400} - ExactScore{true, 0, 400}), "469/40");
+  EXPECT_EQ(FractionText({true, -300, 100}), "-3");
+  EXPECT_EQ(FractionText({true, 0, 7}), "0");
+  EXPECT_EQ(FractionText({false, 1, 2}), "");
+}
+
+// The square root in hundredths, half away from zero: 0.005 exactly is a
+// half, as the spread of two files 0.01 apart has it.
+TEST(ExactScoreTest, RoundsSquareRootsToHundredthsExactly) {
+  struct Case {
+    ExactScore Square;
+    long long Hundredths;
+  };
+  const Case cases[] = {
+      {{true, 1, 40000}, 1},          // 0.005
+      {{true, 1, 40001}, 0},          // just below
+      {{true, 64, 25}, 160},          // 1.6
+      {{true, 2, 1}, 141},            // 1.41421...
+      {{true, 0, 1}, 0},
+      {{true, 4489, 40000}, 34},      // 0.335
+      {{true, WholeNumber{1} << 100, 1}, 112589990684262400},  // 2^50 x 100
+  };
+  for (const Case& c : cases) {
+    WholeNumber hundredths = -1;
+    ASSERT_TRUE(RootHundredths(c.Square, hundredths)) << FractionText(c.Square);
+    EXPECT_EQ(hundredths, WholeNumber{c.Hundredths}) << FractionText(c.Square);
+  }
+  WholeNumber unused = 0;
+  EXPECT_FALSE(RootHundredths({true, -1, 4}, unused));
+  EXPECT_FALSE(RootHundredths({false, 1, 4}, unused));
+}
+
 }  // namespace
