@@ -8,7 +8,10 @@
 // same files, on every processor and pinned to processors 0 and 1 (as on a
 // 2-core machine), of `vorncalc --explain --format json` against the report,
 // the peak memory of the runs, and the scoring phase in-process with 1, 2,
-// 4, 8 threads and as many as the machine has.
+// 4, 8 threads and as many as the machine has. Then `vorncalc --explain`
+// against `--report` on two shapes that once made the explanation
+// quadratic: a chain 100,000 levels deep whose every weight changes the
+// winner, and an exact tie over 10,000 leaves.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +81,36 @@ bool StressDirectoryComplete(const fs::path& directory) {
     if (!fs::exists(directory / ValuesFileName(k))) return false;
   }
   return true;
+}
+
+// A chain of 100,000 levels, weight 100 each, over one leaf; three files
+// rate A below B, so that the weight 0 of any level ties them and A wins.
+void MakeChainDirectory(const fs::path& directory) {
+  fs::create_directories(directory);
+  WriteFileBytes((directory / "CHAIN.WGT").string(), DeepWeightsFileBytes(100000, {"A", "B"}));
+  for (int k = 0; k < 3; ++k) {
+    WriteFileBytes((directory / ValuesFileName(k + 1)).string(),
+                   ValuesFileBytes("Evaluator", {static_cast<std::int16_t>(60 + k),
+                                                 static_cast<std::int16_t>(70 - k)}));
+  }
+}
+
+// 10,000 leaves of weight 100 that favour A and B in turn by 20 points, in
+// 20 files that each add a point to both options on one leaf: an exact tie,
+// which any step of a value or of a weight that favours A breaks.
+void MakeTieDirectory(const fs::path& directory) {
+  fs::create_directories(directory);
+  constexpr int Leaves = 10000;
+  WriteFileBytes((directory / "TIE.WGT").string(), WideWeightsFileBytes(Leaves, {"A", "B"}));
+  for (int k = 0; k < 20; ++k) {
+    std::vector<std::int16_t> values;
+    for (int leaf = 0; leaf < Leaves; ++leaf) {
+      const int extra = leaf == k ? 1 : 0;
+      values.push_back(static_cast<std::int16_t>((leaf % 2 == 0 ? 60 : 40) + extra));
+      values.push_back(static_cast<std::int16_t>((leaf % 2 == 0 ? 40 : 60) + extra));
+    }
+    WriteFileBytes((directory / ValuesFileName(k + 1)).string(), ValuesFileBytes("Evaluator", values));
+  }
 }
 
 struct RunResult {
@@ -167,6 +200,48 @@ void MeasureScoringPhase(const fs::path& directory, int runs) {
   ResetScoring();
   std::printf("  totals bit-identical across thread counts: %s\n", identical ? "yes" : "NO");
   fs::current_path(home);
+}
+
+// `--explain` (and its JSON, where its size does not grow with the depth
+// times the changes) against `--report` on the chain and the tie.
+bool MeasureExplanationShapes(const std::string& program, const fs::path& stress, int runs) {
+  struct Shape {
+    const char* Name;
+    void (*Make)(const fs::path&);
+    bool Json;
+  };
+  const Shape shapes[] = {{"chain of 100,000 levels", MakeChainDirectory, false},
+                          {"exact tie over 10,000 leaves", MakeTieDirectory, true}};
+  std::printf("explanations that were once quadratic (median of %d):\n", runs);
+  for (const Shape& shape : shapes) {
+    const fs::path directory = stress.string() + (shape.Json ? "-tie" : "-chain");
+    shape.Make(directory);
+    const std::vector<std::string> report = {program, "--report", directory.string()};
+    const std::vector<std::string> text = {program, "--explain", directory.string()};
+    const std::vector<std::string> json = {program, "--explain", "--format", "json", directory.string()};
+    std::vector<double> reportTimes, textTimes, jsonTimes;
+    for (int run = 0; run < runs; ++run) {
+      reportTimes.push_back(RunProgram(report).Milliseconds);
+      const RunResult explained = RunProgram(text);
+      if (explained.Status != 0) {
+        std::fprintf(stderr, "vorncalc --explain failed on %s\n", directory.c_str());
+        return false;
+      }
+      textTimes.push_back(explained.Milliseconds);
+      if (shape.Json) jsonTimes.push_back(RunProgram(json).Milliseconds);
+    }
+    const double reportMedian = Median(reportTimes), textMedian = Median(textTimes);
+    std::printf("  %s:\n", shape.Name);
+    std::printf("    vorncalc --report                 %8.1f ms\n", reportMedian);
+    std::printf("    vorncalc --explain                %8.1f ms   (%.2f x --report; target 3 x)\n",
+                textMedian, textMedian / reportMedian);
+    if (shape.Json) {
+      const double jsonMedian = Median(jsonTimes);
+      std::printf("    vorncalc --explain --format json  %8.1f ms   (%.2f x --report; target 3 x)\n",
+                  jsonMedian, jsonMedian / reportMedian);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -260,5 +335,6 @@ int main(int argc, char** argv) {
               "target 2 x)\n",
               explainPeak / 1024.0, static_cast<double>(explainPeak) / static_cast<double>(peak));
   MeasureScoringPhase(directory, runs);
+  if (!MeasureExplanationShapes(program, directory, runs)) return 1;
   return 0;
 }

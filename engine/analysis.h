@@ -41,6 +41,7 @@ struct Panel {
   std::vector<std::int32_t> Sums;
   std::vector<std::int64_t> WideSums;
   int LargestValue = 0;  // the largest |value| of any file
+  std::int64_t OutOfRange = 0;  // values outside 0 to 100 in all files
   ExactWhole ExactTotals[MaxOptions];  // the files' exact scores, added up
   // Per file and option: the file's exact score in units of 1 / 100^Depths.
   std::vector<ExactWhole> FileExact;

@@ -39,6 +39,50 @@ Figure Analysis::AverageFigure(double real, const ExactWhole& numerator) const {
   return Figure(real, ExactScore{true, numerator.Value, Denominator});
 }
 
+namespace {
+
+ExactWhole MaxOf(const ExactWhole& a, const ExactWhole& b) {
+  if (!a.Known || !b.Known) return {false, 0};
+  return a.Value >= b.Value ? a : b;
+}
+
+// The inner sums of every inner feature, children before their parent in
+// reverse pre-order; Checked marks a row unknown where it leaves 128 bits.
+template <bool Checked>
+void AddInnerSums(Analysis& analysis) {
+  const int options = Plan.OptionCount;
+  const std::vector<Feature>& features = analysis.Features;
+  for (std::size_t f = features.size(); f-- > 0;) {
+    const Feature& feature = features[f];
+    if (feature.Parent < 0) continue;  // the top level adds up to the exact totals
+    const std::size_t row =
+        static_cast<std::size_t>(analysis.InnerOf[static_cast<std::size_t>(feature.Parent)]);
+    WholeNumber* sums = analysis.ExactInnerSums.data() + row * options;
+    const WholeNumber weight = feature.Weight;
+    if constexpr (!Checked) {
+      if (feature.Leaf >= 0) {
+        const WholeNumber scale = analysis.LevelScale[static_cast<std::size_t>(feature.Depth)].Value;
+        const std::size_t cell = static_cast<std::size_t>(feature.Leaf) * options;
+        for (int i = 0; i < options; ++i) sums[i] += weight * (analysis.Files.WholeSum(cell + i) * scale);
+      } else {
+        const WholeNumber* inner =
+            analysis.ExactInnerSums.data() + static_cast<std::size_t>(analysis.InnerOf[f]) * options;
+        for (int i = 0; i < options; ++i) sums[i] += weight * inner[i];
+      }
+    } else {
+      bool known = analysis.ExactInnerKnown[row];
+      for (int i = 0; i < options && known; ++i) {
+        const ExactWhole sum = ExactWhole{true, sums[i]} + ExactWhole{true, weight} * analysis.ExactInnerOf(f, i);
+        known = sum.Known;
+        sums[i] = sum.Value;
+      }
+      analysis.ExactInnerKnown[row] = known;
+    }
+  }
+}
+
+}  // namespace
+
 void FormExactLines(Analysis& analysis) {
   if (!analysis.ExactRanking) return;
   const int options = Plan.OptionCount;
@@ -75,39 +119,31 @@ void FormExactLines(Analysis& analysis) {
         analysis.InnerReach[static_cast<std::size_t>(analysis.InnerOf[parent])] *
         ExactWhole{true, features[parent].Weight};
   }
-  // The inner sums and bounds, children before their parent in reverse
-  // pre-order. The top level's sums add up to the exact totals of the
-  // scoring, which are kept as they are.
-  ExactWhole top[MaxOptions];
+  // The bounds, children before their parent in reverse pre-order.
   analysis.TotalBound = ExactWhole{true, 0};
+  ExactWhole largestBound{true, 0};
   for (std::size_t f = count; f-- > 0;) {
     const Feature& feature = features[f];
-    const ExactWhole weight{true, feature.Weight};
-    const ExactWhole bound = Absolute(weight) * analysis.ExactBoundOf(f);
-    ExactWhole* into = top;
-    ExactWhole parentSums[MaxOptions];
-    std::size_t parentRow = 0;
-    if (feature.Parent >= 0) {
-      parentRow = static_cast<std::size_t>(analysis.InnerOf[static_cast<std::size_t>(feature.Parent)]);
-      analysis.InnerBound[parentRow] = analysis.InnerBound[parentRow] + bound;
-      for (int i = 0; i < options; ++i) {
-        parentSums[i] = {analysis.ExactInnerKnown[parentRow],
-                         analysis.ExactInnerSums[parentRow * options + i]};
-      }
-      into = parentSums;
-    } else {
-      analysis.TotalBound = analysis.TotalBound + bound;
-    }
-    bool known = true;
-    for (int i = 0; i < options; ++i) {
-      into[i] = into[i] + weight * analysis.ExactInnerOf(f, i);
-      known = known && into[i].Known;
-    }
-    if (feature.Parent >= 0) {
-      analysis.ExactInnerKnown[parentRow] = known;
-      for (int i = 0; i < options; ++i) {
-        analysis.ExactInnerSums[parentRow * options + i] = known ? parentSums[i].Value : 0;
-      }
-    }
+    const ExactWhole own = analysis.ExactBoundOf(f);
+    if (feature.Leaf < 0) largestBound = MaxOf(largestBound, own);
+    const ExactWhole bound = Absolute(ExactWhole{true, feature.Weight}) * own;
+    ExactWhole& into = feature.Parent >= 0
+                           ? analysis.InnerBound[static_cast<std::size_t>(
+                                 analysis.InnerOf[static_cast<std::size_t>(feature.Parent)])]
+                           : analysis.TotalBound;
+    into = into + bound;
+  }
+  // Every inner sum is at most files x largest |value| x its bound, and so
+  // is every partial sum of it: where the largest of those fits, the sums
+  // are added without a check.
+  const ExactWhole reach =
+      ExactWhole{true, static_cast<WholeNumber>(analysis.Files.Names.size())} *
+      ExactWhole{true, std::max(analysis.Files.LargestValue, 1)} *
+      MaxOf(MaxOf(largestBound, analysis.TotalBound), analysis.LevelScale.front());
+  if (reach.Known) {
+    AddInnerSums<false>(analysis);
+  } else {
+    AddInnerSums<true>(analysis);
   }
 }
+

@@ -243,6 +243,7 @@ void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f, const Counts& 
   ValuesScan scan;
   scan.Zeros.assign(counts.Zeros, counts.Zeros + options);
   scan.OutOfRange = counts.Outside;
+  panel.OutOfRange += counts.Outside;
   const std::int64_t leaves = Plan.TreePresent ? Plan.LeafCount : 0;
   if (scan.OutOfRange > 0) scan.FirstOutOfRange = ScanValues(values, leaves, options).FirstOutOfRange;
   FileExplanation& file = (*job.Files)[f];

@@ -124,6 +124,40 @@ bool RealNeed(const Analysis& analysis, std::size_t cell, double unit, double to
   return true;
 }
 
+// A need no file can fulfil with a change smaller than its least: where
+// every value lies within 0 to 100 and the mean of the cell's values leaves
+// room for its least change, some file fulfils it with that change
+// exactly, which bounds the five smallest from above.
+constexpr std::int32_t Unbounded = LargestChange + 1;
+
+std::int32_t SureSize(const Analysis& analysis, const CellNeed& need) {
+  if (analysis.Files.OutOfRange > 0) return Unbounded;
+  const std::int64_t files = static_cast<std::int64_t>(analysis.Files.Names.size());
+  const std::int64_t sum = analysis.Files.WholeSum(need.Cell);
+  const bool room = need.Direction > 0 ? sum <= (100 - need.Least) * files : sum >= need.Least * files;
+  return room ? need.Least : Unbounded;
+}
+
+// No value lies farther from one within 0 to 100 than this.
+std::int32_t FarthestChange(const Analysis& analysis) {
+  return analysis.Files.OutOfRange > 0 ? 100 + analysis.Files.LargestValue : 100;
+}
+
+// Keeps only the needs that can be among the five smallest: no change
+// of a need is smaller than its doubtful start, and five needs are sure of
+// a change no larger than the fifth of their sure sizes.
+void KeepSmallest(const Analysis& analysis, std::vector<CellNeed>& needs) {
+  std::vector<std::int32_t> sure;
+  for (const CellNeed& need : needs) sure.push_back(SureSize(analysis, need));
+  if (sure.size() < ValueChangesShown) return;
+  std::nth_element(sure.begin(), sure.begin() + (ValueChangesShown - 1), sure.end());
+  const std::int32_t fifth = sure[ValueChangesShown - 1];
+  if (fifth == Unbounded) return;
+  needs.erase(std::remove_if(needs.begin(), needs.end(),
+                             [&](const CellNeed& need) { return need.Doubtful > fifth; }),
+              needs.end());
+}
+
 // The cells that can change the winner, found on threads in chunks of
 // leaves and joined in the leaves' order.
 struct NeedJob {
@@ -140,6 +174,7 @@ void FindNeeds(void* shared) {
   const Analysis& analysis = *job.Of;
   const int options = Plan.OptionCount;
   const double files = static_cast<double>(analysis.Files.Names.size());
+  const std::int32_t farthest = FarthestChange(analysis);
   double largestTolerance = 0;
   for (;;) {
     const std::size_t chunk = job.NextChunk.fetch_add(1);
@@ -157,7 +192,7 @@ void FindNeeds(void* shared) {
       if (step.Known) {
         if (step.Value == 0) continue;
         for (int o = 0; o < options; ++o) {
-          if (ExactNeed(analysis, first + o, step, need)) needs.push_back(need);
+          if (ExactNeed(analysis, first + o, step, need) && need.Least <= farthest) needs.push_back(need);
         }
         continue;
       }
@@ -167,9 +202,12 @@ void FindNeeds(void* shared) {
           analysis.Operations, analysis.Magnitude + LargestChange * std::fabs(unit) * files);
       largestTolerance = std::max(largestTolerance, tolerance);
       for (int o = 0; o < options; ++o) {
-        if (RealNeed(analysis, first + o, unit, tolerance, need)) needs.push_back(need);
+        if (RealNeed(analysis, first + o, unit, tolerance, need) && need.Doubtful <= farthest) {
+          needs.push_back(need);
+        }
       }
     }
+    KeepSmallest(analysis, needs);
   }
   std::lock_guard<std::mutex> hold(job.ToleranceLock);
   job.Tolerance = std::max(job.Tolerance, largestTolerance);
@@ -303,6 +341,8 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
   std::vector<CellNeed> needs;
   for (const std::vector<CellNeed>& chunk : job.Chunks) needs.insert(needs.end(), chunk.begin(), chunk.end());
+  job.Chunks.clear();
+  KeepSmallest(analysis, needs);
   if (needs.empty()) return {};
 
   std::vector<std::atomic<std::uint64_t>> best(needs.size());

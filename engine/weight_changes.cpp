@@ -45,6 +45,32 @@ struct WeightAnswer {
   int Winner = 0;
 };
 
+// The averaged scores along the feature's weight, in reals, with the bound
+// of their rounding.
+ScoreLine WeightLine(const Analysis& analysis, std::size_t f) {
+  const int options = Plan.OptionCount;
+  ScoreLine line{analysis.Averages.data(), {}, options, 0};
+  for (int i = 0; i < options; ++i) line.Slope[i] = analysis.Inner(f, i) * analysis.Reach[f] / 100;
+  const double reach = analysis.AbsoluteInner[f] * analysis.AbsoluteReach[f] / 100;
+  line.Tolerance = RoundingBound(analysis.Operations, analysis.Magnitude + 101 * reach);
+  return line;
+}
+
+// Most features cannot close the gap to the winner at any weight from 0 to
+// 100: each lead is linear in the weight, so its ends tell, unless they lie
+// within `margin` tolerances of a tie.
+bool MayReach(const Analysis& analysis, const ScoreLine& line, std::int64_t weight, double margin) {
+  const int winner = analysis.Winner;
+  const double lowest = static_cast<double>(0 - weight), highest = static_cast<double>(100 - weight);
+  for (int o = 1; o <= line.Options; ++o) {
+    if (o == winner) continue;
+    const double gap = analysis.Averages[o - 1] - analysis.Averages[winner - 1];
+    const double slope = line.Slope[o - 1] - line.Slope[winner - 1];
+    if (std::max(gap + lowest * slope, gap + highest * slope) > -margin * line.Tolerance) return true;
+  }
+  return false;
+}
+
 // The nearest weight in whole numbers, where the ranking is exact and every
 // panel with the feature's weight anywhere from 0 to 100 stays in range:
 // its exact scores are the totals plus the change of weight times the
@@ -55,6 +81,12 @@ bool ExactNearestWeight(const Analysis& analysis, std::size_t f, WeightAnswer& a
   const int options = Plan.OptionCount;
   const Feature& feature = analysis.Features[f];
   const std::int64_t weight = feature.Weight;
+  // The lines in reals rule out most features at once, farther from a tie
+  // than their rounding can reach.
+  if (!MayReach(analysis, WeightLine(analysis, f), weight, 4)) {
+    answer = WeightAnswer{};
+    return true;
+  }
   const ExactWhole reach = analysis.ExactReachOf(f);
   // The largest |score| any such panel can reach, as the scoring's own sums
   // are bounded: files x largest |value| x the sum of |weight x bound|, with
@@ -97,26 +129,11 @@ template <typename Rescore>
 WeightAnswer NearestWeight(const Analysis& analysis, std::size_t f, double& tolerance,
                            Rescore rescore, std::int64_t& rescorings) {
   WeightAnswer answer;
-  const int options = Plan.OptionCount;
   const int winner = analysis.Winner;
-  const Feature& feature = analysis.Features[f];
-  const std::int64_t weight = feature.Weight;
-  ScoreLine line{analysis.Averages.data(), {}, options, 0};
-  for (int i = 0; i < options; ++i) line.Slope[i] = analysis.Inner(f, i) * analysis.Reach[f] / 100;
-  const double reach = analysis.AbsoluteInner[f] * analysis.AbsoluteReach[f] / 100;
-  line.Tolerance = RoundingBound(analysis.Operations, analysis.Magnitude + 101 * reach);
+  const std::int64_t weight = analysis.Features[f].Weight;
+  const ScoreLine line = WeightLine(analysis, f);
   tolerance = std::max(tolerance, line.Tolerance);
-  // Most features cannot close the gap to the winner at any weight from 0
-  // to 100: each lead is linear in the weight, so its ends tell.
-  bool reachable = false;
-  const double lowest = static_cast<double>(0 - weight), highest = static_cast<double>(100 - weight);
-  for (int o = 1; o <= options && !reachable; ++o) {
-    if (o == winner) continue;
-    const double gap = analysis.Averages[o - 1] - analysis.Averages[winner - 1];
-    const double slope = line.Slope[o - 1] - line.Slope[winner - 1];
-    reachable = std::max(gap + lowest * slope, gap + highest * slope) > -2 * line.Tolerance;
-  }
-  if (!reachable) return answer;
+  if (!MayReach(analysis, line, weight, 2)) return answer;
   auto atWeight = [&](std::int64_t k) { return rescore(weight + k); };
   // Below the weight: from min(weight - 1, 100) down to 0; above it: from
   // max(weight + 1, 0) up to 100.

@@ -20,12 +20,12 @@ Text TrimRight(Text text) {
 
 Text Trim(Text text) { return TrimRight(TrimLeft(std::move(text))); }
 
+// Appended in place and cut once: the same text as cutting after every
+// copy, without a new text per copy.
 Text RepeatText(const Text& text, int count) {
   Text result;
-  for (int i = 0; i < count && result.size() < MaxTextLength && !text.empty(); ++i) {
-    result = CutText(result + text);
-  }
-  return result;
+  for (int i = 0; i < count && result.size() < MaxTextLength && !text.empty(); ++i) result += text;
+  return CutText(result);
 }
 
 Text Spaces(int count) { return RepeatText(" ", count); }
