@@ -23,6 +23,12 @@ struct OutlineFeature {
   // fields above give (two length bytes of a text that differ, with the
   // bytes the readers skip); empty otherwise. Written as they are.
   std::string Record;
+  // `was`: where the feature stood in the tree before, so that the values
+  // entered for it follow it into the new tree. One name: it was renamed in
+  // its place; several (WasPath): its whole path of names from the top.
+  // Never stored in the weights file.
+  std::vector<std::string> Was;
+  bool WasPath = false;
   SourcePosition Position;               // where the feature begins in YAML
   SourcePosition TextsPosition;
 };

@@ -10,12 +10,12 @@
 
 namespace {
 
-enum class FrameKind : std::uint8_t { Document, Top, Options, FeatureList, Feature, Texts, Skip };
+enum class FrameKind : std::uint8_t { Document, Top, Options, FeatureList, Feature, Texts, FormerPath, Skip };
 
 // Keys of a feature and of the top, as bits for "given twice".
 enum FeatureKey : unsigned {
   NameKey = 1, WeightKey = 2, NotesKey = 4, TextsKey = 8, FeaturesKey = 16, LevelKey = 32,
-  OptionCountKey = 64, TextsFlagKey = 128, RecordKey = 256,
+  OptionCountKey = 64, TextsFlagKey = 128, RecordKey = 256, WasKey = 512,
 };
 
 struct Frame {
@@ -159,6 +159,32 @@ void StartFeatureList(Reader& reader, const YamlEvent& event, std::int64_t paren
   reader.Stack.push_back(list);
 }
 
+// A name of `was`, which cannot be empty.
+void AddFormerName(Reader& reader, const YamlEvent& event, const std::string& what, OutlineFeature& feature) {
+  std::string name;
+  if (!ReadText(reader, event, what, name)) return;
+  if (name.empty()) {
+    Fail(reader, event.Position, what + " cannot be empty");
+    return;
+  }
+  feature.Was.push_back(name);
+}
+
+// `was: Old name`, or `was: [Top, Middle, Old name]` for a feature that
+// moved to another parent.
+void FormerPlace(Reader& reader, const Frame& frame, const YamlEvent& event) {
+  OutlineFeature& feature = FeatureOf(reader, frame);
+  if (event.Kind != YamlEventKind::SequenceStart) {
+    AddFormerName(reader, event, "the former name", feature);
+    return;
+  }
+  feature.WasPath = true;
+  Frame path = NewFrame(FrameKind::FormerPath);
+  path.Feature = frame.Feature;
+  path.Position = event.Position;
+  reader.Stack.push_back(path);
+}
+
 void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
   OutlineFeature& feature = FeatureOf(reader, frame);
   const std::string& key = frame.Key;
@@ -208,6 +234,8 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
     }
   } else if (key == "record") {
     ReadHex(reader, event, "record", feature.Record);
+  } else if (key == "was") {
+    FormerPlace(reader, frame, event);
   }
 }
 
@@ -215,7 +243,7 @@ unsigned FeatureKeyBit(const std::string& key) {
   static const struct { const char* Name; FeatureKey Bit; } keys[] = {
       {"name", NameKey}, {"weight", WeightKey}, {"notes", NotesKey}, {"texts", TextsKey},
       {"features", FeaturesKey}, {"level", LevelKey}, {"option-count", OptionCountKey},
-      {"texts-flag", TextsFlagKey}, {"record", RecordKey},
+      {"texts-flag", TextsFlagKey}, {"record", RecordKey}, {"was", WasKey},
   };
   for (const auto& known : keys) {
     if (key == known.Name) return known.Bit;
@@ -355,8 +383,12 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
     if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) reader.Result.Options.push_back(text);
     return;
   }
-  const std::string what = "text " + std::to_string(frame.Items);
   OutlineFeature& feature = FeatureOf(reader, frame);
+  if (frame.Kind == FrameKind::FormerPath) {
+    AddFormerName(reader, event, "name " + std::to_string(frame.Items) + " of the former path", feature);
+    return;
+  }
+  const std::string what = "text " + std::to_string(frame.Items);
   if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(text);
 }
 
@@ -370,6 +402,8 @@ void EndCollection(Reader& reader) {
     if (frame.Items > MaxOptions) Fail(reader, frame.Position, std::to_string(frame.Items) + " options; at most 9 fit");
   } else if (frame.Kind == FrameKind::Texts && frame.Items > MaxOptions) {
     Fail(reader, frame.Position, std::to_string(frame.Items) + " texts; at most 9 fit");
+  } else if (frame.Kind == FrameKind::FormerPath && frame.Items == 0) {
+    Fail(reader, frame.Position, "'was' needs the former name, or the former path as a list of names");
   }
 }
 
