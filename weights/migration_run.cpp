@@ -146,18 +146,22 @@ int MigrateValuesFiles(const std::string& oldName, const Outline& old, const New
     std::fprintf(err, "vornwgt: the values cannot follow %s; nothing written\n", source.Name.c_str());
     return 1;
   }
+  // All are read before any is replaced, which gives it another identity:
+  // two names of one file are then known as such.
+  std::vector<ValuesFileRead> read(files.size());
+  std::vector<std::string> problems(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!ReadValuesFile(files[i], read[i], problems[i])) read[i].Device = read[i].Inode = 0;
+  }
   int status = 0;
-  std::vector<ValuesFileRead> read;
-  for (const std::string& path : files) {
-    ValuesFileRead& file = read.emplace_back();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& path = files[i];
+    const ValuesFileRead& file = read[i];
+    const std::string first = problems[i].empty() ? SameFileAs(read, i) : "";
     std::string problem;
-    const bool readable = ReadValuesFile(path, file, problem);
-    const std::string first = readable ? SameFileAs(read, read.size() - 1) : "";
     std::string line;
-    if (!readable) {
-      line = "vornwgt: cannot read " + path + ": " + problem;
-      file.Inode = 0;
-      file.Device = 0;
+    if (!problems[i].empty()) {
+      line = "vornwgt: cannot read " + path + ": " + problems[i];
     } else if (!first.empty()) {
       std::fprintf(out, "vornwgt: %s: the same file as %s\n", path.c_str(), first.c_str());
       continue;

@@ -178,8 +178,10 @@ OptionSide OptionsOf(const Outline& outline) {
 
 // A quoted name, or "#N" for an option without one.
 std::string OptionName(const Outline& outline, int option) {
-  return option < static_cast<int>(outline.Options.size()) ? QuotedText(outline.Options[option])
-                                                            : "#" + std::to_string(option + 1);
+  if (option < static_cast<int>(outline.Options.size())) return QuotedText(outline.Options[option]);
+  std::string name(1, '#');  // appended: GCC 12 warns falsely about "#" + std::string
+  name += std::to_string(option + 1);
+  return name;
 }
 
 // The old options a new one could take the values of: those of its name, or
