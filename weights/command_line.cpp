@@ -51,8 +51,10 @@ const char* const HelpText =
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 on success (also with warnings, unless --strict); 1 when\n"
-    "the outline has errors, when a file cannot be read or written, or when the\n"
-    "weights file exists without --force; 2 for a wrong command line.\n";
+    "the outline has errors, when a file cannot be read or written, when the\n"
+    "weights file exists without --force, when values cannot follow the new\n"
+    "tree, or when migrate leaves a file as it is for a fault; 2 for a wrong\n"
+    "command line.\n";
 
 std::string Count(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -149,23 +151,27 @@ bool ReportErrors(const std::string& input, const OutlineReport& report, std::FI
   return false;
 }
 
-// The tree of the weights file that `build --force` replaces, when there is
-// one that the programs can read. False when it exists but cannot be read
-// and its values files would be left behind.
-bool ReadReplacedTree(const WeightsCommand& command, BuildMigration& migration, Outline& old, bool& haveOld,
-                      std::FILE* err) {
-  haveOld = false;
+// What becomes of the values files beside the weights file: with --force,
+// where they are and the file replaced is one the programs read, its tree
+// is what they may follow. False when they cannot follow (or that file
+// cannot be read), with the reason on `err`.
+bool PlanValuesFiles(const WeightsCommand& command, const Outline& outline, BuildMigration& migration,
+                     std::vector<std::string>& warnings, std::FILE* err) {
+  ReadValuesFilesBeside(migration, warnings);
+  Outline old;  // held only while the plan is made
+  bool haveOld = false;
   std::error_code fault;
-  if (!command.Force || !std::filesystem::exists(command.Output, fault)) return true;
-  if (!ReadInput(command.Output, migration.OldWeights, err)) {
-    if (command.NoMigrate) return true;
-    std::fprintf(err, "vornwgt: the values files beside %s cannot follow the new tree; --no-migrate replaces it "
-                 "and leaves them as they are\n", command.Output.c_str());
-    return false;
+  if (command.Force && !migration.Files.empty() && std::filesystem::exists(command.Output, fault)) {
+    if (ReadInput(command.Output, migration.OldWeights, err)) {
+      std::string problem;
+      haveOld = OutlineOfWeightsFile(migration.OldWeights, old, problem);
+    } else if (!command.NoMigrate) {
+      std::fprintf(err, "vornwgt: the values files beside %s cannot follow the new tree; --no-migrate replaces "
+                   "it and leaves them as they are\n", command.Output.c_str());
+      return false;
+    }
   }
-  std::string problem;
-  haveOld = OutlineOfWeightsFile(migration.OldWeights, old, problem);
-  return true;
+  return PlanValuesFilesBeside(haveOld ? &old : nullptr, outline, !command.NoMigrate, migration, warnings, err);
 }
 
 int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
@@ -179,12 +185,7 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   std::vector<std::string> warnings;
   for (const Diagnostic& warning : report.Warnings) warnings.push_back(FormatDiagnostic(command.Input, warning));
   BuildMigration migration{command.Output, {}, command.Input, {}, {}};
-  Outline old;
-  bool haveOld = false;
-  if (!ReadReplacedTree(command, migration, old, haveOld, err)) return 1;
-  if (!PlanValuesFilesBeside(haveOld ? &old : nullptr, outline, !command.NoMigrate, migration, warnings, err)) {
-    return 1;
-  }
+  if (!PlanValuesFiles(command, outline, migration, warnings, err)) return 1;
   for (const std::string& warning : warnings) std::fprintf(err, "%s\n", warning.c_str());
   if (command.Strict && !warnings.empty()) {
     std::fprintf(err, "vornwgt: %zu warning%s with --strict; nothing written\n", warnings.size(),

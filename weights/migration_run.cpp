@@ -40,29 +40,37 @@ std::string StayLine(const std::string& path) {
 
 }  // namespace
 
-bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, BuildMigration& migration,
-                           std::vector<std::string>& warnings, std::FILE* err) {
+void ReadValuesFilesBeside(BuildMigration& migration, std::vector<std::string>& warnings) {
   std::vector<std::string> unreadable;
   const std::string directory = std::filesystem::path(migration.WeightsFile).parent_path().string();
-  std::vector<ValuesFileRead> files = ValuesFilesIn(directory, unreadable);
+  for (ValuesFileRead& file : ValuesFilesIn(directory, unreadable)) {
+    migration.Files.push_back({std::move(file), false, {}, {}, {}});
+  }
   for (const std::string& file : unreadable) {
     warnings.push_back(file.substr(0, file.rfind(": ")) + ": warning: cannot be read (" +
                        file.substr(file.rfind(": ") + 2) + "); its values cannot follow the new tree");
   }
+}
+
+bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, BuildMigration& migration,
+                           std::vector<std::string>& warnings, std::FILE* err) {
   const int options = FinalOptionCount(now);
   const std::int64_t leaves = LeafCount(now);
   if (old != nullptr) migration.Plan = PlanMigration(*old, now);
   const MigrationPlan& plan = migration.Plan;
-  std::vector<std::string> sameAs;
-  for (std::size_t i = 0; i < files.size(); ++i) sameAs.push_back(SameFileAs(files, i));
+  std::vector<ValuesFileRead> identities;  // the files without their bytes, for SameFileAs
+  for (const ValuesFileOutcome& outcome : migration.Files) {
+    identities.push_back({outcome.File.Path, {}, outcome.File.Device, outcome.File.Inode});
+  }
   std::vector<std::string> stuck;  // files whose values cannot follow
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    ValuesFileOutcome outcome{std::move(files[i]), false, {}, {}, {}};
+  for (std::size_t i = 0; i < migration.Files.size(); ++i) {
+    ValuesFileOutcome& outcome = migration.Files[i];
     const ValuesFileRead& file = outcome.File;
+    const std::string sameAs = SameFileAs(identities, i);
     const bool forOldTree = old != nullptr && FitsTree(file.Bytes, plan.OldOptions, plan.OldLeaves);
     const bool conflicts = !plan.Conflicts.empty();
-    if (!sameAs[i].empty()) {
-      outcome.Line = "vornwgt: " + file.Path + ": the same file as " + sameAs[i];
+    if (!sameAs.empty()) {
+      outcome.Line = "vornwgt: " + file.Path + ": the same file as " + sameAs;
     } else if (forOldTree && move && conflicts) {
       stuck.push_back(file.Path);
     } else if (forOldTree && move) {
@@ -75,7 +83,6 @@ bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, Bu
     } else if (!FitsTree(file.Bytes, options, leaves)) {
       warnings.push_back(UnfitWarning(file, options, leaves));
     }
-    migration.Files.push_back(std::move(outcome));
   }
   if (stuck.empty()) return true;
   PrintConflicts(plan, {migration.Outline, true}, err);

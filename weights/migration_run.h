@@ -37,12 +37,16 @@ struct BuildMigration {
   std::vector<ValuesFileOutcome> Files;
 };
 
-// Looks at the values files beside `migration.WeightsFile` before it is
-// written anew from `now`. With `old`, the tree of the file it replaces, and
-// `move`, those that fit the old tree are to follow the new one; the others
-// that do not fit the new tree, and with `move` false those whose values
-// would land on other features, add a warning. False, with the conflicts
-// on `err`, when values would have to move but cannot.
+// Reads the values files beside `migration.WeightsFile` into its Files; one
+// that cannot be read adds a warning.
+void ReadValuesFilesBeside(BuildMigration& migration, std::vector<std::string>& warnings);
+
+// Decides what becomes of those files when the weights file is written anew
+// from `now`. With `old`, the tree of the file it replaces, and `move`,
+// those that fit the old tree are to follow the new one; the others that do
+// not fit the new tree, and with `move` false those whose values would land
+// on other features, add a warning. False, with the conflicts on `err`,
+// when values would have to move but cannot.
 bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, BuildMigration& migration,
                            std::vector<std::string>& warnings, std::FILE* err);
 

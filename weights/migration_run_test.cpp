@@ -246,7 +246,9 @@ TEST_F(MigrationRunTest, OnRandomPairsOfTreesEachValueLandsWhereItWasMovedByHand
     EXPECT_EQ(ReadFileBytes("JURY.VAL"), expected);
     const bool moved = expected != old;
     EXPECT_EQ(fs::exists("JURY.VAL.1"), moved);
-    if (moved) EXPECT_EQ(ReadFileBytes("JURY.VAL.1"), old);
+    if (moved) {
+      EXPECT_EQ(ReadFileBytes("JURY.VAL.1"), old);
+    }
     const long kept = std::count_if(change.LeafSource.begin(), change.LeafSource.end(), [](int s) { return s >= 0; });
     const std::string said = moved ? std::to_string(kept) + (kept == 1 ? " leaf keeps" : " leaves keep")
                                    : "every value stays where it is";

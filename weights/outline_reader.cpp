@@ -1,5 +1,6 @@
 #include "weights/outline_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -159,26 +160,26 @@ void StartFeatureList(Reader& reader, const YamlEvent& event, std::int64_t paren
   reader.Stack.push_back(list);
 }
 
-// A name of `was`, which cannot be empty.
-void AddFormerName(Reader& reader, const YamlEvent& event, const std::string& what, OutlineFeature& feature) {
+// A name of `was`, which cannot be empty, to the last former place.
+void AddFormerName(Reader& reader, const YamlEvent& event, const std::string& what) {
   std::string name;
   if (!ReadText(reader, event, what, name)) return;
   if (name.empty()) {
     Fail(reader, event.Position, what + " cannot be empty");
     return;
   }
-  feature.Was.push_back(name);
+  reader.Result.Formers.back().Names.push_back(name);
 }
 
 // `was: Old name`, or `was: [Top, Middle, Old name]` for a feature that
 // moved to another parent.
-void FormerPlace(Reader& reader, const Frame& frame, const YamlEvent& event) {
-  OutlineFeature& feature = FeatureOf(reader, frame);
-  if (event.Kind != YamlEventKind::SequenceStart) {
-    AddFormerName(reader, event, "the former name", feature);
+void ReadFormerPlace(Reader& reader, const Frame& frame, const YamlEvent& event) {
+  const bool wholePath = event.Kind == YamlEventKind::SequenceStart;
+  reader.Result.Formers.push_back({static_cast<std::size_t>(frame.Feature), {}, wholePath});
+  if (!wholePath) {
+    AddFormerName(reader, event, "the former name");
     return;
   }
-  feature.WasPath = true;
   Frame path = NewFrame(FrameKind::FormerPath);
   path.Feature = frame.Feature;
   path.Position = event.Position;
@@ -235,7 +236,7 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
   } else if (key == "record") {
     ReadHex(reader, event, "record", feature.Record);
   } else if (key == "was") {
-    FormerPlace(reader, frame, event);
+    ReadFormerPlace(reader, frame, event);
   }
 }
 
@@ -383,11 +384,11 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
     if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) reader.Result.Options.push_back(text);
     return;
   }
-  OutlineFeature& feature = FeatureOf(reader, frame);
   if (frame.Kind == FrameKind::FormerPath) {
-    AddFormerName(reader, event, "name " + std::to_string(frame.Items) + " of the former path", feature);
+    AddFormerName(reader, event, "name " + std::to_string(frame.Items) + " of the former path");
     return;
   }
+  OutlineFeature& feature = FeatureOf(reader, frame);
   const std::string what = "text " + std::to_string(frame.Items);
   if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(text);
 }
@@ -562,5 +563,8 @@ void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& repor
     CheckTextCounts(reader);
     CheckRecords(reader);
   }
+  // A feature's children may come before its `was` in its map.
+  std::stable_sort(outline.Formers.begin(), outline.Formers.end(),
+                   [](const FormerPlace& a, const FormerPlace& b) { return a.Feature < b.Feature; });
   SortByPosition(report.Errors);
 }

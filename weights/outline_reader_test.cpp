@@ -229,12 +229,17 @@ TEST(OutlineReaderTest, ReadsWhereAFeatureWasAndRefusesAnEmptyPlace) {
                                      "      - {name: Price, weight: 1, was: [Cost, Pricé]}\n");
   const Outline flat = Read(Head + "  - {name: Costs, level: 1, weight: 1, was: Cost}\n"
                                    "  - {name: Price, level: 2, weight: 1, was: [Cost, Pricé]}\n");
-  for (const Outline* outline : {&nested, &flat}) {
-    ASSERT_EQ(outline->Features.size(), 2u);
-    EXPECT_EQ(outline->Features[0].Was, (std::vector<std::string>{"Cost"}));
-    EXPECT_FALSE(outline->Features[0].WasPath);
-    EXPECT_EQ(outline->Features[1].Was, (std::vector<std::string>{"Cost", "Pric\x82"}));
-    EXPECT_TRUE(outline->Features[1].WasPath);
+  // A child before its parent's `was` in the map: the places stay in feature order.
+  const Outline later = Read(Head + "  - name: Costs\n    weight: 1\n    features:\n"
+                                    "      - {name: Price, weight: 1, was: [Cost, Pricé]}\n    was: Cost\n");
+  for (const Outline* outline : {&nested, &flat, &later}) {
+    ASSERT_EQ(outline->Formers.size(), 2u);
+    EXPECT_EQ(outline->Formers[0].Feature, 0u);
+    EXPECT_EQ(outline->Formers[0].Names, (std::vector<std::string>{"Cost"}));
+    EXPECT_FALSE(outline->Formers[0].WholePath);
+    EXPECT_EQ(outline->Formers[1].Feature, 1u);
+    EXPECT_EQ(outline->Formers[1].Names, (std::vector<std::string>{"Cost", "Pric\x82"}));
+    EXPECT_TRUE(outline->Formers[1].WholePath);
   }
   const std::vector<BrokenOutline> table = {
       {"no former name", Head + "  - {name: a, weight: 1, was: }\n", {"in.yaml:3:31: the former name cannot be empty"}},

@@ -51,6 +51,7 @@ void WalkWithParents(const Outline& outline, Value top, Of of) {
 
 OldPlaces PlacesOf(const Outline& old) {
   OldPlaces places;
+  places.Steps.reserve(old.Features.size());
   WalkWithParents(old, TopPlace, [&](std::size_t i, std::int64_t parent) {
     const auto [step, added] = places.Steps.try_emplace({parent, UpperCase(old.Features[i].Name)},
                                                         static_cast<std::int64_t>(places.LeavesAt.size()));
@@ -69,13 +70,14 @@ OldPlaces PlacesOf(const Outline& old) {
 }
 
 // Where a feature of the new tree stood in the old one: under its own name
-// below its parent's place, else where its `was` says.
-std::int64_t FormerPlace(const OldPlaces& places, std::int64_t parent, const OutlineFeature& feature) {
+// below its parent's place, else where its `was` (if any) says.
+std::int64_t PlaceBefore(const OldPlaces& places, std::int64_t parent, const OutlineFeature& feature,
+                         const FormerPlace* former) {
   const std::int64_t own = Find(places, parent, feature.Name);
-  if (own != NoPlace || feature.Was.empty()) return own;
-  if (!feature.WasPath) return Find(places, parent, feature.Was[0]);
+  if (own != NoPlace || former == nullptr || former->Names.empty()) return own;
+  if (!former->WholePath) return Find(places, parent, former->Names[0]);
   std::int64_t place = TopPlace;
-  for (const std::string& name : feature.Was) place = Find(places, place, name);
+  for (const std::string& name : former->Names) place = Find(places, place, name);
   return place;
 }
 
@@ -110,8 +112,13 @@ std::vector<std::int64_t> LeafFeatures(const Outline& outline) {
 void PlanLeaves(const Outline& old, const Outline& now, MigrationPlan& plan) {
   const OldPlaces places = PlacesOf(old);
   std::vector<std::int64_t> newPlaces;
+  std::size_t formers = 0;  // the next of now.Formers, which are in feature order
   WalkWithParents(now, TopPlace, [&](std::size_t i, std::int64_t parent) {
-    const std::int64_t place = FormerPlace(places, parent, now.Features[i]);
+    const FormerPlace* former = nullptr;
+    while (formers < now.Formers.size() && now.Formers[formers].Feature <= i) {
+      if (now.Formers[formers++].Feature == i) former = &now.Formers[formers - 1];
+    }
+    const std::int64_t place = PlaceBefore(places, parent, now.Features[i], former);
     if (OutlineIsLeaf(now, i)) newPlaces.push_back(place);
     return place;
   });
