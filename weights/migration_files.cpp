@@ -11,6 +11,7 @@
 
 #include "platform/directory.h"
 #include "platform/file_replace.h"
+#include "weights/values_fit.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ bool WriteAll(int descriptor, const std::string& bytes) {
 
 }  // namespace
 
-bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& problem) {
-  file = ValuesFileRead{path, {}, 0, 0};
+bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& problem, std::size_t limit) {
+  file = ValuesFileRead{path, {}, 0, 0, 0};
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     problem = std::strerror(errno);
@@ -77,8 +78,8 @@ bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& 
     problem = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
   }
   char buffer[65536];
-  while (read) {
-    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+  while (read && file.Bytes.size() < limit) {
+    const ssize_t count = ::read(descriptor, buffer, std::min(sizeof buffer, limit - file.Bytes.size()));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       read = false;
@@ -88,9 +89,26 @@ bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& 
     file.Bytes.append(buffer, static_cast<std::size_t>(count));
   }
   close(descriptor);
+  file.Size = static_cast<std::uintmax_t>(status.st_size);
   file.Device = status.st_dev;
   file.Inode = status.st_ino;
   return read;
+}
+
+bool ReadRestOf(ValuesFileRead& file, std::string& problem) {
+  ValuesFileRead whole;
+  if (!ReadValuesFile(file.Path, whole, problem)) return false;
+  if (whole.Device != file.Device || whole.Inode != file.Inode || whole.Bytes.size() != file.Size ||
+      whole.Bytes.compare(0, file.Bytes.size(), file.Bytes) != 0) {
+    problem = "it changed while it was read";
+    return false;
+  }
+  file.Bytes = std::move(whole.Bytes);
+  return true;
+}
+
+bool FileFitsTree(const ValuesFileRead& file, int options, std::int64_t leaves) {
+  return file.Size > 45 && file.Bytes.size() > 45 && file.Size == NeededSize(file.Bytes, options, leaves);
 }
 
 std::vector<ValuesFileRead> ValuesFilesIn(const std::string& directory, std::vector<std::string>& unreadable) {
@@ -105,7 +123,7 @@ std::vector<ValuesFileRead> ValuesFilesIn(const std::string& directory, std::vec
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     ValuesFileRead file;
     std::string problem;
-    if (ReadValuesFile(path, file, problem)) {
+    if (ReadValuesFile(path, file, problem, ValuesHeaderBytes)) {
       files.push_back(std::move(file));
     } else {
       unreadable.push_back(path + ": " + problem);

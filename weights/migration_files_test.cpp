@@ -93,4 +93,27 @@ TEST_F(MigrationFilesTest, OnlyRegularFilesAreRead) {
   EXPECT_TRUE(unreadable.empty());
 }
 
+// A directory's values files are known by their headers; only one that is
+// to move is read whole, and only while it is still the file it was.
+TEST_F(MigrationFilesTest, TheRestOfAFileIsReadOnlyWhileItIsTheSameFile) {
+  const std::string anna = ValuesFileBytes("Anna", std::vector<std::int16_t>(5000, 7));
+  WriteFileBytes("ANNA.VAL", anna);
+  std::vector<std::string> unreadable;
+  std::vector<ValuesFileRead> files = ValuesFilesIn("", unreadable);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].Bytes, anna.substr(0, ValuesHeaderBytes));
+  EXPECT_EQ(files[0].Size, anna.size());
+  EXPECT_TRUE(FileFitsTree(files[0], 1, 5000));
+  EXPECT_FALSE(FileFitsTree(files[0], 2, 2500 + 1));
+  ValuesFileRead again = files[0];
+  std::string problem;
+  ASSERT_TRUE(ReadRestOf(again, problem)) << problem;
+  EXPECT_EQ(again.Bytes, anna);
+  // Replaced meanwhile by a save: another file under the name.
+  WriteFileBytes("NEW.VAL", anna);
+  fs::rename("NEW.VAL", "ANNA.VAL");
+  EXPECT_FALSE(ReadRestOf(files[0], problem));
+  EXPECT_EQ(problem, "it changed while it was read");
+}
+
 }  // namespace

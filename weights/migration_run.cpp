@@ -22,10 +22,14 @@ void PrintConflicts(const MigrationPlan& plan, const NewTreeSource& source, std:
 }
 
 std::string UnfitWarning(const ValuesFileRead& file, int options, std::int64_t leaves) {
-  return file.Path + ": warning: " + std::to_string(file.Bytes.size()) + " bytes, but the new tree needs " +
+  return file.Path + ": warning: " + std::to_string(file.Size) + " bytes, but the new tree needs " +
          std::to_string(NeededSize(file.Bytes, options, leaves)) + " (" + Count(options, "option", "options") +
          " on " + Count(leaves, "leaf", "leaves") +
          "); its values are read by position and would land on other features";
+}
+
+std::string UnreadableWarning(const std::string& path, const std::string& problem) {
+  return path + ": warning: cannot be read (" + problem + "); its values cannot follow the new tree";
 }
 
 std::string MovedLine(const std::string& path, const std::string& backup, const MigrationPlan& plan,
@@ -47,8 +51,8 @@ void ReadValuesFilesBeside(BuildMigration& migration, std::vector<std::string>& 
     migration.Files.push_back({std::move(file), false, {}, {}, {}});
   }
   for (const std::string& file : unreadable) {
-    warnings.push_back(file.substr(0, file.rfind(": ")) + ": warning: cannot be read (" +
-                       file.substr(file.rfind(": ") + 2) + "); its values cannot follow the new tree");
+    const std::size_t colon = file.rfind(": ");
+    warnings.push_back(UnreadableWarning(file.substr(0, colon), file.substr(colon + 2)));
   }
 }
 
@@ -60,17 +64,20 @@ bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, Bu
   const MigrationPlan& plan = migration.Plan;
   std::vector<ValuesFileRead> identities;  // the files without their bytes, for SameFileAs
   for (const ValuesFileOutcome& outcome : migration.Files) {
-    identities.push_back({outcome.File.Path, {}, outcome.File.Device, outcome.File.Inode});
+    identities.push_back({outcome.File.Path, {}, 0, outcome.File.Device, outcome.File.Inode});
   }
   std::vector<std::string> stuck;  // files whose values cannot follow
   for (std::size_t i = 0; i < migration.Files.size(); ++i) {
     ValuesFileOutcome& outcome = migration.Files[i];
-    const ValuesFileRead& file = outcome.File;
+    ValuesFileRead& file = outcome.File;
     const std::string sameAs = SameFileAs(identities, i);
-    const bool forOldTree = old != nullptr && FitsTree(file.Bytes, plan.OldOptions, plan.OldLeaves);
+    const bool forOldTree = old != nullptr && FileFitsTree(file, plan.OldOptions, plan.OldLeaves);
     const bool conflicts = !plan.Conflicts.empty();
+    std::string problem;
     if (!sameAs.empty()) {
       outcome.Line = "vornwgt: " + file.Path + ": the same file as " + sameAs;
+    } else if (forOldTree && !ReadRestOf(file, problem)) {
+      warnings.push_back(UnreadableWarning(file.Path, problem));
     } else if (forOldTree && move && conflicts) {
       stuck.push_back(file.Path);
     } else if (forOldTree && move) {
@@ -80,7 +87,7 @@ bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, Bu
     } else if (forOldTree && (conflicts || MigratedValues(plan, file.Bytes) != file.Bytes)) {
       warnings.push_back(file.Path + ": warning: left as it is (--no-migrate); read by position, its values land "
                                      "on other features of the new tree");
-    } else if (!FitsTree(file.Bytes, options, leaves)) {
+    } else if (!forOldTree && !FileFitsTree(file, options, leaves)) {
       warnings.push_back(UnfitWarning(file, options, leaves));
     }
   }
@@ -158,12 +165,12 @@ int MigrateValuesFiles(const std::string& oldName, const Outline& old, const New
   std::vector<ValuesFileRead> read(files.size());
   std::vector<std::string> problems(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!ReadValuesFile(files[i], read[i], problems[i])) read[i].Device = read[i].Inode = 0;
+    if (!ReadValuesFile(files[i], read[i], problems[i], ValuesHeaderBytes)) read[i].Device = read[i].Inode = 0;
   }
   int status = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& path = files[i];
-    const ValuesFileRead& file = read[i];
+    ValuesFileRead& file = read[i];
     const std::string first = problems[i].empty() ? SameFileAs(read, i) : "";
     std::string problem;
     std::string line;
@@ -172,11 +179,13 @@ int MigrateValuesFiles(const std::string& oldName, const Outline& old, const New
     } else if (!first.empty()) {
       std::fprintf(out, "vornwgt: %s: the same file as %s\n", path.c_str(), first.c_str());
       continue;
-    } else if (!FitsTree(file.Bytes, plan.OldOptions, plan.OldLeaves)) {
-      line = "vornwgt: " + path + ": " + std::to_string(file.Bytes.size()) + " bytes, but " + oldName +
-             " needs " + std::to_string(NeededSize(file.Bytes, plan.OldOptions, plan.OldLeaves)) +
-             (FitsTree(file.Bytes, plan.NewOptions, plan.NewLeaves) ? "; it fits " + source.Name + " already" : "") +
+    } else if (!FileFitsTree(file, plan.OldOptions, plan.OldLeaves)) {
+      line = "vornwgt: " + path + ": " + std::to_string(file.Size) + " bytes, but " + oldName + " needs " +
+             std::to_string(NeededSize(file.Bytes, plan.OldOptions, plan.OldLeaves)) +
+             (FileFitsTree(file, plan.NewOptions, plan.NewLeaves) ? "; it fits " + source.Name + " already" : "") +
              "; left as it is";
+    } else if (!ReadRestOf(file, problem)) {
+      line = "vornwgt: cannot read " + path + ": " + problem;
     } else if (const std::string migrated = MigratedValues(plan, file.Bytes); migrated == file.Bytes) {
       std::fprintf(out, "%s\n", StayLine(path).c_str());
       continue;
