@@ -63,7 +63,7 @@ bool WriteAll(int descriptor, const std::string& bytes) {
 }  // namespace
 
 bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& problem, std::size_t limit) {
-  file = ValuesFileRead{path, {}, 0, 0, 0};
+  file = ValuesFileRead{path, {}, 0, 0, 0, {}};
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     problem = std::strerror(errno);
@@ -92,6 +92,7 @@ bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& 
   file.Size = static_cast<std::uintmax_t>(status.st_size);
   file.Device = status.st_dev;
   file.Inode = status.st_ino;
+  file.Modified = status.st_mtim;
   return read;
 }
 
@@ -99,6 +100,7 @@ bool ReadRestOf(ValuesFileRead& file, std::string& problem) {
   ValuesFileRead whole;
   if (!ReadValuesFile(file.Path, whole, problem)) return false;
   if (whole.Device != file.Device || whole.Inode != file.Inode || whole.Bytes.size() != file.Size ||
+      whole.Modified.tv_sec != file.Modified.tv_sec || whole.Modified.tv_nsec != file.Modified.tv_nsec ||
       whole.Bytes.compare(0, file.Bytes.size(), file.Bytes) != 0) {
     problem = "it changed while it was read";
     return false;
@@ -179,8 +181,15 @@ bool KeepBackup(const std::string& path, const std::string& bytes, std::string& 
   return kept;
 }
 
-bool ReplaceValuesFile(const std::string& path, const std::string& bytes, std::string& problem) {
-  const ReplaceResult result = ReplaceFileWith(path, bytes);
+bool ReplaceValuesFile(const ValuesFileRead& file, const std::string& bytes, std::string& problem) {
+  struct stat status;
+  if (stat(file.Path.c_str(), &status) != 0 || status.st_dev != file.Device || status.st_ino != file.Inode ||
+      static_cast<std::uintmax_t>(status.st_size) != file.Size || status.st_mtim.tv_sec != file.Modified.tv_sec ||
+      status.st_mtim.tv_nsec != file.Modified.tv_nsec) {
+    problem = "it changed since it was read";
+    return false;
+  }
+  const ReplaceResult result = ReplaceFileWith(file.Path, bytes);
   if (result.Code == 0) return true;
   problem = std::string(std::strerror(result.SystemError != 0 ? result.SystemError : EIO)) + " (" +
             result.Operation + ")";

@@ -19,6 +19,7 @@ struct ValuesFileRead {
   std::uintmax_t Size = 0;
   dev_t Device = 0;
   ino_t Inode = 0;
+  timespec Modified = {};
 };
 
 // The bytes up to the owner text's length: all that tells whether a file
@@ -54,6 +55,8 @@ std::string SameFileAs(const std::vector<ValuesFileRead>& files, std::size_t ind
 // when it cannot; no part of a backup is then left.
 bool KeepBackup(const std::string& path, const std::string& bytes, std::string& backup, std::string& problem);
 
-// Replaces the file with the migrated bytes (platform/file_replace.h); false,
-// with the reason, when that fails and the file still holds its old bytes.
-bool ReplaceValuesFile(const std::string& path, const std::string& bytes, std::string& problem);
+// Replaces the file that was read with the migrated bytes
+// (platform/file_replace.h), unless it has changed since (an evaluator
+// saved it meanwhile); false, with the reason, when it is not replaced and
+// holds what it held.
+bool ReplaceValuesFile(const ValuesFileRead& file, const std::string& bytes, std::string& problem);

@@ -1,5 +1,6 @@
 #include "weights/migration_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,11 +110,23 @@ TEST_F(MigrationFilesTest, TheRestOfAFileIsReadOnlyWhileItIsTheSameFile) {
   std::string problem;
   ASSERT_TRUE(ReadRestOf(again, problem)) << problem;
   EXPECT_EQ(again.Bytes, anna);
+  // Saved in place meanwhile (a file of other hard links): the same file,
+  // written later. It is not replaced.
+  const std::string saved = ValuesFileBytes("Anna", std::vector<std::int16_t>(5000, 8));
+  WriteFileBytes("ANNA.VAL", saved);
+  const timespec later[2] = {{0, UTIME_OMIT}, {again.Modified.tv_sec + 1, again.Modified.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "ANNA.VAL", later, 0), 0);
+  EXPECT_FALSE(ReplaceValuesFile(again, "moved", problem));
+  EXPECT_EQ(problem, "it changed since it was read");
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), saved);
   // Replaced meanwhile by a save: another file under the name.
   WriteFileBytes("NEW.VAL", anna);
   fs::rename("NEW.VAL", "ANNA.VAL");
   EXPECT_FALSE(ReadRestOf(files[0], problem));
   EXPECT_EQ(problem, "it changed while it was read");
+  ASSERT_TRUE(ReadValuesFile("ANNA.VAL", again, problem)) << problem;
+  EXPECT_TRUE(ReplaceValuesFile(again, "moved", problem)) << problem;
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), "moved");
 }
 
 }  // namespace

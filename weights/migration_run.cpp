@@ -64,7 +64,7 @@ bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, Bu
   const MigrationPlan& plan = migration.Plan;
   std::vector<ValuesFileRead> identities;  // the files without their bytes, for SameFileAs
   for (const ValuesFileOutcome& outcome : migration.Files) {
-    identities.push_back({outcome.File.Path, {}, 0, outcome.File.Device, outcome.File.Inode});
+    identities.push_back({outcome.File.Path, {}, 0, outcome.File.Device, outcome.File.Inode, {}});
   }
   std::vector<std::string> stuck;  // files whose values cannot follow
   for (std::size_t i = 0; i < migration.Files.size(); ++i) {
@@ -129,7 +129,7 @@ int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err) {
     std::string problem;
     if (!outcome.Moves) {
       if (!outcome.Line.empty()) std::fprintf(out, "%s\n", outcome.Line.c_str());
-    } else if (ReplaceValuesFile(path, outcome.Migrated, problem)) {
+    } else if (ReplaceValuesFile(outcome.File, outcome.Migrated, problem)) {
       std::fprintf(out, "%s\n", MovedLine(path, outcome.Backup, migration.Plan, outcome.File.Bytes).c_str());
     } else {
       std::fprintf(err, "vornwgt: cannot write %s: %s; it still holds its values for the old tree\n", path.c_str(),
@@ -191,7 +191,7 @@ int MigrateValuesFiles(const std::string& oldName, const Outline& old, const New
       continue;
     } else if (std::string backup; !KeepBackup(path, file.Bytes, backup, problem)) {
       line = "vornwgt: cannot keep a backup of " + path + ": " + problem + "; left as it is";
-    } else if (!ReplaceValuesFile(path, migrated, problem)) {
+    } else if (!ReplaceValuesFile(file, migrated, problem)) {
       unlink(backup.c_str());
       line = "vornwgt: cannot write " + path + ": " + problem + "; left as it is";
     } else {

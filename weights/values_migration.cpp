@@ -27,7 +27,7 @@ struct PlaceStepHash {
 
 struct OldPlaces {
   std::unordered_map<PlaceStep, std::int64_t, PlaceStepHash> Steps;
-  std::vector<std::int64_t> LeavesAt;   // per place: the old leaves with that path
+  std::vector<std::int64_t> LeavesAt;   // per place: how many old leaves have that path
   std::vector<std::int64_t> FirstLeaf;  // per place: the first of them
   std::vector<std::int64_t> LeafPlace;  // per old leaf
 };
