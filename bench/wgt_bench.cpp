@@ -167,9 +167,12 @@ int main(int argc, char** argv) {
   const fs::path directory = argv[2];
   fs::create_directories(directory);
   const std::string vornwgt = fs::absolute(argv[1]).string();
-  Bench(vornwgt, directory, "a million top-level features", "WIDE", Wide, runs);
-  BenchMove(vornwgt, directory, "WIDE", runs);
+  // A started program's peak memory is never below the peak of this process
+  // (the system counts what the process had when it started the program), so
+  // the small tree comes first.
   Bench(vornwgt, directory, "a chain 100,000 levels deep", "DEEP", Deep, runs);
   BenchMove(vornwgt, directory, "DEEP", runs);
+  Bench(vornwgt, directory, "a million top-level features", "WIDE", Wide, runs);
+  BenchMove(vornwgt, directory, "WIDE", runs);
   return 0;
 }
