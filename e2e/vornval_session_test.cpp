@@ -1,7 +1,9 @@
 // VORNVAL itself in a real terminal: a whole session from naming a new values
 // file to the save question, with the bytes it saves, and the terminal it
 // leaves behind however the run ends.
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -22,6 +24,17 @@ namespace {
 
 const std::string Editor = std::string(VORN_PROGRAMS_DIR) + "/vornval";
 const std::string Hint = "  Press any key to continue...";
+
+// The owner text the editor gives a new file without --owner: the user's full
+// name from the password database (the GECOS field up to a comma), else the
+// login name. The test machine's names are plain ASCII.
+std::string ExpectedOwnerText() {
+  const passwd* entry = getpwuid(getuid());
+  if (entry == nullptr) return DefaultOwnerText;
+  const std::string gecos = entry->pw_gecos;
+  const std::string fullName = gecos.substr(0, gecos.find(','));
+  return fullName.empty() ? entry->pw_name : fullName;
+}
 
 // An outline or values-mode line: the name filled with full stops to 24
 // characters, then the value or the field.
@@ -135,7 +148,7 @@ TEST_P(VornvalUnderTerm, NewValuesFileFromTheNameToTheSaveQuestion) {
 
   // Alt-S saves, then shows option B's zeros one after the other.
   Expect({"M-s"}, Screen({{25, StatusRow("", "Zero values were found for B" + Hint, "")}}));
-  EXPECT_EQ(ReadFileBytes("JURY1.VAL").size(), 47u + DefaultOwnerText.size() + 12u) << "saved at Alt-S";
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL").size(), 47u + ExpectedOwnerText().size() + 12u) << "saved at Alt-S";
   Expect({"Space"}, Screen({{1, "Cost"},
                             {3, Line("    ", "Price", "____")},
                             {5, Line("    ", "Upkeep", "   0")},
@@ -159,7 +172,7 @@ TEST_P(VornvalUnderTerm, NewValuesFileFromTheNameToTheSaveQuestion) {
   session.SendKeys({"y"});
   ExpectEndWithStatus(0);
   EXPECT_EQ(LastProgramRow(0), "Save JURY1.VAL (Y/N)") << "the question stays" << session.PaneText();
-  const std::string saved = ValuesFileBytes(DefaultOwnerText, {80, 60, 40, 90, 70, 30})
+  const std::string saved = ValuesFileBytes(ExpectedOwnerText(), {80, 60, 40, 90, 70, 30})
                                 .replace(1, ValuesFileBanner.size(), ValuesFileBanner);
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), saved);
   ExpectTerminalGivenBack(session);

@@ -33,9 +33,18 @@ void AskNewValuesFileName(OutlineView& view) {
   }
 }
 
+// The owner text asked for in place of the loaded file's: a change that the
+// next save writes, announced as such.
+void ChangeOwnerText(const Text& owner) {
+  const Text previous = OwnerText;
+  OwnerText = owner;
+  Loaded.Modified = true;
+  ShowPressAnyKey("Owner text \"" + previous + "\" becomes \"" + owner + "\"");
+}
+
 }  // namespace
 
-void OpenValuesFile(OutlineView& view, const Text& valuesFile) {
+void OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::optional<Text>& owner) {
   view.DisplayKind = 1;
   Loaded.TreeRoot = nullptr;
   view.Files.WeightsFileName.clear();
@@ -57,7 +66,9 @@ void OpenValuesFile(OutlineView& view, const Text& valuesFile) {
   }
   if (exists) {
     LoadValuesFile(view.Files);
+    if (owner && *owner != OwnerText) ChangeOwnerText(*owner);
   } else {
+    if (owner) OwnerText = *owner;
     ShowPressAnyKey("Creating " + NameOnScreen(view.Files.ValuesFileName));
     if (TreePresent()) CreateTreeValues(Loaded.TreeRoot);
   }
@@ -65,9 +76,9 @@ void OpenValuesFile(OutlineView& view, const Text& valuesFile) {
   view.Mode = UpdateMode;
 }
 
-void StartEditor(const Text& valuesFile) {
+void StartEditor(const Text& valuesFile, const std::optional<Text>& owner) {
   SetEditorTerminators();
-  OpenValuesFile(View, valuesFile);
+  OpenValuesFile(View, valuesFile, owner);
 }
 
 void EditLoop() {
@@ -94,10 +105,10 @@ void AskSaveAtEnd(OutlineView& view) {
   }
 }
 
-int RunEditor(const Text& valuesFile) {
+int RunEditor(const Text& valuesFile, const std::optional<Text>& owner) {
   ShowTitleScreen();
   if (!IsQuitKey()) ShowKeyHelp();
-  if (!IsQuitKey()) StartEditor(valuesFile);
+  if (!IsQuitKey()) StartEditor(valuesFile, owner);
   if (!IsQuitKey()) {
     EditLoop();
     if (Loaded.Modified) AskSaveAtEnd(View);

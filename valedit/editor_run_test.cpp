@@ -355,4 +355,46 @@ TEST_F(EditorRunTest, ANameCodePage437LacksLettersForIsShownMatchedAndSavedAsItI
   }
 }
 
+// A new file gets the owner text given, else the program's; an existing one
+// keeps its own unless another is given, which the editor announces and
+// counts as a change: Alt-Q then asks to save, and the save writes it.
+TEST_F(EditorRunTest, OwnerTextOfANewFileAndAChangeAskedForOnAnExistingOne) {
+  const std::string panel = ValuesFileBytes("Panel", PanelValues);
+  const struct {
+    const char* Name;
+    bool Existing;
+    std::optional<Text> Owner;
+    std::vector<ScriptKey> Keys;  // after the title and the key help
+    std::string Row25;            // at key 2
+    std::string Saved;
+  } cases[] = {
+      {"new, the program's", false, {}, {Char(' '), Char(Key::Tab), Char(Key::Tab), Char('5'), Ext(Key::AltQ), Char('y')},
+       StatusRow("", "Creating JURY1.VAL" + Hint, ""), SavedValuesFile("Program owner", {5, 0, 0, 0, 0, 0})},
+      {"new, given", false, "Anna B\x82", {Char(' '), Char(Key::Tab), Char(Key::Tab), Char('5'), Ext(Key::AltQ), Char('y')},
+       StatusRow("", "Creating JURY1.VAL" + Hint, ""), SavedValuesFile("Anna B\x82", {5, 0, 0, 0, 0, 0})},
+      {"existing, the same given", true, "Panel", {Ext(Key::AltQ)},
+       StatusRow("JURY1.VAL", "Update Mode", "Option: A"), panel},
+      {"existing, another given", true, "Anna B\x82", {Char(' '), Ext(Key::AltQ), Char('y')},
+       StatusRow("", "Owner text \"Panel\" becomes \"Anna B\x82\"" + Hint, ""),
+       SavedValuesFile("Anna B\x82", PanelValues)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetSharedState();
+    ResetEditorState();
+    std::filesystem::remove("JURY1.VAL");
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    if (c.Existing) WriteFileBytes("JURY1.VAL", panel);
+    OwnerText = "Program owner";  // as the command line sets it at the start
+    std::vector<ScriptKey> keys = {Char(' '), Char(' ')};
+    keys.insert(keys.end(), c.Keys.begin(), c.Keys.end());
+    CaptureKeyWaitScreens();
+    QueueKeys(keys);
+    EXPECT_EQ(RunEditor("JURY1.VAL", c.Owner), 0);
+    EXPECT_EQ(QueuedCodes(), 0);
+    EXPECT_EQ(RowAtKey(2, 25), c.Row25);
+    EXPECT_EQ(ReadFileBytes("JURY1.VAL"), c.Saved);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,13 @@
+// The names the password database gives the user the process runs as.
+#pragma once
+
+#include <string>
+
+struct UserNames {
+  std::string FullName;   // the first field of the GECOS field; empty when none
+  std::string LoginName;  // the entry's name, or without an entry the session's login; may be empty
+};
+
+// Looks the real user id up; never fails (a user without an entry has a
+// login name at most).
+UserNames CurrentUserNames();
