@@ -103,3 +103,16 @@ ScreenText NameOnScreen(const Text& name) {
   }
   return text;
 }
+
+std::size_t Utf8Columns(const std::string& text) {
+  std::size_t total = 0;
+  for (char32_t c : Utf8Characters(text)) {
+    if (c < 0x80) {
+      ++total;
+      continue;
+    }
+    const int columns = ColumnsOf(c);
+    total += columns < 0 ? 1 : static_cast<std::size_t>(columns);
+  }
+  return total;
+}

@@ -30,3 +30,7 @@ std::string NameInUtf8(const Text& name);
 // one, else each character code page 437 lacks as a foreign cell (two for a
 // wide character, a combining mark on the cell before it).
 ScreenText NameOnScreen(const Text& name);
+
+// The columns UTF-8 `text` takes on a terminal: a wide character two, a
+// combining mark none, any other character one.
+std::size_t Utf8Columns(const std::string& text);
