@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/descriptor_limit.h"
 #include "valedit/editor_test.h"
 
 namespace {
@@ -395,6 +396,16 @@ TEST_F(EditorRunTest, OwnerTextOfANewFileAndAChangeAskedForOnAnExistingOne) {
     EXPECT_EQ(RowAtKey(2, 25), c.Row25);
     EXPECT_EQ(ReadFileBytes("JURY1.VAL"), c.Saved);
   }
+}
+
+// Without a free descriptor the editor cannot look for its files: the run
+// ends with the system's cause after the key help, in place of "No .WGT file
+// found." or a name prompt that would come back for ever.
+TEST_F(EditorRunTest, ASearchWithoutAFreeDescriptorEndsWithItsCause) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  QueueKeys({Char(' '), Char(' '), Char(' ')});
+  EXPECT_EXIT((UseUpFileDescriptors(), RunEditor()), testing::ExitedWithCode(24),
+              "Runtime error 24 at FindFirst in \\*\\.WGT\\.");
 }
 
 }  // namespace
