@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "e2e/tmux_session.h"
 #include "testing/term_names.h"
 #include "model/values_file.h"
+#include "platform/codepage.h"
 #include "testing/program_state.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
@@ -301,5 +303,56 @@ TEST_P(VornvalSignalTest, EndsWithStatus128PlusTheSignalAndTheTerminalRestored) 
 }
 
 INSTANTIATE_TEST_SUITE_P(EndSignals, VornvalSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+}  // namespace
+
+namespace {
+
+// é typed at the name prompt of a real terminal: the file on disk is
+// JOSé.VAL in UTF-8, the status line shows it so, and vorncalc counts the
+// file under that name.
+TEST_F(VornvalTest, ANameTypedWithELetterIsWrittenInUtf8AndCountedByVorncalc) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  StartUnder("xterm-256color");
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("VORN .VAL Filename:")) << session.PaneText();
+  session.Type("jos\xC3\xA9");
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("Creating JOS\xC3\xA9.VAL")) << session.PaneText();
+  session.SendKeys({"Space"});
+  const std::string status = CodePage437ToUtf8(StatusRow("JOS\x82.VAL", "Update Mode", "Option: A"));
+  EXPECT_TRUE(session.WaitForText(status)) << "é takes one column" << session.PaneText();
+  session.SendKeys({"Tab", "Tab"});
+  session.Type("80");
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "__80"))) << session.PaneText();
+  session.SendKeys({"M-q"});
+  ASSERT_TRUE(session.WaitForText("Save JOS\xC3\xA9.VAL (Y/N)")) << session.PaneText();
+  session.SendKeys({"y"});
+  ExpectEndWithStatus(0);
+  EXPECT_EQ(ReadFileBytes("JOS\xC3\xA9.VAL").size(), 47u + ExpectedOwnerText().size() + 12u);
+
+  const std::string check = ShellQuoted(std::string(VORN_PROGRAMS_DIR) + "/vorncalc") + " --check > check.out";
+  ASSERT_EQ(std::system(check.c_str()), 0);
+  EXPECT_EQ(ReadFileBytes("check.out").substr(0, 11), "JOS\xC3\xA9.VAL, ");
+}
+
+// A name with letters code page 437 lacks shows them on the terminal, 日 over
+// two columns, and the rest of the status line stands where it belongs.
+TEST_F(VornvalTest, ANameWithLettersCodePage437LacksShowsThemOnTheTerminal) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("\xC5\xBD\xE6\x97\xA5.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+  StartUnder("xterm-256color");
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+  session.SendKeys({"Space"});
+  // Ž takes a column and 日 two: the row is that of a name of 7 cells.
+  const std::string row = "\xC5\xBD\xE6\x97\xA5" + StatusRow("???.VAL", "Update Mode", "Option: A").substr(3);
+  EXPECT_TRUE(session.WaitForText(row)) << session.PaneText();
+  EXPECT_EQ(session.Row(25), row) << session.PaneText();
+  session.SendKeys({"M-q"});
+  ExpectEndWithStatus(0);
+}
 
 }  // namespace
