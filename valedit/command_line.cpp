@@ -52,12 +52,12 @@ const char* const HelpText =
     "\n"
     "Exit status: 0 on every orderly end; 1 when standard input or output is\n"
     "not a terminal (for the editor), when code page 437 cannot hold the\n"
-    "--owner text, or when --export or --import fails (no\n"
-    "weights file, a file that cannot be read or written, a values file too\n"
-    "short for the weights file, a fault in the sheet); 2 for a wrong command\n"
-    "line; otherwise the code of the editor's run-time error report (\"Runtime\n"
-    "error N at PLACE.\"), for instance 100 for a values file that ends too\n"
-    "soon.\n";
+    "--owner text, or when --export or --import fails (no weights file, a file\n"
+    "that cannot be read or written, a values file too short for the weights\n"
+    "file, a fault in the sheet); 2 for a wrong command line; otherwise the\n"
+    "code of the editor's run-time error report (\"Runtime error N at\n"
+    "PLACE.\"), for instance 100 for a values file that ends too soon, or 24\n"
+    "when too many files are open to search the directory.\n";
 
 enum class Mode { Editor, Export, Import, Help, Version, Usage };
 
