@@ -5,6 +5,8 @@
 
 #include <vector>
 
+std::string FullNameFromGecos(const std::string& gecos) { return gecos.substr(0, gecos.find(',')); }
+
 UserNames CurrentUserNames() {
   UserNames names;
   std::vector<char> buffer(16384);
@@ -15,8 +17,7 @@ UserNames CurrentUserNames() {
     buffer.resize(buffer.size() * 2);
   }
   if (found != nullptr) {
-    const std::string gecos = entry.pw_gecos != nullptr ? entry.pw_gecos : "";
-    names.FullName = gecos.substr(0, gecos.find(','));  // name,room,phones
+    names.FullName = FullNameFromGecos(entry.pw_gecos != nullptr ? entry.pw_gecos : "");
     names.LoginName = entry.pw_name != nullptr ? entry.pw_name : "";
     return names;
   }

@@ -8,6 +8,10 @@ struct UserNames {
   std::string LoginName;  // the entry's name, or without an entry the session's login; may be empty
 };
 
+// The full name in a GECOS field: its first comma-separated field ("Anna
+// Berg,Room 12,,"), empty for ",,," as adduser leaves it.
+std::string FullNameFromGecos(const std::string& gecos);
+
 // Looks the real user id up; never fails (a user without an entry has a
 // login name at most).
 UserNames CurrentUserNames();

@@ -9,6 +9,13 @@
 
 namespace {
 
+TEST(UserNamesTest, TheFullNameIsTheGecosFieldUpToItsFirstComma) {
+  EXPECT_EQ(FullNameFromGecos("Anna Berg,Room 12,555-1234,"), "Anna Berg");
+  EXPECT_EQ(FullNameFromGecos("Anna Berg"), "Anna Berg");
+  EXPECT_EQ(FullNameFromGecos(",,,"), "");  // adduser's answer when no name was given
+  EXPECT_EQ(FullNameFromGecos(""), "");
+}
+
 // The names are those of the real user: the ordinary user's entry, and for
 // a user id without an entry no full name.
 TEST(UserNamesDeathTest, NamesOfTheUserTheProcessRunsAs) {
