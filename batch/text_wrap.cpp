@@ -24,6 +24,7 @@ std::size_t BytesWithin(const std::string& piece, std::size_t room) {
 std::vector<std::string> WrapText(const std::string& text, int width, int indent) {
   std::vector<std::string> lines;
   std::string line;
+  std::size_t columns = 0;  // of the line so far
   std::size_t at = 0;
   const std::size_t limit = static_cast<std::size_t>(width);
   while (at < text.size()) {
@@ -32,8 +33,10 @@ std::vector<std::string> WrapText(const std::string& text, int width, int indent
     if (end == std::string::npos) end = text.size();
     std::string piece = text.substr(at, end - at);
     at = end;
-    if (Utf8Columns(line) + Utf8Columns(piece) <= limit) {
+    const std::size_t pieceColumns = Utf8Columns(piece);
+    if (columns + pieceColumns <= limit) {
       line += piece;
+      columns += pieceColumns;
       continue;
     }
     const bool fresh = line.find_first_not_of(' ') == std::string::npos;
@@ -50,6 +53,7 @@ std::vector<std::string> WrapText(const std::string& text, int width, int indent
       line = Spaces(indent);
     }
     line += piece;
+    columns = Utf8Columns(line);
   }
   if (line.find_first_not_of(' ') != std::string::npos || lines.empty()) lines.push_back(line);
   return lines;

@@ -84,7 +84,23 @@ std::int64_t FirstChange(const ScoreLine& line, int winner, std::int64_t first, 
     if (newWinner == winner || !sure) certain = false;
   }
   if (certain) return found < count ? found : -1;
-  for (std::int64_t j = 0; j < count; ++j) {
+  // Otherwise the line is sure of the winner up to the first j at which an
+  // option comes within the tolerance of it or passes it: each lead is
+  // linear in j, so from there on that holds, and bisection finds it. From
+  // there each j the line leaves in doubt is scored by the engine, until
+  // one changes the winner.
+  auto settled = [&](std::int64_t j) { return LineWinner(line, at(j), sure) == winner && sure; };
+  std::int64_t from = 0;
+  if (settled(0)) {
+    if (settled(count - 1)) return -1;
+    std::int64_t below = 0, above = count - 1;  // settled(below), not settled(above)
+    while (above - below > 1) {
+      const std::int64_t middle = below + (above - below) / 2;
+      (settled(middle) ? below : above) = middle;
+    }
+    from = above;
+  }
+  for (std::int64_t j = from; j < count; ++j) {
     int answer = LineWinner(line, at(j), sure);
     if (!sure) {
       answer = rescore(at(j));

@@ -237,17 +237,59 @@ std::uint64_t Packed(std::int32_t size, std::size_t file) {
 
 // Every file read once, side by side on threads; each keeps the smallest
 // certain change per need (atomically, so the order of the files does not
-// matter) and the changes the engine must decide.
+// matter) and the changes the engine must decide. Where nothing is in
+// doubt, the pass ends once the files read so far settle the five: no need
+// has a smaller change than its least, so a need that has it from a file
+// with only read files before it is final.
 struct PassJob {
   const Analysis* Of = nullptr;
   const std::vector<CellNeed>* Needs = nullptr;
   std::vector<std::atomic<std::uint64_t>>* Best = nullptr;
+  bool MayStopEarly = false;
   std::atomic<std::size_t> Next{0};
   std::atomic<std::size_t> FirstFailure{0};
   std::vector<FileFailure> Failures;
   std::mutex DoubtLock;
   std::vector<Doubt> Doubts;
+  std::mutex ReadLock;
+  std::vector<bool> Read;      // per file
+  std::size_t ReadBefore = 0;  // every file before this one is read
+  std::atomic<bool> Settled{false};
 };
+
+// With every file before `readBefore` read: are the five smallest final,
+// and can no other need come before them?
+bool FiveSettled(const PassJob& job, std::size_t readBefore) {
+  const std::vector<CellNeed>& needs = *job.Needs;
+  struct Entry {
+    std::uint64_t Key;  // size, then cell
+    bool Final;
+  };
+  std::vector<Entry> entries;
+  for (std::size_t n = 0; n < needs.size(); ++n) {
+    const std::uint64_t best = (*job.Best)[n].load();
+    const bool known = best != Unset;
+    const std::int32_t size = known ? static_cast<std::int32_t>(best >> 32) : needs[n].Least;
+    const bool final = known && size == needs[n].Least && (best & 0xFFFFFFFFu) < readBefore;
+    entries.push_back({static_cast<std::uint64_t>(size) << 32 | n, final});
+  }
+  const std::size_t shown = std::min(entries.size(), ValueChangesShown);
+  std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(shown), entries.end(),
+                    [](const Entry& a, const Entry& b) { return a.Key < b.Key; });
+  for (std::size_t k = 0; k < shown; ++k) {
+    if (!entries[k].Final) return false;
+  }
+  return true;
+}
+
+void NoteRead(PassJob& job, std::size_t f) {
+  if (!job.MayStopEarly) return;
+  std::lock_guard<std::mutex> hold(job.ReadLock);
+  job.Read[f] = true;
+  const std::size_t before = job.ReadBefore;
+  while (job.ReadBefore < job.Read.size() && job.Read[job.ReadBefore]) ++job.ReadBefore;
+  if (job.ReadBefore != before && FiveSettled(job, job.ReadBefore)) job.Settled = true;
+}
 
 void PassOverFiles(void* shared) {
   PassJob& job = *static_cast<PassJob*>(shared);
@@ -256,6 +298,7 @@ void PassOverFiles(void* shared) {
   ScoringScratch scratch;
   std::vector<Doubt> doubts;
   for (;;) {
+    if (job.Settled) break;
     const std::size_t f = job.Next.fetch_add(1);
     if (f >= names.size() || f > job.FirstFailure.load()) break;
     const FileFailure failure = ReadValuesFile(names[f], Plan, scratch);
@@ -292,6 +335,7 @@ void PassOverFiles(void* shared) {
         }
       }
     }
+    NoteRead(job, f);
   }
   std::lock_guard<std::mutex> hold(job.DoubtLock);
   job.Doubts.insert(job.Doubts.end(), doubts.begin(), doubts.end());
@@ -353,6 +397,9 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   pass.Best = &best;
   pass.FirstFailure = files;
   pass.Failures.assign(files, FileFailure{});
+  pass.MayStopEarly = std::all_of(needs.begin(), needs.end(),
+                                  [](const CellNeed& need) { return need.Doubtful == need.Least; });
+  pass.Read.assign(files, false);
   OnThreads(ThreadsFor(files), PassOverFiles, &pass);
   const std::size_t failed = pass.FirstFailure.load();
   if (failed < files) RunError(pass.Failures[failed].Code, pass.Failures[failed].Place);

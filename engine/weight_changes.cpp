@@ -12,12 +12,17 @@
 
 namespace {
 
-// Every file again with one weight changed, ranked by the engine. A feature
-// that holds every leaf scores exactly 0 at weight 0, for every option in
-// every file, and the first option wins that tie without a rescoring.
+// A feature that holds every leaf scores exactly 0 at weight 0, for every
+// option in every file, and the first option wins that tie: a chain's
+// every level at weight 0 needs no rescoring.
+bool AllZeroAt(const Analysis& analysis, std::size_t f, std::int64_t weight) {
+  return weight == 0 && analysis.SubtreeLeaves[f] == Plan.LeafCount;
+}
+
+// Every file again with one weight changed, ranked by the engine.
 int RescoreWithWeight(const Analysis& analysis, std::size_t f, std::int64_t weight) {
   const Feature& feature = analysis.Features[f];
-  if (weight == 0 && analysis.SubtreeLeaves[f] == Plan.LeafCount) return 1;
+  if (AllZeroAt(analysis, f, weight)) return 1;
   ScoringPlan plan = Plan;
   if (feature.Leaf >= 0) {
     plan.LeafWeights[static_cast<std::size_t>(feature.Leaf)] = static_cast<std::int16_t>(weight);
@@ -182,7 +187,9 @@ void AnswerWeights(void* shared) {
     for (std::size_t f = first; f < end; ++f) {
       if (ExactNearestWeight(analysis, f, answers[f])) continue;
       bool doubtful = false;
-      auto noEngine = [&](std::int64_t) {
+      const std::int64_t weight = analysis.Features[f].Weight;
+      auto noEngine = [&](std::int64_t k) {
+        if (AllZeroAt(analysis, f, weight + k)) return 1;
         doubtful = true;
         return analysis.Winner;
       };

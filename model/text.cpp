@@ -1,5 +1,7 @@
 #include "model/text.h"
 
+#include <algorithm>
+
 Text UpperCase(Text text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -28,16 +30,25 @@ Text RepeatText(const Text& text, int count) {
   return CutText(result);
 }
 
-Text Spaces(int count) { return RepeatText(" ", count); }
+namespace {
 
-Text Dots(int count) { return RepeatText(".", count); }
+// RepeatText of one character, made at once.
+Text Run(char c, int count) {
+  return Text(static_cast<std::size_t>(std::clamp(count, 0, static_cast<int>(MaxTextLength))), c);
+}
+
+}  // namespace
+
+Text Spaces(int count) { return Run(' ', count); }
+
+Text Dots(int count) { return Run('.', count); }
 
 Text PadLeft(const Text& text, int width, char fill) {
-  return CutText(RepeatText(Text(1, fill), width - static_cast<int>(text.size())) + text);
+  return CutText(Run(fill, width - static_cast<int>(text.size())) + text);
 }
 
 Text PadRight(const Text& text, int width, char fill) {
-  return CutText(text + RepeatText(Text(1, fill), width - static_cast<int>(text.size())));
+  return CutText(text + Run(fill, width - static_cast<int>(text.size())));
 }
 
 std::string Plural(std::int64_t count, const char* one, const char* many) {
