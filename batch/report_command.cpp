@@ -9,6 +9,7 @@
 #include "engine/score_text.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
+#include "engine/values_check.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 
@@ -90,9 +91,17 @@ std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat 
 namespace {
 
 // The ranking of the current directory, or an exit status for a missing file.
+// A file longer than the weights file needs is ranked by its first values,
+// as the calculator reads it, with one warning line for it.
 int RankDirectory(std::FILE* err) {
   if (!LoadDirectoryWeights(err)) return 1;
-  SumValuesFiles();
+  std::vector<SurplusFile> surplus;
+  SumValuesFiles(&surplus);
+  for (const SurplusFile& file : surplus) {
+    const std::string line = "vorncalc: warning: " + file.File + ": " +
+                             SurplusWarning(file.Bytes, Calc.Files.WeightsFileName);
+    std::fputs((ToUtf8(line) + "\n").c_str(), err);
+  }
   if (Calc.ValuesFileCount == 0) {
     std::fputs("No .VAL files found.\n", err);
     return 1;
