@@ -124,7 +124,7 @@ void ContributionsSection(Page& page) {
   table.Row("  top level together", scores);
   page.Table(table);
   const Separation separation = SeparationOf(e);
-  if (separation.Known) {
+  if (separation.Known && separation.Lead > 0) {
     page.Wrapped(SeparationSentence(e, separation, PathText(e.Separating),
                                     page.Name(e.Ranking[0].Option), page.Name(e.Ranking[1].Option)));
   }

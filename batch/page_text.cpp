@@ -64,6 +64,41 @@ std::string PlainHtml(const std::string& text) {
   return EscapeHtml(IsPlainUtf8(text) ? text : CodePage437ToUtf8(text));
 }
 
+std::string BreakableHtml(const std::string& text) {
+  // Split into words, each with the blank that ends it.
+  std::vector<std::string> words(1);
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
+    words.back() += text.substr(i, length);
+    if (text[i] == ' ') words.emplace_back();
+    i += length;
+  }
+  std::string out;
+  for (const std::string& word : words) {
+    std::size_t characters = 0;
+    for (unsigned char c : word) characters += (c & 0xC0) != 0x80;
+    std::size_t run = 0;
+    std::string piece;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const bool starts = (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80;
+      if (starts && characters > 16 && run == 12) {
+        out += EscapeHtml(piece) + "<wbr>";
+        piece.clear();
+        run = 0;
+      }
+      run += starts;
+      piece += word[i];
+    }
+    out += EscapeHtml(piece);
+  }
+  return out;
+}
+
+std::string FileHtml(const std::string& name) {
+  return BreakableHtml(IsPlainUtf8(name) ? name : CodePage437ToUtf8(name));
+}
+
 std::string Number(double value) { return TrimLeft(ScoreText(value)); }
 
 std::string ScoreHtml(const RankingEntry& entry) { return TrimLeft(ScoreText(entry.Score, entry.Exact)); }
