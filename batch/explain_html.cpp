@@ -107,7 +107,7 @@ std::vector<int> RankedOptionNumbers(const Explanation& explanation) {
 // as the text numbers its columns; a long name may break (BreakableHtml),
 // so that it cannot widen the table past the page.
 std::string HeadingHtml(const Explanation& explanation, int rank, int option) {
-  const std::string place = "<span class=\"place\">#" + std::to_string(rank) + "</span> ";
+  const std::string place = "<span class=\"place\">#" + std::to_string(rank) + "</span>";
   if (option < 1 || option > static_cast<int>(explanation.OptionNames.size())) {
     return place + OptionHtml(explanation, option);
   }
@@ -307,7 +307,7 @@ h1 { font-size: 17pt; margin: 0 0 1mm; letter-spacing: .01em; }
 h2 { font-size: 12pt; margin: 6mm 0 2mm; padding-bottom: 1mm; border-bottom: 1px solid #c9ced6;
   break-after: avoid; }
 h3 { font-size: 10pt; margin: 4mm 0 1.5mm; break-after: avoid; }
-table { border-collapse: collapse; width: 100%; }
+table { border-collapse: collapse; width: 100%; overflow-wrap: normal; }
 th { text-align: left; font-weight: 600; color: #3a4350; }
 .num { text-align: right; white-space: nowrap; }
 .chart td, .chart th { padding: 0 1.5mm; vertical-align: middle; }
@@ -342,7 +342,8 @@ circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .data td.warn { min-width: 30mm; }
 .data td { overflow-wrap: anywhere; }
 .data td.file { overflow-wrap: normal; }
-.place { color: #5b6573; font-weight: 400; }
+.place { display: block; color: #5b6573; font-weight: 400; }
+.long { overflow-wrap: anywhere; }
 .data .winner { min-width: 22mm; }
 .data.margin { width: auto; font-size: 10pt; }
 .data.narrow { width: auto; min-width: 55%; }

@@ -73,20 +73,19 @@ TEST(ExplanationPageTest, NamesShowTheGlyphsOfTheirCodePageBytes) {
 }
 
 // Column headings give the option's place in the ranking, as the text
-// numbers its columns, and its name; the words stay whole, and only a long
-// run without a blank may break, at character boundaries and outside the
-// character references.
+// numbers its columns, and its name; the words stay whole, and only a run
+// of more than 16 characters without a blank may break anywhere.
 TEST(ExplanationPageTest, LongOptionNamesMayBreakInColumnHeadings) {
   Explanation record = RankedOptionsRecord(3);
-  record.OptionNames = {"Aurora Compact Estate", "ABCDEFGHIJKL&<>DEFGHIJKLMNOP", std::string(20, '\x82')};
+  record.OptionNames = {"Aurora Compact Estate", "ABCDEFGHIJKL&<>DEFGHIJKLMNOP", std::string(17, '\x82') + " " +
+                                                                                 std::string(16, '\x82')};
   const std::string page = FormatExplanationHtml(record);
-  const std::string eAcute = "\xC3\xA9";
-  std::string twelve;
-  for (int k = 0; k < 12; ++k) twelve += eAcute;
+  std::string sixteen;
+  for (int k = 0; k < 16; ++k) sixteen += "\xC3\xA9";  // é
   for (const std::string& heading :
-       {std::string("#1</span> Aurora Compact Estate"),
-        std::string("#2</span> ABCDEFGHIJKL<wbr>&amp;&lt;&gt;DEFGHIJKL<wbr>MNOP"),
-        "#3</span> " + twelve + "<wbr>" + twelve.substr(0, 8 * eAcute.size())}) {
+       {std::string("#1</span>Aurora Compact Estate"),
+        std::string("#2</span><span class=\"long\">ABCDEFGHIJKL&amp;&lt;&gt;DEFGHIJKLMNOP</span>"),
+        "#3</span><span class=\"long\">\xC3\xA9" + sixteen + "</span> " + sixteen}) {
     // In the contributions and the files.
     EXPECT_EQ(Count(page, "<th class=\"num opt\"><span class=\"place\">" + heading + "</th>"), 2) << heading;
   }

@@ -65,32 +65,17 @@ std::string PlainHtml(const std::string& text) {
 }
 
 std::string BreakableHtml(const std::string& text) {
-  // Split into words, each with the blank that ends it.
-  std::vector<std::string> words(1);
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 1;
-    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) ++length;
-    words.back() += text.substr(i, length);
-    if (text[i] == ' ') words.emplace_back();
-    i += length;
-  }
   std::string out;
-  for (const std::string& word : words) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
     std::size_t characters = 0;
-    for (unsigned char c : word) characters += (c & 0xC0) != 0x80;
-    std::size_t run = 0;
-    std::string piece;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      const bool starts = (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80;
-      if (starts && characters > 16 && run == 12) {
-        out += EscapeHtml(piece) + "<wbr>";
-        piece.clear();
-        run = 0;
-      }
-      run += starts;
-      piece += word[i];
-    }
-    out += EscapeHtml(piece);
+    for (std::size_t i = start; i < end; ++i) characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    const std::string word = EscapeHtml(text.substr(start, end - start));
+    out += characters > 16 ? "<span class=\"long\">" + word + "</span>" : word;
+    if (end < text.size()) out += ' ';
+    start = end + 1;
   }
   return out;
 }

@@ -21,9 +21,9 @@ bool IsPlainUtf8(const std::string& text);
 std::string PlainHtml(const std::string& text);
 
 // `text` (UTF-8) escaped, with words kept whole but for a run of more than
-// 16 characters without a blank, which may break after every 12th: a long
-// name wraps inside its table cell or its line instead of widening the
-// page, and a short one never breaks.
+// 16 characters without a blank, which may break anywhere (a span of class
+// "long"): a long name wraps inside its table cell or its line instead of
+// widening the page, and a short word never breaks.
 std::string BreakableHtml(const std::string& text);
 
 // A file name as PlainHtml reads it, breakable as above.
