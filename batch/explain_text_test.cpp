@@ -136,17 +136,29 @@ TEST(ExplanationTextRecordTest, TheSeparatingSentenceSaysWhatTheOtherFeaturesDo)
       << "no other features to speak of";
 }
 
-// Space and Range per tank are 13.046 and 9.606 for Brisa Estate, shown as
-// 13.05 and 9.61 under Practicality's 22.652, shown as 22.65.
+// Where shown parts miss their shown total, a note says why: Space and
+// Range per tank at 13.046 and 9.606 for Brisa Estate, shown as 13.05 and
+// 9.61 under Practicality's 22.652, shown as 22.65; or the top level alone,
+// four parts each a little above its shown figure, which add up to 81.606
+// and are shown as 81.59 under the score of 81.60.
 TEST(ExplanationTextRecordTest, ANoteSaysTheFiguresAreRoundedWhereTheyDoNotAddUp) {
-  Explanation record = CarsRecord();
-  record.Contributions[4].Scores[1] = 22.652;
-  record.Contributions[5].Scores[1] = 13.046;
-  record.Contributions[6].Scores[1] = 9.606;
-  const std::string text = FormatExplanationText(record);
-  EXPECT_TRUE(HasSentence(text, " 5.27.\n(The figures are rounded to two decimals and the totals are exact, "
-                             "so rounded parts may not add up to their total.)\n"))
-      << text;
+  Explanation children = CarsRecord();
+  children.Contributions[4].Scores[1] = 22.652;
+  children.Contributions[5].Scores[1] = 13.046;
+  children.Contributions[6].Scores[1] = 9.606;
+  Explanation top = CarsRecord();
+  top.ContributionDepth = 1;
+  top.Contributions = {{{"Costs"}, 1, 35, {29.31, 24.294, 27.54, 12.02}},
+                       {{"Safety"}, 1, 25, {12.13, 23.584, 23.21, 17.08}},
+                       {{"Practicality"}, 1, 25, {10.1, 22.654, 16.29, 17.3}},
+                       {{"Comfort"}, 1, 15, {13.71, 11.074, 9.293333, 12.933333}}};
+  top.Separating = {"Costs"};  // a lead of the second's: no sentence to add up
+  for (const Explanation& record : {children, top}) {
+    const std::string text = FormatExplanationText(record);
+    EXPECT_TRUE(HasSentence(text, "\n(The figures are rounded to two decimals and the totals are exact, "
+                                  "so rounded parts may not add up to their total.)\n"))
+        << text;
+  }
 }
 
 class ExplanationTextTest : public CalcTest {};

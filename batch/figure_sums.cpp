@@ -60,17 +60,37 @@ bool DifferenceAgrees(const std::string& first, const std::string& second,
   return check.Matches(difference);
 }
 
-bool ChildrenAddUp(const Explanation& explanation, std::size_t parent, int option) {
-  const std::vector<Contribution>& list = explanation.Contributions;
-  const int depth = list[parent].Depth;
-  SumCheck check;
-  bool any = false;
-  for (std::size_t k = parent + 1; k < list.size() && list[k].Depth > depth; ++k) {
-    if (list[k].Depth != depth + 1) continue;
-    check.Add(Shown(ScoreOf(list[k].Scores, option)));
-    any = true;
+// Whether, for one option, the shown parts of every listed feature add up
+// to its shown figure and the top level to the shown score: one pass over
+// the list in pre-order, each feature's children summed while it is open.
+bool PartsAddUp(const std::vector<Contribution>& list, int option, const std::string& score) {
+  struct Open {
+    int Depth;
+    std::string Figure;
+    SumCheck Children;
+    bool Any = false;
+  };
+  std::vector<Open> open;
+  open.push_back({0, score, {}, false});  // the score, above the top level
+  auto close = [&](int depth) {
+    while (open.size() > 1 && open.back().Depth >= depth) {
+      const Open done = std::move(open.back());
+      open.pop_back();
+      if (done.Any && !done.Children.Matches(done.Figure)) return false;
+    }
+    return true;
+  };
+  for (const Contribution& contribution : list) {
+    if (!close(contribution.Depth)) return false;
+    const std::string figure = Shown(ScoreOf(contribution.Scores, option));
+    if (open.back().Depth == contribution.Depth - 1) {
+      open.back().Children.Add(figure);
+      open.back().Any = true;
+    }
+    open.push_back({contribution.Depth, figure, {}, false});
   }
-  return !any || check.Matches(Shown(ScoreOf(list[parent].Scores, option)));
+  if (!close(1)) return false;
+  return !open.front().Any || open.front().Children.Matches(open.front().Figure);
 }
 
 }  // namespace
@@ -114,12 +134,7 @@ bool RoundedPartsAddUp(const Explanation& explanation, bool leads) {
   const std::vector<RankingEntry>& ranking = explanation.Ranking;
   const std::vector<Contribution>& list = explanation.Contributions;
   for (const RankingEntry& entry : ranking) {
-    SumCheck top;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      if (list[k].Depth == 1) top.Add(Shown(ScoreOf(list[k].Scores, entry.Option)));
-      if (!ChildrenAddUp(explanation, k, entry.Option)) return false;
-    }
-    if (!list.empty() && !top.Matches(TrimLeft(ScoreText(entry.Score, entry.Exact)))) return false;
+    if (!PartsAddUp(list, entry.Option, TrimLeft(ScoreText(entry.Score, entry.Exact)))) return false;
   }
   if (ranking.size() < 2) return true;
   const int first = ranking[0].Option, second = ranking[1].Option;
@@ -139,7 +154,7 @@ bool RoundedPartsAddUp(const Explanation& explanation, bool leads) {
     }
   }
   const Separation separation = SeparationOf(explanation);
-  if (separation.Known && separation.OthersExist && separation.Others != 0) {
+  if (separation.Known && separation.Lead > 0 && separation.OthersExist && separation.Others != 0) {
     SumCheck check;
     check.Add(Shown(separation.Lead));
     check.Add(Shown(separation.Others));
