@@ -9,6 +9,7 @@
 #include "engine/values_check.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 
 namespace {
 
@@ -24,19 +25,29 @@ std::string Number(double value) { return TrimLeft(ScoreText(value)); }
 // "#3": the column of the option at rank 3 in the tables.
 std::string RankNumber(std::size_t rank) { return "#" + std::to_string(rank); }
 
-// Lines in code page 437, turned into UTF-8 at the end.
+// Code page 437 in UTF-8: the glyphs of its bytes.
+std::string U(const std::string& text) { return CodePage437ToUtf8(text); }
+
+// Lines in UTF-8. Names and texts of the files come in code page 437 and are
+// turned into UTF-8 as they are added; file names and the messages that name
+// files are UTF-8 already (platform/file_name_text.h).
 struct Page {
   const Explanation& Of;
   std::vector<std::string> Lines;
 
-  void Add(const std::string& line = "") { Lines.push_back(line); }
+  void Add(const std::string& line = "") { AddUtf8(U(line)); }
+  void AddUtf8(const std::string& line) { Lines.push_back(TrimRight(line)); }
   void Wrapped(const std::string& text, int indent = 0, int hanging = 2) {
+    WrappedUtf8(U(text), indent, hanging);
+  }
+  void WrappedUtf8(const std::string& text, int indent = 0, int hanging = 2) {
     for (const std::string& line : WrapText(Spaces(indent) + text, Width, indent + hanging)) {
-      Add(line);
+      AddUtf8(line);
     }
   }
+  // A table of UTF-8 labels and lines.
   void Table(const FigureTable& table) {
-    for (const std::string& line : LayOutTable(table, Width)) Add(line);
+    for (const std::string& line : LayOutTable(table, Width)) AddUtf8(line);
   }
   const Text& Name(int option) const { return Of.OptionNames[static_cast<std::size_t>(option - 1)]; }
   std::string Winner(int option) const { return option > 0 ? Name(option) : "(none)"; }
@@ -88,7 +99,8 @@ void FilesSection(Page& page) {
            ", in the order used)");
   FigureTable table = page.RankedTable();
   for (const FileExplanation& file : e.Files) {
-    table.Text(file.File + ", owner \"" + file.Owner + "\", its own winner: " + page.Winner(file.Winner),
+    table.Text(NameInUtf8(file.File) +
+                   U(", owner \"" + file.Owner + "\", its own winner: " + page.Winner(file.Winner)),
                2, 6);
     table.Row("    score", page.InRankOrder(file.Scores));
     std::vector<std::string> zeros;
@@ -115,8 +127,8 @@ void ContributionsSection(Page& page) {
   FigureTable table = page.RankedTable();
   for (const Contribution& c : e.Contributions) {
     const int indent = 2 * std::min(c.Depth, DeepestIndent);
-    table.Row(Spaces(indent) + (c.Path.empty() ? Text() : c.Path.back()) + " (" +
-                  std::to_string(c.Weight) + ")",
+    table.Row(U(Spaces(indent) + (c.Path.empty() ? Text() : c.Path.back()) + " (" +
+                std::to_string(c.Weight) + ")"),
               page.InRankOrder(c.Scores));
   }
   std::vector<std::string> scores;
@@ -141,7 +153,7 @@ void SpreadSection(Page& page) {
   for (const RankingEntry& entry : e.Ranking) {
     for (const OptionSpread& s : e.Spread) {
       if (s.Option != entry.Option) continue;
-      table.Row("  " + RankNumber(static_cast<std::size_t>(entry.Rank)) + " " + page.Name(s.Option),
+      table.Row(U("  " + RankNumber(static_cast<std::size_t>(entry.Rank)) + " " + page.Name(s.Option)),
                 {Number(s.Min), Number(s.Max), Number(s.Mean), Number(s.StandardDeviation)});
     }
   }
@@ -153,8 +165,8 @@ void SpreadSection(Page& page) {
     return;
   }
   std::string names;
-  for (const std::string& file : e.Dissenting) names += (names.empty() ? "" : ", ") + file;
-  page.Wrapped("Files whose own winner is not " + winner + ": " + names + ".");
+  for (const std::string& file : e.Dissenting) names += (names.empty() ? "" : ", ") + NameInUtf8(file);
+  page.WrappedUtf8(U("Files whose own winner is not " + winner + ": ") + names + ".");
 }
 
 void RobustnessSection(Page& page) {
@@ -172,9 +184,9 @@ void RobustnessSection(Page& page) {
   if (!e.LeftOut.empty()) {
     page.Add("  Leaving one file out:");
     for (const LeaveOneOut& left : e.LeftOut) {
-      page.Wrapped("without " + left.File + ": " + page.Winner(left.Winner) +
-                       (left.Winner == winner ? "" : " wins instead"),
-                   4);
+      page.WrappedUtf8("without " + NameInUtf8(left.File) + ": " + U(page.Winner(left.Winner)) +
+                           (left.Winner == winner ? "" : " wins instead"),
+                       4);
     }
   }
   page.Wrapped("Weight changes that change the winner (the nearest whole weight from 0 "
@@ -206,11 +218,11 @@ void RobustnessSection(Page& page) {
                  4);
   }
   for (const ValueChange& change : e.ValueChanges) {
-    page.Wrapped(change.File + ", " + PathText(change.Path) + ", " + page.Name(change.Option) +
-                     ": " + std::to_string(change.Value) + " -> " +
-                     std::to_string(change.NewValue) + ", " + page.Winner(change.Winner) +
-                     " wins",
-                 4);
+    page.WrappedUtf8(NameInUtf8(change.File) +
+                         U(", " + PathText(change.Path) + ", " + page.Name(change.Option) + ": " +
+                           std::to_string(change.Value) + " -> " + std::to_string(change.NewValue) +
+                           ", " + page.Winner(change.Winner) + " wins"),
+                     4);
   }
 }
 
@@ -224,6 +236,6 @@ std::string FormatExplanationText(const Explanation& explanation) {
   SpreadSection(page);
   RobustnessSection(page);
   std::string out;
-  for (const std::string& line : page.Lines) out += CodePage437ToUtf8(TrimRight(line)) + "\n";
+  for (const std::string& line : page.Lines) out += line + "\n";
   return out;
 }

@@ -12,15 +12,12 @@
 #include "batch/batch_run_test.h"
 #include "batch/explanation_records_test.h"
 #include "engine/engine_files_test.h"
+#include "platform/file_name_text.h"
 
 namespace {
 
-// Display columns of a UTF-8 line: every code page 437 glyph takes one.
-std::size_t Columns(const std::string& line) {
-  std::size_t columns = 0;
-  for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
-  return columns;
-}
+// Display columns of a UTF-8 line: a wide character takes two.
+std::size_t Columns(const std::string& line) { return Utf8Columns(line); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -192,8 +189,11 @@ TEST_F(ExplanationTextTest, EveryLineFitsEightyColumnsOnRandomPanels) {
       for (int k = 0; k < LeafCount(weights.Features) * static_cast<int>(options); ++k) {
         values.push_back(random.Value());
       }
+      // File names in UTF-8 as the file system holds them, wide characters too.
       std::string name;
-      for (std::size_t k = 1 + random.Below(60); k > 0; --k) name += static_cast<char>('A' + random.Below(26));
+      for (std::size_t k = 1 + random.Below(60); k > 0; --k) {
+        name += random.Below(5) == 0 ? std::string("\xE6\x97\xA5") : std::string(1, static_cast<char>('A' + random.Below(26)));
+      }
       WriteFileBytes(directory + "/" + name + ".VAL", ValuesFileBytes(random.Name(), values));
     }
     const std::string depth = std::to_string(1 + random.Below(5));

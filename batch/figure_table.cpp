@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "batch/text_wrap.h"
+#include "platform/file_name_text.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ std::string Columns(const std::vector<std::string>& figures, std::size_t column)
 void AlignedRow(std::vector<std::string>& lines, const std::string& label,
                 const std::vector<std::string>& figures, std::size_t column, int width) {
   const std::size_t left = static_cast<std::size_t>(width) - column * figures.size();
-  if (label.size() < left) {
-    lines.push_back(label + Blanks(left - label.size()) + Columns(figures, column));
+  const std::size_t columns = Utf8Columns(label);
+  if (columns < left) {
+    lines.push_back(label + Blanks(left - columns) + Columns(figures, column));
     return;
   }
   AddWrapped(lines, label, width, static_cast<int>(LeadingBlanks(label)) + 2);

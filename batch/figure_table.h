@@ -1,6 +1,6 @@
 // A table of figures for a terminal: rows of a label and one figure per
 // column, the columns headed by short names ("#1", "lowest"), with lines of
-// text between the rows (a file's name, its warnings).
+// text between the rows (a file's name, its warnings); every text in UTF-8.
 //
 // Where the columns fit the width, they stand aligned and right-justified,
 // at least one blank apart however long a figure is ("-32768.00"), under one
@@ -35,5 +35,6 @@ struct FigureTable {
 // Narrowest column: room for a two-digit score with a blank before it.
 constexpr int NarrowestFigureColumn = 8;
 
-// The table's lines, none wider than `width` columns (one byte is one column).
+// The table's lines, none wider than `width` columns (as Utf8Columns counts
+// them).
 std::vector<std::string> LayOutTable(const FigureTable& table, int width);

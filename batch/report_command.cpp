@@ -12,6 +12,7 @@
 #include "engine/values_check.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 
 std::vector<RankedOption> RankedOptions() {
   std::vector<RankedOption> ranking;
@@ -98,9 +99,9 @@ int RankDirectory(std::FILE* err) {
   std::vector<SurplusFile> surplus;
   SumValuesFiles(&surplus);
   for (const SurplusFile& file : surplus) {
-    const std::string line = "vorncalc: warning: " + file.File + ": " +
-                             SurplusWarning(file.Bytes, Calc.Files.WeightsFileName);
-    std::fputs((ToUtf8(line) + "\n").c_str(), err);
+    const std::string line = "vorncalc: warning: " + NameInUtf8(file.File) + ": " +
+                             SurplusWarning(file.Bytes, Calc.Files.WeightsFileName) + "\n";
+    std::fputs(line.c_str(), err);
   }
   if (Calc.ValuesFileCount == 0) {
     std::fputs("No .VAL files found.\n", err);
