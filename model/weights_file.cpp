@@ -11,7 +11,15 @@ constexpr const char* LoadPlace = "LoadWeightsFile";
 constexpr const char* NodePlace = "ReadNode";
 constexpr const char* ListPlace = "ReadOptionList";
 
+// The few bytes between texts are taken straight from the file's buffer,
+// which ReadBytes refills only at its end.
+std::uint8_t NextByte(ByteFile& file, const char* operation) {
+  if (const std::uint8_t* byte = TakeBuffered(file, 1)) return *byte;
+  return MustReadByte(file, operation);
+}
+
 std::int16_t ReadWord(ByteFile& file, const char* operation) {
+  if (const std::uint8_t* bytes = TakeBuffered(file, 2)) return DecodeWord(bytes);
   std::uint8_t bytes[2];
   MustReadBytes(file, bytes, 2, operation);
   return DecodeWord(bytes);
@@ -20,17 +28,63 @@ std::int16_t ReadWord(ByteFile& file, const char* operation) {
 // The node's own fields: name, notes, weight and option texts.
 void ReadNodeRecord(ByteFile& file, std::uint8_t length, FeatureNode* node) {
   node->Name = ReadStoredText(file, length, NodePlace);
-  const std::uint8_t notesLength = MustReadByte(file, NodePlace);
-  node->Notes = notesLength == 0 ? Text() : ReadStoredText(file, notesLength, NodePlace);
+  const std::uint8_t notesLength = NextByte(file, NodePlace);
+  if (notesLength == 0) {
+    node->Notes.clear();
+  } else {
+    node->Notes = ReadStoredText(file, notesLength, NodePlace);
+  }
   node->Weight = ReadWord(file, NodePlace);
   node->Values = nullptr;
-  if (MustReadByte(file, NodePlace) == 0) {
+  if (NextByte(file, NodePlace) == 0) {
     node->OptionTexts = nullptr;
   } else {
     node->OptionTexts = NewOptionList();
     ReadOptionList(file, *node->OptionTexts);
   }
 }
+
+// The order of the records of a node chain whose first name length has been
+// read: a record, then its child chain (first byte 0: none), then the rest
+// of its own chain (first byte 0: it was the last). `Records` reads a record
+// and the bytes between records, and is told where the walk goes: to a
+// first child, to a next sibling, or up out of a child chain that ended. A
+// loop: the only stack is the count of chains open below the first.
+template <typename Records>
+void WalkChain(Records& records, std::uint8_t length) {
+  std::size_t open = 0;
+  for (;;) {
+    records.Record(length);
+    length = records.Marker();
+    if (length != 0) {
+      records.Child();
+      ++open;
+      continue;
+    }
+    for (;;) {
+      length = records.Marker();
+      if (length != 0) {
+        records.Sibling();
+        break;
+      }
+      if (open == 0) return;
+      --open;
+      records.Up();
+    }
+  }
+}
+
+// Builds the nodes, linking each new one to the last.
+struct NodeBuilder {
+  ByteFile& File;
+  FeatureNode* Node;
+
+  void Record(std::uint8_t length) { ReadNodeRecord(File, length, Node); }
+  std::uint8_t Marker() { return NextByte(File, NodePlace); }
+  void Child() { Node = AddChild(Node, ""); }
+  void Sibling() { Node = AddSibling(Node, ""); }
+  void Up() { Node = Node->Parent; }
+};
 
 }  // namespace
 
@@ -40,7 +94,7 @@ void LoadWeightsFile(Workspace& workspace) {
   std::uint8_t header[1 + MaxTextLength + 1];
   MustReadBytes(file, header, 1 + WeightsFileBanner.size() + 1, LoadPlace);  // not examined
   ReadOptionList(file, workspace.OptionNames);
-  const std::uint8_t length = MustReadByte(file, LoadPlace);
+  const std::uint8_t length = NextByte(file, LoadPlace);
   if (length != 0) {
     Loaded.TreeRoot = InitNode(NewNode(), "");
     ReadNode(file, length, Loaded.TreeRoot);
@@ -48,37 +102,16 @@ void LoadWeightsFile(Workspace& workspace) {
   MustCloseFile(file, LoadPlace);
 }
 
-// The records stand in pre-order and every chain ends with a 0 byte, so the
-// Parent links are the only stack needed: after a node's child marker comes
-// either its first child or, once its subtree is complete, its sibling
-// marker; a 0 sibling marker closes the list and returns to the parent,
-// whose own sibling marker follows.
 void ReadNode(ByteFile& file, std::uint8_t length, FeatureNode* node) {
-  const FeatureNode* const listParent = node->Parent;
-  for (;;) {
-    ReadNodeRecord(file, length, node);
-    length = MustReadByte(file, NodePlace);
-    if (length != 0) {
-      node = AddChild(node, "");
-      continue;
-    }
-    for (;;) {
-      length = MustReadByte(file, NodePlace);
-      if (length != 0) {
-        node = AddSibling(node, "");
-        break;
-      }
-      if (node->Parent == listParent) return;
-      node = node->Parent;
-    }
-  }
+  NodeBuilder builder{file, node};
+  WalkChain(builder, length);
 }
 
 void ReadOptionList(ByteFile& file, OptionList& list) {
-  const std::uint8_t count = MustReadByte(file, ListPlace);
+  const std::uint8_t count = NextByte(file, ListPlace);
   if (count > MaxOptions) RunError(RangeFaultCode, Text(ListPlace) + " in " + file.Name);
   Loaded.OptionCount = count;
   for (int option = 1; option <= count; ++option) {
-    list[option] = ReadStoredText(file, MustReadByte(file, ListPlace), ListPlace);
+    list[option] = ReadStoredText(file, NextByte(file, ListPlace), ListPlace);
   }
 }
