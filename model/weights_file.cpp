@@ -1,5 +1,7 @@
 #include "model/weights_file.h"
 
+#include <vector>
+
 #include "model/stored_text.h"
 #include "platform/run_error.h"
 
@@ -25,6 +27,30 @@ std::int16_t ReadWord(ByteFile& file, const char* operation) {
   return DecodeWord(bytes);
 }
 
+// Reads past `count` bytes, with the report for `operation` where fewer are
+// left; at most a text in stored form.
+void SkipBytes(ByteFile& file, std::size_t count, const char* operation) {
+  if (TakeBuffered(file, count) != nullptr) return;
+  std::uint8_t spare[1 + MaxTextLength];
+  MustReadBytes(file, spare, count, operation);
+}
+
+// ReadOptionList, keeping the texts in `list` or, where it is null, reading
+// past them.
+void ReadOptions(ByteFile& file, OptionList* list) {
+  const std::uint8_t count = NextByte(file, ListPlace);
+  if (count > MaxOptions) RunError(RangeFaultCode, Text(ListPlace) + " in " + file.Name);
+  Loaded.OptionCount = count;
+  for (int option = 1; option <= count; ++option) {
+    const std::uint8_t length = NextByte(file, ListPlace);
+    if (list != nullptr) {
+      (*list)[option] = ReadStoredText(file, length, ListPlace);
+    } else {
+      SkipBytes(file, length + 1u, ListPlace);
+    }
+  }
+}
+
 // The node's own fields: name, notes, weight and option texts.
 void ReadNodeRecord(ByteFile& file, std::uint8_t length, FeatureNode* node) {
   node->Name = ReadStoredText(file, length, NodePlace);
@@ -40,8 +66,18 @@ void ReadNodeRecord(ByteFile& file, std::uint8_t length, FeatureNode* node) {
     node->OptionTexts = nullptr;
   } else {
     node->OptionTexts = NewOptionList();
-    ReadOptionList(file, *node->OptionTexts);
+    ReadOptions(file, node->OptionTexts);
   }
+}
+
+// The same reads as ReadNodeRecord, keeping only the weight.
+std::int16_t SkipNodeRecord(ByteFile& file, std::uint8_t length) {
+  SkipBytes(file, length + 1u, NodePlace);
+  const std::uint8_t notesLength = NextByte(file, NodePlace);
+  if (notesLength != 0) SkipBytes(file, notesLength + 1u, NodePlace);
+  const std::int16_t weight = ReadWord(file, NodePlace);
+  if (NextByte(file, NodePlace) != 0) ReadOptions(file, nullptr);
+  return weight;
 }
 
 // The order of the records of a node chain whose first name length has been
@@ -86,20 +122,60 @@ struct NodeBuilder {
   void Up() { Node = Node->Parent; }
 };
 
-}  // namespace
+// Keeps each record's shape. A shape's leaf and last flags are known only
+// from the markers after the record, so the walk keeps the shape of the
+// latest feature at each open depth.
+struct ShapeReader {
+  ByteFile& File;
+  FeatureShapes& Shapes;
+  std::vector<std::size_t> Latest;  // per depth, an index into Shapes
+  std::int32_t Depth = 0;
 
-void LoadWeightsFile(Workspace& workspace) {
+  void Record(std::uint8_t length) {
+    const std::int16_t weight = SkipNodeRecord(File, length);
+    if (Latest.size() <= static_cast<std::size_t>(Depth)) Latest.resize(Depth + 1);
+    Latest[Depth] = Shapes.size();
+    Shapes.push_back({Depth, weight, true, true});
+  }
+  std::uint8_t Marker() { return NextByte(File, NodePlace); }
+  void Child() {
+    Shapes[Latest[Depth]].Leaf = false;
+    ++Depth;
+  }
+  void Sibling() { Shapes[Latest[Depth]].Last = false; }
+  void Up() { --Depth; }
+};
+
+// Opens the file, reads the banner, the separator and the option names,
+// hands a top-level chain that is not empty to `readChain` with its first
+// name length, and closes the file.
+template <typename ReadChain>
+void ReadWeights(Workspace& workspace, ReadChain readChain) {
   ByteFile file;
   MustOpenFile(file, workspace.WeightsFileName, FileAccess::ReadOnly, LoadPlace);
   std::uint8_t header[1 + MaxTextLength + 1];
   MustReadBytes(file, header, 1 + WeightsFileBanner.size() + 1, LoadPlace);  // not examined
   ReadOptionList(file, workspace.OptionNames);
   const std::uint8_t length = NextByte(file, LoadPlace);
-  if (length != 0) {
+  if (length != 0) readChain(file, length);
+  MustCloseFile(file, LoadPlace);
+}
+
+}  // namespace
+
+void LoadWeightsFile(Workspace& workspace) {
+  ReadWeights(workspace, [](ByteFile& file, std::uint8_t length) {
     Loaded.TreeRoot = InitNode(NewNode(), "");
     ReadNode(file, length, Loaded.TreeRoot);
-  }
-  MustCloseFile(file, LoadPlace);
+  });
+}
+
+void LoadWeightsShapes(Workspace& workspace, FeatureShapes& shapes) {
+  shapes.clear();
+  ReadWeights(workspace, [&shapes](ByteFile& file, std::uint8_t length) {
+    ShapeReader reader{file, shapes, {}};
+    WalkChain(reader, length);
+  });
 }
 
 void ReadNode(ByteFile& file, std::uint8_t length, FeatureNode* node) {
@@ -107,11 +183,4 @@ void ReadNode(ByteFile& file, std::uint8_t length, FeatureNode* node) {
   WalkChain(builder, length);
 }
 
-void ReadOptionList(ByteFile& file, OptionList& list) {
-  const std::uint8_t count = NextByte(file, ListPlace);
-  if (count > MaxOptions) RunError(RangeFaultCode, Text(ListPlace) + " in " + file.Name);
-  Loaded.OptionCount = count;
-  for (int option = 1; option <= count; ++option) {
-    list[option] = ReadStoredText(file, NextByte(file, ListPlace), ListPlace);
-  }
-}
+void ReadOptionList(ByteFile& file, OptionList& list) { ReadOptions(file, &list); }
