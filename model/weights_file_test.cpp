@@ -220,7 +220,7 @@ TEST_F(WeightsFileTest, CutOffFileEndsWithReadErrorAtTheReadingStep) {
 TEST_F(WeightsFileTest, ShapesAreThoseOfTheTreeTheFileBuilds) {
   std::mt19937 random(1402);
   std::vector<std::string> files = {WeightsFileBytes(PanelFixture()), WeightsFileBytes(WeightsFixture{{"A"}, {}}),
-                                    DeepWeightsFileBytes(3000, {"A", "B"}), WideWeightsFileBytes(3000, {"A"})};
+                                    DeepWeightsFileBytes(100000, {"A", "B"}), WideWeightsFileBytes(3000, {"A"})};
   for (int k = 0; k < 40; ++k) {
     WeightsFixture fixture;
     fixture.Options.assign(random() % 10, "option");
