@@ -14,5 +14,9 @@ int InDirectory(const std::string& directory, std::FILE* err, int (*work)(void*)
 // scoring; false, with the message "No .WGT file found.", when there is none.
 bool LoadDirectoryWeights(std::FILE* err);
 
+// The same for a run that only scores: the scoring is prepared from the
+// features' shapes, and no tree is built (TreeRoot stays null).
+bool LoadDirectoryPlan(std::FILE* err);
+
 // Writes the whole text to `out`; 1 with a message when it cannot.
 int WriteOutput(const std::string& text, std::FILE* out, std::FILE* err);
