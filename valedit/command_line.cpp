@@ -11,12 +11,13 @@
 namespace {
 
 const char* const UsageLine =
-    "usage: vornval [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT]";
+    "usage: vornval [--force] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT] "
+    "[--force]";
 
 const char* const HelpText =
-    "Usage: vornval [NAME.VAL]\n"
+    "Usage: vornval [--force] [NAME.VAL]\n"
     "  or:  vornval --export [NAME.VAL]\n"
-    "  or:  vornval --import SHEET.csv [NAME.VAL] [--owner TEXT]\n"
+    "  or:  vornval --import SHEET.csv [NAME.VAL] [--owner TEXT] [--force]\n"
     "Enter one evaluator's values, 0 to 100, for every option of a weighted\n"
     "evaluation and every leaf feature of its weights file (.WGT).\n"
     "\n"
@@ -38,18 +39,25 @@ const char* const HelpText =
     "                      fault is found (SHEET.csv:ROW:COLUMN: what is wrong)\n"
     "  --owner TEXT        the owner text of a values file that --import creates\n"
     "                      (an existing one keeps its own)\n"
+    "  --force             take NAME.VAL although it is not a values file of the\n"
+    "                      weights file (it has another size, or no header of a\n"
+    "                      values file): the editor opens it all the same, --import\n"
+    "                      replaces it; without it such a file is refused\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "NAME is a file of the current directory whose name ends in .VAL.\n"
+    "NAME is a file of the current directory whose name ends in .VAL. A values\n"
+    "file is written only as a regular file: a directory, FIFO, device or socket\n"
+    "under its name (or at the end of its links) is always refused.\n"
     "\n"
     "Exit status: 0 on every orderly end; 1 when standard input or output is\n"
-    "not a terminal (for the editor), or when --export or --import fails (no\n"
-    "weights file, a file that cannot be read or written, a values file too\n"
-    "short for the weights file, a fault in the sheet); 2 for a wrong command\n"
-    "line; otherwise the code of the editor's run-time error report (\"Runtime\n"
-    "error N at PLACE.\"), for instance 100 for a values file that ends too\n"
-    "soon.\n";
+    "not a terminal (for the editor), when NAME.VAL is refused, or when --export\n"
+    "or --import fails (no weights file, a file that cannot be read or written,\n"
+    "a values file too short for the weights file, a fault in the sheet); 2 for\n"
+    "a wrong command line; otherwise the code of the editor's run-time error\n"
+    "report (\"Runtime error N at PLACE.\"), for instance 100 for a values file\n"
+    "that ends too soon, or 128 + the signal that ended it (the unsaved values\n"
+    "are then in NAME.VAL.save).\n";
 
 enum class Mode { Editor, Export, Import, Help, Version, Usage };
 
@@ -58,6 +66,7 @@ struct Command {
   Text ValuesFile;
   std::string Sheet;
   std::optional<std::string> Owner;
+  bool Force = false;
   std::string Problem;  // for Usage: what was wrong
 };
 
@@ -123,6 +132,8 @@ Command Parse(const std::vector<std::string>& arguments) {
       return command;
     } else if (argument == "--export") {
       exportGiven = true;
+    } else if (argument == "--force") {
+      command.Force = true;
     } else if (OptionValue(arguments, i, "--import", sheet, problem) ||
                OptionValue(arguments, i, "--owner", command.Owner, problem)) {
       if (!problem.empty()) return Usage(problem);
@@ -132,6 +143,7 @@ Command Parse(const std::vector<std::string>& arguments) {
   }
   if (exportGiven && sheet) return Usage("options '--export' and '--import' exclude each other");
   if (command.Owner && !sheet) return Usage("option '--owner' needs '--import'");
+  if (command.Force && exportGiven) return Usage("option '--force' is for the editor and '--import'");
   if (name) {
     const std::string problem = NameProblem(*name);
     if (!problem.empty()) return Usage(problem);
@@ -161,11 +173,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
         return 1;
       }
       StartTerminal();
-      return RunEditor(command.ValuesFile);
+      return RunEditor(command.ValuesFile, command.Force);
     case Mode::Export:
       return ExportValues(command.ValuesFile, out, err);
     case Mode::Import:
-      return ImportValues(command.Sheet, command.ValuesFile, command.Owner, err);
+      return ImportValues(command.Sheet, command.ValuesFile, command.Owner, command.Force, err);
     case Mode::Help:
       return Print(out, HelpText);
     case Mode::Version:

@@ -17,7 +17,8 @@ std::string Contents(std::FILE* file) {
 }
 
 const std::string Usage =
-    "; usage: vornval [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT]\n";
+    "; usage: vornval [--force] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT] "
+    "[--force]\n";
 
 // Every form but the editor's own, which takes over the terminal. The
 // export and import forms that pass reach their mode: in an empty directory
@@ -30,13 +31,14 @@ TEST(CommandLineTest, FormsAcceptedAndRefused) {
     int Status;
     std::string Out, Err;  // Out: the first line only
   } cases[] = {
-      {{"--help"}, 0, "Usage: vornval [NAME.VAL]", ""},
+      {{"--help"}, 0, "Usage: vornval [--force] [NAME.VAL]", ""},
       {{"JURY1.VAL", "--version"}, 0, "vornval 1.0.0", ""},
       {{"--export"}, 1, "", noWeights},
       {{"--export", "jury1.val"}, 1, "", noWeights},
       {{"--import", "s.csv"}, 1, "", noWeights},
       {{"--owner=Anna", "NEW.Val", "--import=s.csv"}, 1, "", noWeights},
       {{"--import", "sheets/s.csv", "--owner", "", "--", "-A.VAL"}, 1, "", noWeights},
+      {{"--force", "--import", "s.csv", "A.VAL"}, 1, "", noWeights},
       {{"--verbose"}, 2, "", "vornval: unrecognized option '--verbose'" + Usage},
       {{"-h"}, 2, "", "vornval: unrecognized option '-h'" + Usage},
       {{"A.VAL", "B.VAL"}, 2, "", "vornval: extra operand 'B.VAL'" + Usage},
@@ -50,6 +52,7 @@ TEST(CommandLineTest, FormsAcceptedAndRefused) {
       {{"--export", "--import", "s.csv"}, 2, "", "vornval: options '--export' and '--import' exclude each other" + Usage},
       {{"--owner", "Anna"}, 2, "", "vornval: option '--owner' needs '--import'" + Usage},
       {{"--export", "--owner=Anna"}, 2, "", "vornval: option '--owner' needs '--import'" + Usage},
+      {{"--export", "--force"}, 2, "", "vornval: option '--force' is for the editor and '--import'" + Usage},
   };
   for (const auto& c : cases) {
     std::string trace;

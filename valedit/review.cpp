@@ -1,11 +1,11 @@
 #include "valedit/review.h"
 
-#include <cstring>
 #include <string>
 
 #include "console/keys.h"
 #include "console/status_line.h"
 #include "platform/screen.h"
+#include "valedit/editor_save.h"
 #include "valedit/navigation.h"
 #include "valedit/values_mode.h"
 
@@ -85,15 +85,11 @@ void RunReviewPass(OutlineView& view) {
 }  // namespace
 
 void ShowSaveFailure(const OutlineView& view, const SaveResult& result) {
-  const Text reason = result.SystemError != 0 ? Text(std::strerror(result.SystemError))
-                                              : "error " + std::to_string(result.Code);
-  ShowPressAnyKey("Cannot save " + view.Files.ValuesFileName + ": " + reason);
+  ShowPressAnyKey("Cannot save " + view.Files.ValuesFileName + ": " + ReplaceFailureText(result));
 }
 
 void SaveCommand(OutlineView& view) {
-  const SaveResult result = SaveValuesFile(view.Files);
-  if (result.Code != 0) {
-    ShowSaveFailure(view, result);
+  if (SaveInEditor(view) != EditorSave::Saved) {
     ShowViewStatus(view);
     return;
   }

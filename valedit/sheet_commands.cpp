@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/run_error.h"
+#include "valedit/file_refusal.h"
 #include "valedit/values_sheet.h"
 
 namespace {
@@ -18,7 +19,6 @@ struct ReadingState {
   std::FILE* Err = stderr;
   Text File;         // empty once nothing is read
   Text WeightsFile;  // for a values file: the weights file it must fit
-  bool ForWriting = false;  // opened for reading and writing
 };
 
 ReadingState Reading;
@@ -38,11 +38,8 @@ std::string ReadFailureReason(int code, const Text& place) {
 
 [[noreturn]] void ReportReadFailure(int code, const Text& place) {
   const std::string reason = ReadFailureReason(code, place);
-  const bool opening = code != ReadFaultCode && code != RangeFaultCode && code != MemoryFaultCode;
   if (Reading.File.empty()) {
     std::fprintf(Reading.Err, "vornval: %s\n", reason.c_str());
-  } else if (opening && Reading.ForWriting) {
-    std::fprintf(Reading.Err, "vornval: cannot open %s for writing: %s\n", Reading.File.c_str(), reason.c_str());
   } else {
     std::fprintf(Reading.Err, "vornval: cannot read %s: %s\n", Reading.File.c_str(), reason.c_str());
   }
@@ -54,7 +51,7 @@ std::string ReadFailureReason(int code, const Text& place) {
 class ReadFailuresEndTheCommand {
  public:
   explicit ReadFailuresEndTheCommand(std::FILE* err) {
-    Reading = ReadingState{err, "", "", false};
+    Reading = ReadingState{err, "", ""};
     SetRunErrorHook(ReportReadFailure);
   }
   ~ReadFailuresEndTheCommand() {
@@ -132,11 +129,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, int& error) {
   return error == 0;
 }
 
-std::string SaveFailureReason(const SaveResult& result) {
-  return result.SystemError != 0 ? std::string(std::strerror(result.SystemError))
-                                 : "error " + std::to_string(result.Code);
-}
-
 }  // namespace
 
 int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
@@ -159,7 +151,7 @@ int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
 }
 
 int ImportValues(const std::string& sheetPath, const Text& valuesFile,
-                 const std::optional<std::string>& owner, std::FILE* err) {
+                 const std::optional<std::string>& owner, bool force, std::FILE* err) {
   const ReadFailuresEndTheCommand failures(err);
   Text newOwner = DefaultOwnerText;
   std::string problem;
@@ -173,14 +165,16 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
                          " NAME.VAL");
   }
   const Text& name = files.ValuesFileName;
-  if (exists) {
-    // Opened for writing too, as the editor opens its file: one marked
-    // read-only is refused here.
+  const ValuesFileCheck check = exists ? CheckValuesFile(name) : ValuesFileCheck{};
+  const Text refusal = ValuesFileRefusal(name, check, files.WeightsFileName, force, "replaces it");
+  if (!refusal.empty()) return Fail(err, refusal);
+  // A file with a whole header keeps its owner text; one that is no values
+  // file (replaced with --force), or a link that leads nowhere yet, is new.
+  if (check.Fit == ValuesFileFit::Fits || check.Fit == ValuesFileFit::OtherTree ||
+      check.Fit == ValuesFileFit::Unreadable) {
     Reading.File = name;
-    Reading.ForWriting = true;
-    LoadValuesOwner(files, FileAccess::ReadWrite);
+    LoadValuesOwner(files, FileAccess::ReadOnly);
     Reading.File.clear();
-    Reading.ForWriting = false;
     if (owner && newOwner != OwnerText) {
       return Fail(err, name + " keeps its owner text \"" + CodePage437ToUtf8(OwnerText) +
                            "\"; --owner is for a new values file");
@@ -208,6 +202,6 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
 
   PutSheetValues(sheet.Values);
   const SaveResult saved = SaveValuesFile(files);
-  if (saved.Code != 0) return Fail(err, "cannot write " + name + ": " + SaveFailureReason(saved));
+  if (saved.Code != 0) return Fail(err, "cannot write " + name + ": " + ReplaceFailureText(saved));
   return 0;
 }
