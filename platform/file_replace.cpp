@@ -12,7 +12,6 @@
 #include "platform/directory.h"
 #include "platform/extended_attributes.h"
 #include "platform/held_signals.h"
-#include "platform/run_error.h"
 #include "platform/temporary_file.h"
 
 namespace {

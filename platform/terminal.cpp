@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,7 +16,6 @@
 #include "platform/codepage.h"
 #include "platform/held_signals.h"
 #include "platform/keyboard.h"
-#include "platform/run_error.h"
 #include "platform/screen.h"
 #include "platform/terminal_keys.h"
 
@@ -84,15 +84,6 @@ extern "C" void EndOnSignal(int number) {
   _exit(128 + number);
 }
 
-// The terminal went away under the program: it ends as on a hang-up, in
-// order, since no signal handler is running.
-[[noreturn]] void EndOnLostTerminal() {
-  const std::size_t message = RunEndHook(SIGHUP);
-  const int output = Terminal.OutputDescriptor;
-  RestoreTerminal();
-  WriteAll(output, EndMessage, message);
-  EndProgram(128 + SIGHUP);
-}
 
 bool CodesetIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -322,6 +313,17 @@ bool TakeInput(TerminalInput input) {
   }
 }
 
+// Ends the program as a hang-up does, with the terminal restored.
+[[noreturn]] void EndOnHangUp() {
+  const std::size_t message = RunEndHook(SIGHUP);
+  const int output = Terminal.OutputDescriptor;
+  RestoreTerminal();
+  WriteAll(output, EndMessage, message);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(128 + SIGHUP);
+}
+
 void WaitForKeys() {
   ShowScreen();
   for (bool delivered = false; !delivered;) {
@@ -330,7 +332,7 @@ void WaitForKeys() {
     if (ReadInput(input, true)) {
       delivered = TakeInput(input);
     } else if (errno != EINTR) {
-      EndOnLostTerminal();  // the terminal is gone (end of input)
+      EndOnHangUp();  // the terminal is gone (end of input)
     }
   }
 }
