@@ -9,8 +9,12 @@
 #include "engine/calculator_state.h"
 #include "engine/scoring.h"
 #include "platform/directory.h"
+#include "platform/file_replace.h"
 
 bool LoadDirectoryWeights(std::FILE* err) {
+  for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
+    std::fprintf(err, "vorncalc: %s\n", RollBackNotice(save).c_str());
+  }
   DirectorySearch search;
   Text name;
   if (!FindFirst(search, "*.WGT", name)) {

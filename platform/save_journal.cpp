@@ -246,7 +246,7 @@ std::vector<RolledBackSave> RollBackJournalsIn(const Text& directory) {
 }
 
 Text RollBackNotice(const RolledBackSave& save) {
-  if (save.Outcome == RollBackOutcome::Restored) return "Restored " + save.File + " as it was before an interrupted save.";
+  if (save.Outcome == RollBackOutcome::Restored) return save.File + ": an interrupted save was undone.";
   const Text reason = save.Error == EBADMSG ? Text("its journal is damaged") : Text(std::strerror(save.Error));
   return save.File + " may be half written by an interrupted save: " + reason;
 }

@@ -56,6 +56,6 @@ RolledBackSave RollBackInterruptedSave(const Text& target, bool* busy = nullptr)
 // The same for every journal in `directory`; the files restored or failed.
 std::vector<RolledBackSave> RollBackJournalsIn(const Text& directory);
 
-// "Restored JURY1.VAL as it was before an interrupted save." or "JURY1.VAL
-// may be half written by an interrupted save: REASON", for a message.
+// "JURY1.VAL: an interrupted save was undone." or "JURY1.VAL may be half
+// written by an interrupted save: REASON", for a message.
 Text RollBackNotice(const RolledBackSave& save);

@@ -55,7 +55,7 @@ TEST(SaveJournalTest, ALeftOverJournalPutsTheOldBytesBack) {
   ASSERT_EQ(undone.size(), 1u);
   EXPECT_EQ(undone[0].File, "d/A.VAL");
   EXPECT_EQ(undone[0].Outcome, RollBackOutcome::Restored);
-  EXPECT_EQ(RollBackNotice(undone[0]), "Restored d/A.VAL as it was before an interrupted save.");
+  EXPECT_EQ(RollBackNotice(undone[0]), "d/A.VAL: an interrupted save was undone.");
   EXPECT_EQ(ReadFileBytes("d/A.VAL"), OldBytes);
   EXPECT_EQ(std::distance(fs::directory_iterator("d"), fs::directory_iterator()), 1) << "the journal is gone";
   EXPECT_TRUE(RollBackJournalsIn("d").empty());

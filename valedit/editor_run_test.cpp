@@ -1,14 +1,12 @@
 #include "valedit/editor_run.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "platform/save_journal.h"
+#include "testing/interrupted_save.h"
 #include "testing/ordinary_user.h"
 #include "valedit/editor_test.h"
 
@@ -409,17 +407,12 @@ TEST_F(EditorRunTest, AnInterruptedSaveIsUndoneAtTheStart) {
   WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
   const std::string saved = ValuesFileBytes("Panel", PanelValues);
   WriteFileBytes("JURY1.VAL", saved);
-  const int file = open("JURY1.VAL", O_RDWR);
-  SaveJournal journal;
-  ASSERT_EQ(BeginJournal(journal, "JURY1.VAL", file), 0);
-  ASSERT_EQ(pwrite(file, "\xff\xff\xff", 3, 52), 3);  // Price's values torn
-  close(file);
-  close(journal.Descriptor);  // the process that saved is gone
+  ASSERT_TRUE(LeaveInterruptedSave("JURY1.VAL", 52, "\xff\xff\xff"));  // Price's values torn
   CaptureKeyWaitScreens();
   QueueKeys({Char(' '), Char(' '), Char(' '), Ext(Key::AltQ)});
   EXPECT_EQ(RunEditor(), 0);
   EXPECT_EQ(QueuedCodes(), 0);
-  EXPECT_EQ(RowAtKey(2, 25), StatusRow("", "Restored JURY1.VAL as it was before an interrupted save." + Hint, ""));
+  EXPECT_EQ(RowAtKey(2, 25), StatusRow("", "JURY1.VAL: an interrupted save was undone." + Hint, ""));
   EXPECT_EQ(RowAtKey(3, 3), Line("    ", "Price", "  80"));
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), saved);
   EXPECT_EQ(Files(), (std::vector<std::string>{"JURY1.VAL", "PANEL.WGT"}));

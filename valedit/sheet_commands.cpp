@@ -7,6 +7,7 @@
 #include "model/weights_file.h"
 #include "platform/codepage.h"
 #include "platform/directory.h"
+#include "platform/file_replace.h"
 #include "platform/run_error.h"
 #include "valedit/file_refusal.h"
 #include "valedit/values_sheet.h"
@@ -69,6 +70,9 @@ int Fail(std::FILE* err, const std::string& message) {
 
 // The first weights file of the directory, loaded; false when there is none.
 bool LoadFirstWeightsFile(Workspace& files) {
+  for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
+    std::fprintf(Reading.Err, "vornval: %s\n", RollBackNotice(save).c_str());
+  }
   Loaded.TreeRoot = nullptr;
   DirectorySearch search;
   if (!FindFirst(search, "*.WGT", files.WeightsFileName)) return false;
