@@ -191,6 +191,10 @@ void EndJournal(SaveJournal& journal) {
 RolledBackSave RollBackInterruptedSave(const Text& target, bool* busy) {
   if (busy != nullptr) *busy = false;
   const Text name = JournalNameOf(target);
+  // Looked for first: an open that fails (no descriptor left) must not pass
+  // for a journal that cannot be applied.
+  struct stat entry;
+  if (lstat(name.c_str(), &entry) != 0 && errno == ENOENT) return Outcome(target, RollBackOutcome::NothingToDo);
   const int journal = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (journal < 0) {
     return errno == ENOENT ? Outcome(target, RollBackOutcome::NothingToDo) : Outcome(target, RollBackOutcome::Failed, errno);

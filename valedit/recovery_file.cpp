@@ -73,13 +73,13 @@ std::size_t WriteRecoveryFile(int, char* message, std::size_t room) {
   const int error = WriteToFreeName(name, sizeof name, valuesFile.c_str());
   Line line{message, room};
   if (error == 0) {
-    Append(line, "vornval: the unsaved values are in ");
+    Append(line, "vornval: unsaved values kept in ");
     Append(line, name);
-    Append(line, "; rename it to ");
+    Append(line, " (rename it to ");
     Append(line, valuesFile.c_str());
-    Append(line, " to take them back\n");
+    Append(line, ")\n");
   } else {
-    Append(line, "vornval: the unsaved values could not be written to ");
+    Append(line, "vornval: cannot keep the unsaved values in ");
     Append(line, name);
     Append(line, ": ");
     const char* reason = strerrordesc_np(error);

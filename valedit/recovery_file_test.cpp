@@ -31,14 +31,14 @@ TEST_F(RecoveryFileTest, ChangedValuesAreWrittenBesideTheValuesFile) {
 
   (*NodeNamed("Upkeep")->Values)[2] = 33;
   Loaded.Modified = true;
-  EXPECT_EQ(Rescue(), "vornval: the unsaved values are in JURY1.VAL.save; rename it to JURY1.VAL to take them back\n");
+  EXPECT_EQ(Rescue(), "vornval: unsaved values kept in JURY1.VAL.save (rename it to JURY1.VAL)\n");
   const std::string rescued = SavedValuesFile("Panel", {80, 60, 40, 33, 70, 0});
   EXPECT_EQ(ReadFileBytes("JURY1.VAL.save"), rescued);
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), saved);
 
   (*NodeNamed("Upkeep")->Values)[2] = 44;
   EXPECT_EQ(Rescue(),
-            "vornval: the unsaved values are in JURY1.VAL.save.1; rename it to JURY1.VAL to take them back\n");
+            "vornval: unsaved values kept in JURY1.VAL.save.1 (rename it to JURY1.VAL)\n");
   EXPECT_EQ(ReadFileBytes("JURY1.VAL.save"), rescued);
   EXPECT_EQ(ReadFileBytes("JURY1.VAL.save.1"), SavedValuesFile("Panel", {80, 60, 40, 44, 70, 0}));
 }
@@ -55,7 +55,7 @@ TEST_F(RecoveryFileTest, ARescueThatFailsSaysWhy) {
         _exit(message.empty() ? 1 : 0);
       },
       testing::ExitedWithCode(0),
-      "^vornval: the unsaved values could not be written to JURY1.VAL.save: Permission denied\n$");
+      "^vornval: cannot keep the unsaved values in JURY1.VAL.save: Permission denied\n$");
   chmod(".", 0755);
 }
 
