@@ -1,8 +1,10 @@
 #include "valedit/editor_save.h"
 
 #include "console/status_line.h"
-#include "model/values_file.h"
-#include "valedit/review.h"
+
+void ShowSaveFailure(const OutlineView& view, const SaveResult& result) {
+  ShowPressAnyKey("Cannot save " + view.Files.ValuesFileName + ": " + ReplaceFailureText(result));
+}
 
 void RememberValuesFileOnDisk(OutlineView& view) { view.FileOnDisk = IdentityOf(view.Files.ValuesFileName); }
 

@@ -6,6 +6,7 @@
 // changed, replaced or removed it), the save asks before it overwrites.
 #pragma once
 
+#include "model/values_file.h"
 #include "valedit/outline_view.h"
 
 // Notes the values file as it stands now, before it is loaded (or, for a
@@ -17,6 +18,10 @@ enum class EditorSave : unsigned char {
   Declined,  // the file changed on disk and the evaluator answered N
   Failed,    // the save failed; its message has been shown
 };
+
+// "Cannot save NAME: REASON" with the press-any-key hint on the status
+// line, waiting for a key.
+void ShowSaveFailure(const OutlineView& view, const SaveResult& result);
 
 // "NAME was changed by another program. Overwrite it (Y/N)" on row 25 when
 // the file changed on disk, then the save on Y (or when nothing changed). A

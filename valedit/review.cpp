@@ -84,10 +84,6 @@ void RunReviewPass(OutlineView& view) {
 
 }  // namespace
 
-void ShowSaveFailure(const OutlineView& view, const SaveResult& result) {
-  ShowPressAnyKey("Cannot save " + view.Files.ValuesFileName + ": " + ReplaceFailureText(result));
-}
-
 void SaveCommand(OutlineView& view) {
   if (SaveInEditor(view) != EditorSave::Saved) {
     ShowViewStatus(view);
