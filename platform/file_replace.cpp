@@ -257,6 +257,8 @@ std::vector<RolledBackSave> RollBackInterruptedSaves(const Text& directory, cons
   if (listing == nullptr) return found;
   std::vector<Text> links;
   while (const dirent* entry = readdir(listing)) {
+    // The entry's type, where the directory tells it, spares a look at each file.
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
     bool wanted = false;
     for (const Text& pattern : patterns) wanted = wanted || MatchesPattern(entry->d_name, pattern);
     struct stat status;
