@@ -2,11 +2,12 @@
 
 #include "console/keys.h"
 #include "console/status_line.h"
+#include "platform/file_name_text.h"
 #include "platform/file_replace.h"
 
 void UndoInterruptedSaves() {
   for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
-    ShowPressAnyKey(RollBackNotice(save));
+    ShowPressAnyKey(NameOnScreen(save.File) + RollBackNoticeAfterName(save));
     if (IsQuitKey()) return;
   }
 }

@@ -249,8 +249,10 @@ std::vector<RolledBackSave> RollBackJournalsIn(const Text& directory) {
   return found;
 }
 
-Text RollBackNotice(const RolledBackSave& save) {
-  if (save.Outcome == RollBackOutcome::Restored) return save.File + ": an interrupted save was undone.";
+Text RollBackNoticeAfterName(const RolledBackSave& save) {
+  if (save.Outcome == RollBackOutcome::Restored) return ": an interrupted save was undone.";
   const Text reason = save.Error == EBADMSG ? Text("its journal is damaged") : Text(std::strerror(save.Error));
-  return save.File + " may be half written by an interrupted save: " + reason;
+  return " may be half written by an interrupted save: " + reason;
 }
+
+Text RollBackNotice(const RolledBackSave& save) { return save.File + RollBackNoticeAfterName(save); }

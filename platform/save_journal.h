@@ -57,5 +57,7 @@ RolledBackSave RollBackInterruptedSave(const Text& target, bool* busy = nullptr)
 std::vector<RolledBackSave> RollBackJournalsIn(const Text& directory);
 
 // "JURY1.VAL: an interrupted save was undone." or "JURY1.VAL may be half
-// written by an interrupted save: REASON", for a message.
+// written by an interrupted save: REASON", for a message; the same after
+// the file's name, for a message that shows the name in its own way.
 Text RollBackNotice(const RolledBackSave& save);
+Text RollBackNoticeAfterName(const RolledBackSave& save);

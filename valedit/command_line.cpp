@@ -4,18 +4,20 @@
 #include <optional>
 
 #include "model/text.h"
+#include "model/values_file.h"
 #include "platform/terminal.h"
 #include "valedit/editor_run.h"
+#include "valedit/owner_text.h"
 #include "valedit/sheet_commands.h"
 
 namespace {
 
 const char* const UsageLine =
-    "usage: vornval [--force] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT] "
-    "[--force]";
+    "usage: vornval [--owner TEXT] [--force] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] "
+    "[--owner TEXT] [--force]";
 
 const char* const HelpText =
-    "Usage: vornval [--force] [NAME.VAL]\n"
+    "Usage: vornval [--owner TEXT] [--force] [NAME.VAL]\n"
     "  or:  vornval --export [NAME.VAL]\n"
     "  or:  vornval --import SHEET.csv [NAME.VAL] [--owner TEXT] [--force]\n"
     "Enter one evaluator's values, 0 to 100, for every option of a weighted\n"
@@ -37,8 +39,13 @@ const char* const HelpText =
     "                      the same rows in the same order, whole numbers from 0\n"
     "                      to 100, an empty cell for 0; nothing is written when a\n"
     "                      fault is found (SHEET.csv:ROW:COLUMN: what is wrong)\n"
-    "  --owner TEXT        the owner text of a values file that --import creates\n"
-    "                      (an existing one keeps its own)\n"
+    "  --owner TEXT        the owner text (UTF-8, in code page 437) of a values\n"
+    "                      file that the editor or --import creates; an existing\n"
+    "                      file gets it in place of its own, and the program says\n"
+    "                      so. Without it a new file gets the user's full name\n"
+    "                      from the password database, else the login name (a\n"
+    "                      character code page 437 lacks becomes '?'), and an\n"
+    "                      existing one keeps its own\n"
     "  --force             take NAME.VAL although it is not a values file of the\n"
     "                      weights file (it has another size, or no header of a\n"
     "                      values file): the editor opens it all the same, --import\n"
@@ -51,13 +58,15 @@ const char* const HelpText =
     "under its name (or at the end of its links) is always refused.\n"
     "\n"
     "Exit status: 0 on every orderly end; 1 when standard input or output is\n"
-    "not a terminal (for the editor), when NAME.VAL is refused, or when --export\n"
-    "or --import fails (no weights file, a file that cannot be read or written,\n"
-    "a values file too short for the weights file, a fault in the sheet); 2 for\n"
-    "a wrong command line; otherwise the code of the editor's run-time error\n"
-    "report (\"Runtime error N at PLACE.\"), for instance 100 for a values file\n"
-    "that ends too soon, or 128 + the signal that ended it (the unsaved values\n"
-    "are then in NAME.VAL.save).\n";
+    "not a terminal (for the editor), when code page 437 cannot hold the\n"
+    "--owner text, when NAME.VAL is refused, or when --export or --import fails\n"
+    "(no weights file, a file that cannot be read or written, a values file too\n"
+    "short for the weights file, a fault in the sheet); 2 for a wrong command\n"
+    "line; otherwise the code of the editor's run-time error report (\"Runtime\n"
+    "error N at PLACE.\"), for instance 100 for a values file that ends too\n"
+    "soon, or 24 when too many files are open to search the directory, or\n"
+    "128 + the signal that ended it (the unsaved values are then in\n"
+    "NAME.VAL.save).\n";
 
 enum class Mode { Editor, Export, Import, Help, Version, Usage };
 
@@ -142,8 +151,8 @@ Command Parse(const std::vector<std::string>& arguments) {
     }
   }
   if (exportGiven && sheet) return Usage("options '--export' and '--import' exclude each other");
-  if (command.Owner && !sheet) return Usage("option '--owner' needs '--import'");
-  if (command.Force && exportGiven) return Usage("option '--force' is for the editor and '--import'");
+  if (command.Owner && exportGiven) return Usage("option '--owner' is not for '--export'");
+  if (command.Force && exportGiven) return Usage("option '--force' is not for '--export'");
   if (name) {
     const std::string problem = NameProblem(*name);
     if (!problem.empty()) return Usage(problem);
@@ -166,17 +175,25 @@ int Print(std::FILE* out, const char* text) {
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   const Command command = Parse(arguments);
+  std::optional<Text> owner;
+  std::string problem;
   switch (command.Kind) {
     case Mode::Editor:
+      if (command.Owner && !OwnerTextFromUtf8(*command.Owner, owner.emplace(), problem)) {
+        std::fprintf(err, "vornval: %s\n", problem.c_str());
+        return 1;
+      }
       if (!StandardStreamsAreTerminals()) {
         std::fputs("vornval: the editor needs a terminal on standard input and output\n", err);
         return 1;
       }
+      OwnerText = UserOwnerText();
       StartTerminal();
-      return RunEditor(command.ValuesFile, command.Force);
+      return RunEditor(command.ValuesFile, owner, command.Force);
     case Mode::Export:
       return ExportValues(command.ValuesFile, out, err);
     case Mode::Import:
+      OwnerText = UserOwnerText();
       return ImportValues(command.Sheet, command.ValuesFile, command.Owner, command.Force, err);
     case Mode::Help:
       return Print(out, HelpText);

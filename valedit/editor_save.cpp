@@ -1,9 +1,10 @@
 #include "valedit/editor_save.h"
 
 #include "console/status_line.h"
+#include "platform/file_name_text.h"
 
 void ShowSaveFailure(const OutlineView& view, const SaveResult& result) {
-  ShowPressAnyKey("Cannot save " + view.Files.ValuesFileName + ": " + ReplaceFailureText(result));
+  ShowPressAnyKey("Cannot save " + NameOnScreen(view.Files.ValuesFileName) + ": " + ReplaceFailureText(result));
 }
 
 void RememberValuesFileOnDisk(OutlineView& view) { view.FileOnDisk = IdentityOf(view.Files.ValuesFileName); }
@@ -11,7 +12,7 @@ void RememberValuesFileOnDisk(OutlineView& view) { view.FileOnDisk = IdentityOf(
 EditorSave SaveInEditor(OutlineView& view) {
   if (!SameIdentity(IdentityOf(view.Files.ValuesFileName), view.FileOnDisk)) {
     ClearStatusLine();
-    if (!AskYesNo(1, 25, view.Files.ValuesFileName + " was changed by another program. Overwrite it")) {
+    if (!AskYesNo(1, 25, NameOnScreen(view.Files.ValuesFileName) + " was changed by another program. Overwrite it")) {
       return EditorSave::Declined;
     }
   }

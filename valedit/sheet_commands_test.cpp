@@ -60,10 +60,15 @@ class SheetCommandsTest : public testing::Test {
     Fresh();
     return ExportValues(name, out, err);
   }
+  // `programOwner`: the program's owner text at its start.
   int Import(const std::string& sheet, const Text& name, const std::optional<std::string>& owner = {},
-             bool force = false) {
+             const Text& programOwner = DefaultOwnerText, bool force = false) {
     Fresh();
+    OwnerText = programOwner;
     return ImportValues(sheet, name, owner, force, err);
+  }
+  int ImportForced(const std::string& sheet, const Text& name, const std::optional<std::string>& owner = {}) {
+    return Import(sheet, name, owner, DefaultOwnerText, true);
   }
   void Fresh() {
     ResetSharedState();
@@ -186,8 +191,9 @@ TEST_F(SheetCommandsTest, FaultsStopAtTwenty) {
   EXPECT_FALSE(std::filesystem::exists("NEW.VAL"));
 }
 
-// An existing file keeps its owner text; a new one gets --owner, in code
-// page 437, or the editor's own.
+// A new file gets --owner, in code page 437, or the program's owner text at
+// its start; an existing one keeps its own unless --owner gives another,
+// which is then written and named.
 TEST_F(SheetCommandsTest, OwnerText) {
   const struct {
     const char* Name;
@@ -196,7 +202,7 @@ TEST_F(SheetCommandsTest, OwnerText) {
     std::optional<std::string> Written;  // owner written; none when refused
     std::string Err;
   } cases[] = {
-      {"new, the editor's", {}, {}, DefaultOwnerText, ""},
+      {"new, the program's", {}, {}, "Program owner", ""},
       {"new, given", {}, "Zoë Ågren", "Zo\x89 \x8Fgren", ""},
       {"new, empty", {}, "", "", ""},
       {"new, 255 characters", {}, std::string(254, 'x') + "é", std::string(254, 'x') + "\x82", ""},
@@ -207,8 +213,8 @@ TEST_F(SheetCommandsTest, OwnerText) {
       {"new, not UTF-8", {}, "Anna \xFF", {}, "vornval: --owner: the text is not UTF-8\n"},
       {"existing, kept", "Jury \x82", {}, "Jury \x82", ""},
       {"existing, the same given", "Jury \x82", "Jury é", "Jury \x82", ""},
-      {"existing, another given", "Jury \x82", "Anna", {},
-       "vornval: JURY1.VAL keeps its owner text \"Jury é\"; --owner is for a new values file\n"},
+      {"existing, another given", "Jury \x82", "Anna", "Anna",
+       "vornval: JURY1.VAL: the owner text \"Jury é\" is now \"Anna\"\n"},
   };
   WriteFileBytes("SHEET.csv", PanelSheet);
   for (const auto& c : cases) {
@@ -216,7 +222,7 @@ TEST_F(SheetCommandsTest, OwnerText) {
     std::filesystem::remove("JURY1.VAL");
     const std::string old = c.Existing ? ValuesFileBytes(*c.Existing, {1, 2, 3, 4, 5, 6}) : "";
     if (c.Existing) WriteFileBytes("JURY1.VAL", old);
-    EXPECT_EQ(Import("SHEET.csv", "JURY1.VAL", c.Owner), c.Written ? 0 : 1);
+    EXPECT_EQ(Import("SHEET.csv", "JURY1.VAL", c.Owner, "Program owner"), c.Written ? 0 : 1);
     EXPECT_EQ(Contents(err), c.Err);
     if (c.Written) {
       EXPECT_EQ(ReadFileBytes("JURY1.VAL"), Saved(*c.Written, PanelValues));
@@ -277,7 +283,7 @@ TEST_F(SheetCommandsTest, FilesThatFail) {
             "vornval: JURY1.VAL was written for another tree than PANEL.WGT's: it holds 58 bytes, this tree needs "
             "65. vornwgt migrate OLD.WGT PANEL.WGT JURY1.VAL moves its values onto this tree, OLD.WGT being the "
             "weights file it was written for; --force replaces it\n");
-  ASSERT_EQ(Import("SHEET.csv", "JURY1.VAL", {}, true), 0);
+  ASSERT_EQ(ImportForced("SHEET.csv", "JURY1.VAL"), 0);
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), Saved("Jury 1", PanelValues));
   WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", {}).substr(0, 48));
   EXPECT_EXIT((Fresh(), ImportValues("SHEET.csv", "JURY1.VAL", {}, true, stderr)), testing::ExitedWithCode(1),
@@ -346,13 +352,13 @@ TEST_F(SheetCommandsTest, TargetsThatAreNoValuesFile) {
   EXPECT_EQ(Contents(err), "vornval: EVIL.VAL is not a values file (its header is not one); --force replaces it\n");
   EXPECT_EQ(ReadFileBytes("passwd-copy"), passwd);
   for (const bool force : {false, true}) {
-    EXPECT_EQ(Import("SHEET.csv", "DEVICE.VAL", {}, force), 1);
+    EXPECT_EQ(force ? ImportForced("SHEET.csv", "DEVICE.VAL") : Import("SHEET.csv", "DEVICE.VAL"), 1);
     EXPECT_EQ(Contents(err),
               "vornval: DEVICE.VAL: it is a character device; a values file is written only as a regular file\n");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   }
 
-  EXPECT_EQ(Import("SHEET.csv", "EVIL.VAL", "Anna", true), 0) << Contents(err);
+  EXPECT_EQ(ImportForced("SHEET.csv", "EVIL.VAL", "Anna"), 0) << Contents(err);
   EXPECT_TRUE(std::filesystem::is_symlink("EVIL.VAL"));
   EXPECT_EQ(ReadFileBytes("passwd-copy"), Saved("Anna", PanelValues));
   EXPECT_EQ(Import("SHEET.csv", "NEW.VAL", "Bo"), 0) << Contents(err);
