@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,36 @@ const std::string Hint = "  Press any key to continue...";
 int Shell(const std::string& command) {
   const std::string line = "(" + command + ") < /dev/null > out.txt 2> err.txt";
   const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs vornval with `arguments` under the limit `resource` = `value`
+// (setrlimit, as ulimit sets it), with the file-size signal at its default
+// action, no descriptor open but the three standard ones (standard input
+// from /dev/null, output and error into out.txt and err.txt); its exit
+// status, or -1 when it did not exit.
+int LimitedVornval(int resource, rlim_t value, const std::vector<std::string>& arguments) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY), out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644),
+              err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close_range(3, ~0u, 0);
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{value, value};
+    if (setrlimit(resource, &limit) != 0) _exit(126);
+    const std::string program = Programs + "/vornval";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -73,31 +104,34 @@ TEST(SaveFaultsTest, ImportUnderLimits) {
   const std::string oldBytes = Values(Leaves, 3, false);
   const std::string tooLarge = "vornval: cannot write JURY1.VAL: File too large\n";
   const struct {
-    std::string Limit;
+    const char* Limit;
+    int Resource;
+    rlim_t Value;
     bool HardLinked;
     std::size_t Padding;  // bytes beyond the values, so that --force is needed
     int Status;           // -1: 0 or 1
     std::string Err;
   } cases[] = {
-      {"ulimit -f 16", false, 0, 1, tooLarge},
-      {"ulimit -f 16", true, 0, 1, tooLarge},
-      {"ulimit -n 4", false, 0, -1, ""},
-      {"ulimit -n 4", true, 0, -1, ""},
-      {"ulimit -n 5", true, 0, -1, ""},
-      {"ulimit -n 6", true, 0, -1, ""},
-      {"ulimit -n 8", false, 0, 0, ""},
-      {"ulimit -n 8", true, 0, 0, ""},
-      {"ulimit -v 60000", true, std::size_t{150} << 20, 0, ""},
+      {"ulimit -f", RLIMIT_FSIZE, 8192, false, 0, 1, tooLarge},
+      {"ulimit -f", RLIMIT_FSIZE, 8192, true, 0, 1, tooLarge},
+      {"ulimit -n 4", RLIMIT_NOFILE, 4, false, 0, -1, ""},
+      {"ulimit -n 4", RLIMIT_NOFILE, 4, true, 0, -1, ""},
+      {"ulimit -n 5", RLIMIT_NOFILE, 5, true, 0, -1, ""},
+      {"ulimit -n 6", RLIMIT_NOFILE, 6, true, 0, -1, ""},
+      {"ulimit -n 8", RLIMIT_NOFILE, 8, false, 0, 0, ""},
+      {"ulimit -n 8", RLIMIT_NOFILE, 8, true, 0, 0, ""},
+      {"ulimit -v", RLIMIT_AS, rlim_t{60} << 20, true, std::size_t{150} << 20, 0, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Limit + (c.HardLinked ? ", a second name" : ""));
+    SCOPED_TRACE(std::string(c.Limit) + (c.HardLinked ? ", a second name" : ""));
     fs::remove("JURY1.VAL");
     fs::remove("JURY1.BAK");
     WriteFileBytes("JURY1.VAL", oldBytes);
     if (c.Padding > 0) fs::resize_file("JURY1.VAL", oldBytes.size() + c.Padding);
     if (c.HardLinked) fs::create_hard_link("JURY1.VAL", "JURY1.BAK");
-    const int status = Shell(c.Limit + "; exec '" + Programs + "/vornval' --import SHEET.csv JURY1.VAL" +
-                             (c.Padding > 0 ? " --force" : ""));
+    std::vector<std::string> arguments = {"--import", "SHEET.csv", "JURY1.VAL"};
+    if (c.Padding > 0) arguments.push_back("--force");
+    const int status = LimitedVornval(c.Resource, c.Value, arguments);
     if (c.Status >= 0) {
       EXPECT_EQ(status, c.Status) << ReadFileBytes("err.txt");
     }
