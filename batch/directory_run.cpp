@@ -10,10 +10,14 @@
 #include "engine/scoring.h"
 #include "model/weights_file.h"
 #include "platform/directory.h"
+#include "platform/file_replace.h"
 
 namespace {
 
 bool FindDirectoryWeights(std::FILE* err) {
+  for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
+    std::fprintf(err, "vorncalc: %s\n", RollBackNotice(save).c_str());
+  }
   DirectorySearch search;
   Text name;
   if (!FindFirst(search, "*.WGT", name)) {
