@@ -91,11 +91,12 @@ std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat 
 
 namespace {
 
-// The ranking of the current directory, or an exit status for a missing file.
-// A file longer than the weights file needs is ranked by its first values,
-// as the calculator reads it, with one warning line for it.
+// The ranking of the current directory, or an exit status for a missing
+// file. The report names no feature, so it reads no tree. A file longer than
+// the weights file needs is ranked by its first values, as the calculator
+// reads it, with one warning line for it.
 int RankDirectory(std::FILE* err) {
-  if (!LoadDirectoryWeights(err)) return 1;
+  if (!LoadDirectoryPlan(err)) return 1;
   std::vector<SurplusFile> surplus;
   SumValuesFiles(&surplus);
   for (const SurplusFile& file : surplus) {
