@@ -1,400 +1,339 @@
 #include "batch/explain_text.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
+#include <cstdint>
+#include <filesystem>
 #include <random>
-#include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "batch/explain_html.h"
+#include "batch/batch_run_test.h"
+#include "batch/exact_reference_test.h"
+#include "batch/explanation_records_test.h"
 #include "engine/engine_files_test.h"
-#include "engine/explain.h"
-#include "engine/score_text.h"
-#include "model/text.h"
+#include "platform/file_name_text.h"
 
 namespace {
 
-// ---------------------------------------------------------------- exact reference
+// Display columns of a UTF-8 line: a wide character takes two.
+std::size_t Columns(const std::string& line) { return Utf8Columns(line); }
 
-// A fraction in lowest terms, worked out here from the weights and values
-// alone (not by the engine); Known turns false where 128 bits do not hold it.
-struct Fraction {
-  WholeNumber N = 0, D = 1;
-  bool Known = true;
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Random panels of names without digits, so that a figure touching another
+// shows as two decimals followed by a digit, a sign, "inf" or "nan".
+class RandomPanel {
+ public:
+  explicit RandomPanel(unsigned seed) : random_(seed) {}
+
+  unsigned Below(unsigned n) { return static_cast<unsigned>(random_() % n); }
+
+  // Up to 255 characters: capitals, blanks now and then, glyphs above 127.
+  std::string Name(std::size_t longest = 255) {
+    const std::size_t length = 1 + Below(static_cast<unsigned>(longest));
+    const bool blanks = Below(2) == 0;
+    std::string name;
+    for (std::size_t k = 0; k < length; ++k) {
+      const unsigned pick = Below(40);
+      if (blanks && pick < 6 && k > 0) name += ' ';
+      else if (pick < 10) name += static_cast<char>(0x80 + Below(0x7F));
+      else name += static_cast<char>('A' + Below(26));
+    }
+    return name;
+  }
+
+  std::int16_t Extreme(const std::vector<int>& choices) {
+    const unsigned pick = Below(static_cast<unsigned>(choices.size()) + 1);
+    if (pick == choices.size()) return static_cast<std::int16_t>(static_cast<int>(Below(65536)) - 32768);
+    return static_cast<std::int16_t>(choices[pick]);
+  }
+  std::int16_t Weight() { return Extreme({-32768, -7, 0, 1, 50, 100, 400, 32767}); }
+  std::int16_t Value() { return Extreme({-32768, -1, 0, 55, 100, 101, 32767}); }
+
+  std::vector<WeightsFixtureNode> Features(int depth, int& budget) {
+    std::vector<WeightsFixtureNode> list;
+    const unsigned count = 1 + Below(4);
+    for (unsigned k = 0; k < count && budget > 0; ++k, --budget) {
+      WeightsFixtureNode node{Name(), "", Weight(), {}, {}};
+      if (depth < 5 && Below(2) == 0) node.Children = Features(depth + 1, budget);
+      list.push_back(std::move(node));
+    }
+    return list;
+  }
+
+ private:
+  std::mt19937 random_;
 };
 
-WholeNumber Divisor(WholeNumber a, WholeNumber b) {
-  a = a < 0 ? -a : a;
-  b = b < 0 ? -b : b;
-  while (b != 0) {
-    const WholeNumber rest = a % b;
-    a = b;
-    b = rest;
+int LeafCount(const std::vector<WeightsFixtureNode>& nodes) {
+  int leaves = 0;
+  for (const WeightsFixtureNode& node : nodes) leaves += node.Children.empty() ? 1 : LeafCount(node.Children);
+  return leaves;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Whether the sentence `part` stands in `text` once every line that begins
+// with a blank is joined to the one before.
+bool HasSentence(std::string text, const std::string& part) {
+  for (std::size_t at = text.find("\n "); at != std::string::npos; at = text.find("\n ", at)) {
+    text.replace(at, text.find_first_not_of(' ', at + 1) - at, " ");
   }
-  return a == 0 ? 1 : a;
+  return Has(text, part);
 }
 
-Fraction Lowest(WholeNumber n, WholeNumber d, bool known) {
-  if (!known) return {0, 1, false};
-  if (d < 0) n = -n, d = -d;
-  const WholeNumber g = Divisor(n, d);
-  return {n / g, d / g, true};
+// The tables' columns follow the ranking, named beside their numbers, so
+// that column #1 is the winner's; the spread lists the options in that
+// order too.
+TEST(ExplanationTextRecordTest, ColumnsStandInTheOrderOfTheRanking) {
+  const std::string text = FormatExplanationText(CarsRecord());
+  EXPECT_TRUE(Has(text, "The tables below give the options in the order of the ranking:\n"
+                             "    #1 Brisa Estate\n    #2 Corvan Hybrid\n    #3 Aurora Compact\n"
+                             "    #4 Dalton SUV\n"))
+      << text;
+  EXPECT_TRUE(Has(text, "  ANNA.VAL, owner \"Anna\", its own winner: Brisa Estate\n"
+                             "    score                                          82.20   76.60   64.90   60.10\n"));
+  EXPECT_TRUE(Has(text, "  Costs (35)                                       24.29   27.54   29.31   12.02\n"));
+  EXPECT_TRUE(Has(text, "  top level together                               81.60   76.33   65.25   59.33\n"));
+  EXPECT_TRUE(Has(text, "  #1 Brisa Estate                                  80.90   82.20   81.60    0.54\n"
+                             "  #2 Corvan Hybrid                                 76.00   76.60   76.33    0.25\n"));
 }
 
-Fraction operator+(const Fraction& a, const Fraction& b) {
-  const WholeNumber g = Divisor(a.D, b.D);
-  WholeNumber x, y, n, d;
-  const bool known = a.Known && b.Known && !__builtin_mul_overflow(a.N, b.D / g, &x) &&
-                     !__builtin_mul_overflow(b.N, a.D / g, &y) && !__builtin_add_overflow(x, y, &n) &&
-                     !__builtin_mul_overflow(a.D / g, b.D, &d);
-  return Lowest(n, d, known);
-}
-
-Fraction operator*(const Fraction& a, const Fraction& b) {
-  const Fraction x = Lowest(a.N, b.D, a.Known && b.Known), y = Lowest(b.N, a.D, true);
-  WholeNumber n, d;
-  const bool known = x.Known && !__builtin_mul_overflow(x.N, y.N, &n) && !__builtin_mul_overflow(x.D, y.D, &d);
-  return Lowest(n, d, known);
-}
-
-Fraction Whole(WholeNumber n) { return {n, 1, true}; }
-Fraction Negated(const Fraction& a) { return {-a.N, a.D, a.Known}; }
-bool Less(const Fraction& a, const Fraction& b) { return (a + Negated(b)).N < 0; }
-
-// Two decimals, rounded half away from zero.
-std::string Hundredths(WholeNumber h) {
-  const bool negative = h < 0;
-  const WholeNumber m = negative ? -h : h;
-  std::string cents = DecimalText(m % 100);
-  if (cents.size() < 2) cents = "0" + cents;
-  return (negative ? "-" : "") + DecimalText(m / 100) + "." + cents;
-}
-
-bool IsHalfway(const Fraction& x) {  // x x 100 ends in exactly one half
-  const Fraction scaled = x * Whole(100);
-  return scaled.Known && scaled.D == 2;
-}
-
-std::string Rounded(const Fraction& x) {
-  const Fraction scaled = x * Whole(100);
-  const WholeNumber m = scaled.N < 0 ? -scaled.N : scaled.N;
-  const WholeNumber h = (2 * m + scaled.D) / (2 * scaled.D);
-  return Hundredths(scaled.N < 0 ? -h : h);
-}
-
-// The square root of x >= 0 in hundredths, half away from zero: the largest
-// h with (2h - 1)^2 <= 40000 x. Empty where 128 bits do not hold the test.
-std::string RootRounded(const Fraction& x) {
-  if (!x.Known) return "";
-  auto below = [&](WholeNumber h) {  // (2h - 1)^2 x D <= 40000 x N
-    const WholeNumber odd = 2 * h - 1;
-    WholeNumber left, right;
-    if (__builtin_mul_overflow(odd * odd, x.D, &left) || __builtin_mul_overflow(x.N, WholeNumber{40000}, &right)) {
-      return -1;
-    }
-    return left <= right ? 1 : 0;
+// What the separating feature gives the winner, and what the other
+// features add to it or give back, with figures that add up.
+TEST(ExplanationTextRecordTest, TheSeparatingSentenceSaysWhatTheOtherFeaturesDo) {
+  struct Case {
+    FeaturePath Separating;
+    const char* Sentence;
   };
-  WholeNumber h = static_cast<WholeNumber>(std::llround(100 * std::sqrt(static_cast<double>(x.N) / static_cast<double>(x.D))));
-  for (int step = 0; step < 4 && h > 0; ++step) {
-    const int at = below(h);
-    if (at < 0) return "";
-    if (at == 1) break;
-    --h;
+  const Case cases[] = {
+      {{"Practicality"},
+       "Practicality gives Brisa Estate 6.36 points more than Corvan Hybrid; the other features "
+       "give back 1.09, leaving 5.27."},
+      {{"Safety"},
+       "Safety gives Brisa Estate 0.37 points more than Corvan Hybrid; the other features add "
+       "4.90, making 5.27."},
+  };
+  for (const Case& c : cases) {
+    Explanation record = CarsRecord();
+    record.Separating = c.Separating;
+    const std::string text = FormatExplanationText(record);
+    EXPECT_TRUE(HasSentence(text, c.Sentence)) << text;
+    EXPECT_FALSE(HasSentence(text, "(The figures are rounded")) << "the figures add up";
   }
-  for (;;) {
-    const int next = below(h + 1);
-    if (next < 0) return "";
-    if (next == 0) break;
-    ++h;
-  }
-  return Hundredths(h);
+  EXPECT_TRUE(HasSentence(FormatExplanationText(RankedOptionsRecord(2)), "Whole gives O1 10.00 points more than O2.\n"))
+      << "no other features to speak of";
 }
 
-// ---------------------------------------------------------------- random panels
-
-struct Panel {
-  WeightsFixture Weights;
-  std::vector<std::vector<std::int16_t>> Files;
-  int Depth = 1;
-};
-
-const std::int16_t WeightChoices[] = {0, 5, 10, 15, 25, 30, 33, 45, 50, 60, 75, 100, 7, -20};
-
-void AddFeatures(std::vector<WeightsFixtureNode>& list, std::mt19937& random, int depth, int maxDepth,
-                 int& made, int& deepest) {
-  const int count = std::uniform_int_distribution<int>(1, 3)(random);
-  for (int k = 0; k < count && made < 14; ++k) {
-    WeightsFixtureNode node;
-    node.Name = "F" + std::to_string(++made);
-    node.Weight = WeightChoices[std::uniform_int_distribution<int>(0, 13)(random)];
-    deepest = std::max(deepest, depth);
-    // Deep trees go down as a chain with a leaf beside it now and then.
-    const bool deeper = depth < maxDepth && std::uniform_int_distribution<int>(0, 2)(random) > 0;
-    if (deeper) AddFeatures(node.Children, random, depth + 1, maxDepth, made, deepest);
-    list.push_back(std::move(node));
-  }
-}
-
-int Leaves(const std::vector<WeightsFixtureNode>& list) {
-  int count = 0;
-  for (const WeightsFixtureNode& node : list) count += node.Children.empty() ? 1 : Leaves(node.Children);
-  return count;
-}
-
-Panel MakePanel(std::mt19937& random, int round) {
-  Panel panel;
-  const int options = 2 + round % 3;
-  for (int i = 0; i < options; ++i) panel.Weights.Options.push_back(std::string(1, 'A' + i));
-  int made = 0;
-  AddFeatures(panel.Weights.Features, random, 1, round % 2 == 0 ? 8 : 3, made, panel.Depth);
-  const int files = 1 + round % 8;
-  const bool coarse = round % 3 == 0;  // quarters of a hundred: many halves
-  const int cells = Leaves(panel.Weights.Features) * options;
-  for (int f = 0; f < files; ++f) {
-    std::vector<std::int16_t> values;
-    for (int c = 0; c < cells; ++c) {
-      values.push_back(static_cast<std::int16_t>(coarse ? 25 * std::uniform_int_distribution<int>(0, 4)(random)
-                                                        : std::uniform_int_distribution<int>(0, 100)(random)));
-    }
-    panel.Files.push_back(values);
-  }
-  return panel;
-}
-
-// Every feature's own score per file and option, and its contribution
-// (own times the weights above / 100 each), in exact fractions, keyed by
-// its name (the names are unique).
-struct Reference {
-  std::vector<std::string> Order;                  // features in pre-order
-  std::map<std::string, int> Depth;                // 1 for the top level
-  std::map<std::string, std::int16_t> Weight;
-  std::map<std::string, std::vector<Fraction>> Contribution;  // averaged, per option
-  std::vector<std::vector<Fraction>> FileScores;   // per file, per option
-  std::vector<Fraction> Averages;
-};
-
-Fraction Own(const WeightsFixtureNode& node, const std::vector<std::int16_t>& values, std::size_t& leaf,
-             int option, int options, Fraction reach, int depth, Reference& reference, Fraction filesShare) {
-  Fraction inner;
-  const Fraction weight{node.Weight, 100, true};
-  if (node.Children.empty()) {
-    inner = Whole(values[leaf * options + option]);
-    ++leaf;
-  } else {
-    for (const WeightsFixtureNode& child : node.Children) {
-      inner = inner + Own(child, values, leaf, option, options, reach * weight, depth + 1, reference, filesShare);
-    }
-  }
-  const Fraction own = inner * weight;
-  std::vector<Fraction>& contribution = reference.Contribution[node.Name];
-  contribution.resize(static_cast<std::size_t>(options));
-  contribution[option] = contribution[option] + own * reach * filesShare;
-  return own;
-}
-
-void Walk(const std::vector<WeightsFixtureNode>& list, int depth, Reference& reference) {
-  for (const WeightsFixtureNode& node : list) {
-    reference.Order.push_back(node.Name);
-    reference.Depth[node.Name] = depth;
-    reference.Weight[node.Name] = node.Weight;
-    Walk(node.Children, depth + 1, reference);
+// Where shown parts miss their shown total, a note says why: Space and
+// Range per tank at 13.046 and 9.606 for Brisa Estate, shown as 13.05 and
+// 9.61 under Practicality's 22.652, shown as 22.65; or the top level alone,
+// four parts each a little above its shown figure, which add up to 81.606
+// and are shown as 81.59 under the score of 81.60.
+TEST(ExplanationTextRecordTest, ANoteSaysTheFiguresAreRoundedWhereTheyDoNotAddUp) {
+  Explanation children = CarsRecord();
+  children.Contributions[4].Scores[1] = Figure(22.652);
+  children.Contributions[5].Scores[1] = Figure(13.046);
+  children.Contributions[6].Scores[1] = Figure(9.606);
+  Explanation top = CarsRecord();
+  top.ContributionDepth = 1;
+  top.Contributions = {{{"Costs"}, 1, 35, Reals({29.31, 24.294, 27.54, 12.02})},
+                       {{"Safety"}, 1, 25, Reals({12.13, 23.584, 23.21, 17.08})},
+                       {{"Practicality"}, 1, 25, Reals({10.1, 22.654, 16.29, 17.3})},
+                       {{"Comfort"}, 1, 15, Reals({13.71, 11.074, 9.293333, 12.933333})}};
+  top.Separating = {"Costs"};  // a lead of the second's: no sentence to add up
+  for (const Explanation& record : {children, top}) {
+    const std::string text = FormatExplanationText(record);
+    EXPECT_TRUE(HasSentence(text, "\n(The figures are rounded to two decimals and the totals are exact, "
+                                  "so rounded parts may not add up to their total.)\n"))
+        << text;
   }
 }
 
-Reference ReferenceOf(const Panel& panel) {
-  Reference reference;
-  Walk(panel.Weights.Features, 1, reference);
-  const int options = static_cast<int>(panel.Weights.Options.size());
-  const Fraction share{1, static_cast<WholeNumber>(panel.Files.size()), true};
-  reference.Averages.assign(static_cast<std::size_t>(options), Fraction{});
-  for (const std::vector<std::int16_t>& values : panel.Files) {
-    std::vector<Fraction> scores;
-    for (int i = 0; i < options; ++i) {
-      std::size_t leaf = 0;
-      Fraction score;
-      for (const WeightsFixtureNode& node : panel.Weights.Features) {
-        score = score + Own(node, values, leaf, i, options, Whole(1), 1, reference, share);
+class ExplanationTextTest : public CalcTest {};
+
+void ExpectFitsAndFiguresApart(const std::string& text) {
+  static const std::regex touching(R"(\d\.\d\d[-0-9in]|(inf|nan)[-0-9])");
+  for (const std::string& line : Lines(text)) {
+    EXPECT_LE(Columns(line), 80u) << line;
+    EXPECT_FALSE(std::regex_search(line, touching)) << line;
+  }
+}
+
+// Long names with and without blanks, extreme weights and values, up to
+// nine options and five levels: every line fits 80 columns, and no figure
+// runs into the next.
+TEST_F(ExplanationTextTest, EveryLineFitsEightyColumnsOnRandomPanels) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomPanel random(seed);
+    const std::string directory = "panel" + std::to_string(seed);
+    std::filesystem::create_directory(directory);
+    WeightsFixture weights;
+    const unsigned options = 1 + random.Below(9);
+    for (unsigned k = 0; k < options; ++k) weights.Options.push_back(random.Name());
+    int budget = 14;
+    weights.Features = random.Features(1, budget);
+    WriteFileBytes(directory + "/P.WGT", WeightsFileBytes(weights));
+    const unsigned files = 1 + random.Below(4);
+    for (unsigned f = 0; f < files; ++f) {
+      std::vector<std::int16_t> values;
+      for (int k = 0; k < LeafCount(weights.Features) * static_cast<int>(options); ++k) {
+        values.push_back(random.Value());
       }
-      scores.push_back(score);
-      reference.Averages[i] = reference.Averages[i] + score * share;
+      // File names in UTF-8 as the file system holds them, wide characters too.
+      std::string name;
+      for (std::size_t k = 1 + random.Below(60); k > 0; --k) {
+        name += random.Below(5) == 0 ? std::string("\xE6\x97\xA5") : std::string(1, static_cast<char>('A' + random.Below(26)));
+      }
+      WriteFileBytes(directory + "/" + name + ".VAL", ValuesFileBytes(random.Name(), values));
     }
-    reference.FileScores.push_back(scores);
+    const std::string depth = std::to_string(1 + random.Below(5));
+    const Outcome run = RunVorncalc({"--explain", "--depth", depth, directory});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    ExpectFitsAndFiguresApart(run.Out);
   }
-  return reference;
 }
 
-// ---------------------------------------------------------------- the test
-
-// The numbers on the line that starts with `label`, after the label.
-std::vector<std::string> NumbersAfter(const std::string& text, const std::string& label) {
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(label, 0) != 0) continue;
-    std::istringstream words(line.substr(label.size()));
-    std::vector<std::string> numbers;
-    for (std::string word; words >> word;) numbers.push_back(word);
-    return numbers;
+WeightsFixtureNode Chain(int levels) {
+  WeightsFixtureNode node{"Leaf", "", 32767, {}, {}};
+  for (int level = 1; level < levels; ++level) {
+    WeightsFixtureNode parent{"Level", "", 32767, {}, {}};
+    parent.Children.push_back(std::move(node));
+    node = std::move(parent);
   }
-  return {"(no line " + label + ")"};
+  return node;
 }
 
-// Every two-decimal figure of the explanation, in its text and on its page,
-// is the exact fraction rounded half away from zero: the scores of the
-// ranking and of every file, the contributions at every depth and the top
-// level together, the lead of the separating feature, the margin, the
-// spread's lowest, highest and mean, and the standard deviation from the
-// exact variance. The panels go 8 levels deep, and a third of them rate in
-// quarters, so that many figures lie exactly halfway.
-TEST(ExplainFiguresTest, EveryFigureIsTheExactFractionRounded) {
+// Chains at the largest weight: of 118 levels, which give figures of about
+// 300 digits, and of 125, which give infinities and their differences.
+TEST_F(ExplanationTextTest, FiguresOfHundredsOfDigitsStillFit) {
+  WeightsFixture weights;
+  for (int k = 0; k < 9; ++k) weights.Options.push_back(std::string(1, static_cast<char>('A' + k)));
+  weights.Features = {Chain(118), Chain(125), {"Short", "", 1, {}, {}}};
+  WriteFileBytes("DEEP.WGT", WeightsFileBytes(weights));
+  for (const char* file : {"ONE.VAL", "TWO.VAL"}) {
+    std::vector<std::int16_t> values;
+    for (int k = 0; k < 27; ++k) values.push_back(static_cast<std::int16_t>(file[0] == 'O' ? 32767 - k : k - 13));
+    WriteFileBytes(file, ValuesFileBytes(file, values));
+  }
+  for (const char* depth : {"1", "120"}) {
+    const Outcome run = RunVorncalc({"--explain", "--depth", depth});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    ExpectFitsAndFiguresApart(run.Out);
+    EXPECT_NE(run.Out.find("inf"), std::string::npos);
+    // A figure wider than a line goes on, cut, on the lines below its head.
+    EXPECT_TRUE(std::regex_search(run.Out, std::regex("\n      #1\n      [0-9]{74}\n"))) << run.Out;
+  }
+}
+
+// Every two-decimal figure of the text is the exact fraction rounded half
+// away from zero: the scores of the ranking and of every file, the
+// contributions at every depth and the top level together, the separating
+// sentence, the margin, the spread's lowest, highest and mean, and the
+// standard deviation from the exact variance. The panels go 8 levels deep,
+// and a third of them rate in quarters, so that many figures lie exactly
+// halfway.
+TEST_F(ExplanationTextTest, EveryFigureIsTheExactFractionRounded) {
+  using namespace exact_reference;
   std::mt19937 random(4873);
-  int figures = 0, halfway = 0, realsDiffer = 0, deepPanels = 0;
+  FigureCounts counts;
   for (int round = 0; round < 60; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
     ResetCalculatorState();
-    const Panel panel = MakePanel(random, round);
-    WriteFileBytes("PANEL.WGT", WeightsFileBytes(panel.Weights));
-    for (std::size_t f = 0; f < panel.Files.size(); ++f) {
-      WriteFileBytes("V" + std::to_string(f + 1) + ".VAL", ValuesFileBytes("O", panel.Files[f]));
-    }
-    LoadAndPrepare("PANEL.WGT");
-    const Explanation e = ExplainRanking(panel.Depth);
-    const Reference ref = ReferenceOf(panel);
+    const ExplainedPanel panel = ExplainRandomPanel(random, round);
+    const Explanation& e = panel.Of;
+    const Reference& ref = panel.Exact;
+    const std::string& where = panel.Where;
     const std::string text = FormatExplanationText(e);
-    const std::string page = FormatExplanationHtml(e);
-    const int options = static_cast<int>(panel.Weights.Options.size());
-    deepPanels += panel.Depth >= 7;
-    const std::string where = "round " + std::to_string(round);
-
-    auto expect = [&](const Figure& figure, const Fraction& exact, const std::string& what) -> std::string {
-      EXPECT_TRUE(exact.Known) << where << " " << what;
-      if (!exact.Known) return "?";
-      const std::string wanted = Rounded(exact);
-      EXPECT_EQ(FigureText(figure), wanted) << where << " " << what;
-      ++figures;
-      halfway += IsHalfway(exact);
-      realsDiffer += TrimLeft(ScoreText(figure.Real)) != wanted;
-      return wanted;
+    counts.DeepPanels += panel.Made.Depth >= 7;
+    auto inRankOrder = [&](const std::vector<std::string>& byOption) {
+      std::vector<std::string> ranked;
+      for (int option : panel.Order) ranked.push_back(byOption[static_cast<std::size_t>(option - 1)]);
+      return ranked;
     };
-    auto name = [&](int option) { return panel.Weights.Options[static_cast<std::size_t>(option - 1)]; };
 
-    // The ranking, in exact order: the selection sort's strict comparison.
-    std::vector<int> order;
-    for (int i = 1; i <= options; ++i) order.push_back(i);
-    for (int i = 0; i + 1 < options; ++i) {
-      int best = i;
-      for (int j = i + 1; j < options; ++j) {
-        if (Less(ref.Averages[order[best] - 1], ref.Averages[order[j] - 1])) best = j;
-      }
-      std::swap(order[i], order[best]);
+    ASSERT_EQ(e.Ranking.size(), panel.Order.size()) << where;
+    std::vector<std::string> scores;
+    for (std::size_t k = 0; k < panel.Order.size(); ++k) {
+      ASSERT_EQ(e.Ranking[k].Option, panel.Order[k]) << where;
+      scores.push_back(counts.Expect(e.Ranking[k].Score, ref.Averages[panel.Order[k] - 1], where + " ranking"));
+      const std::string line = NumbersAfter(text, "    " + panel.Name(panel.Order[k]) + ".").at(0);
+      EXPECT_EQ(line.substr(line.size() - scores.back().size()), scores.back()) << where;
     }
-    ASSERT_EQ(e.Ranking.size(), order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      ASSERT_EQ(e.Ranking[k].Option, order[k]) << where;
-      const std::string score = expect(e.Ranking[k].Score, ref.Averages[order[k] - 1], "ranking");
-      const std::string line = NumbersAfter(text, "    " + name(order[k]) + ".").at(0);
-      EXPECT_EQ(line.substr(line.size() - score.size()), score) << where;
-      EXPECT_EQ(line[line.size() - score.size() - 1], '.') << where;
-      EXPECT_NE(page.find("<td class=\"num score\">" + score + "</td>"), std::string::npos) << where;
-    }
-    const Fraction margin = ref.Averages[order[0] - 1] + Negated(ref.Averages[order[1] - 1]);
-    const std::string marginText = expect(e.Margin, margin, "margin");
-    EXPECT_NE(text.find("Margin: " + marginText + " points"), std::string::npos) << where;
-    EXPECT_NE(page.find("<td class=\"num\">" + marginText + " points</td>"), std::string::npos) << where;
+    const int first = panel.Order[0], second = panel.Order[1];
+    const Fraction margin = ref.Averages[first - 1] + Negated(ref.Averages[second - 1]);
+    const std::string marginText = counts.Expect(e.Margin, margin, where + " margin");
+    EXPECT_TRUE(Has(Joined(text), " leads " + panel.Name(second) + " by " + marginText + " points.")) << where;
+    EXPECT_TRUE(Has(Joined(text), "Margin: " + marginText + " points")) << where;
 
-    // Files, in the text's columns and as the page's dots.
     for (std::size_t f = 0; f < e.Files.size(); ++f) {
-      std::vector<std::string> wanted;
-      for (int i = 0; i < options; ++i) {
-        wanted.push_back(expect(e.Files[f].Scores[i], ref.FileScores[f][i], "file score"));
-        EXPECT_NE(page.find(e.Files[f].File + ": " + wanted.back() + "</title>"), std::string::npos) << where;
+      std::vector<std::string> byOption;
+      for (int i = 0; i < panel.Options(); ++i) {
+        byOption.push_back(counts.Expect(e.Files[f].Scores[i], ref.FileScores[f][i], where + " file score"));
       }
       const std::size_t at = text.find("  " + e.Files[f].File + ", owner");
-      ASSERT_NE(at, std::string::npos);
-      EXPECT_EQ(NumbersAfter(text.substr(at), "    score"), wanted) << where;
+      ASSERT_NE(at, std::string::npos) << where;
+      EXPECT_EQ(NumbersAfter(text.substr(at), "    score"), inRankOrder(byOption)) << where;
     }
 
-    // Contributions at every depth, the top level together and the lead.
     ASSERT_EQ(e.Contributions.size(), ref.Order.size()) << where;
-    std::vector<Fraction> together(static_cast<std::size_t>(options));
     for (const Contribution& c : e.Contributions) {
-      const std::string& feature = c.Path.back();
-      const std::vector<Fraction>& exact = ref.Contribution.at(feature);
-      std::vector<std::string> wanted, cells;
-      for (int i = 0; i < options; ++i) wanted.push_back(expect(c.Scores[i], exact[i], "contribution"));
-      for (int option : order) cells.push_back(wanted[option - 1]);
-      if (c.Depth == 1) {
-        for (int i = 0; i < options; ++i) together[i] = together[i] + exact[i];
-        if (panel.Weights.Features.size() <= 10) {
-          for (int i = 0; i < options; ++i) {
-            if (c.Scores[i].Real != 0) {
-              EXPECT_NE(page.find(feature + ": " + wanted[i] + "</title>"), std::string::npos) << where;
-            }
-          }
-        }
+      const std::vector<Fraction>& exact = ref.Contribution.at(c.Path.back());
+      std::vector<std::string> byOption;
+      for (int i = 0; i < panel.Options(); ++i) {
+        byOption.push_back(counts.Expect(c.Scores[i], exact[i], where + " contribution"));
       }
-      const std::string label = std::string(2 * c.Depth, ' ') + feature + " (" + std::to_string(c.Weight) + ")";
-      EXPECT_EQ(NumbersAfter(text, label), wanted) << where << " " << label;
-      std::string row = feature + "</td><td class=\"num\">" + std::to_string(c.Weight) + "</td>";
-      for (const std::string& cell : cells) row += "<td class=\"num\">" + cell + "</td>";
-      const Fraction lead = exact[order[0] - 1] + Negated(exact[order[1] - 1]);
-      row += "<td class=\"num lead\">" + Rounded(lead) + "</td>";
-      EXPECT_NE(page.find(row), std::string::npos) << where << " " << row;
+      const std::string label =
+          std::string(2 * std::min(c.Depth, 12), ' ') + c.Path.back() + " (" + std::to_string(c.Weight) + ")";
+      EXPECT_EQ(NumbersAfter(text, label), inRankOrder(byOption)) << where << " " << label;
     }
-    std::vector<std::string> totals;
-    for (int i = 0; i < options; ++i) {
-      EXPECT_EQ(together[i].N, ref.Averages[i].N);
-      EXPECT_EQ(together[i].D, ref.Averages[i].D);
-      totals.push_back(Rounded(together[i]));
-    }
-    EXPECT_EQ(NumbersAfter(text, "  top level together"), totals) << where;
+    EXPECT_EQ(NumbersAfter(text, "  top level together"), scores) << where;
     if (!e.Separating.empty()) {
       const std::vector<Fraction>& exact = ref.Contribution.at(e.Separating.back());
-      const std::string gap = Rounded(exact[order[0] - 1] + Negated(exact[order[1] - 1]));
-      std::string joined;  // the text with every run of blanks and line ends as one blank
-      for (char c : text) {
-        const bool blank = c == ' ' || c == '\n';
-        if (!blank || joined.empty() || joined.back() != ' ') joined += blank ? ' ' : c;
+      const Fraction lead = exact[first - 1] + Negated(exact[second - 1]);
+      if (!lead.Known || lead.N > 0) {
+        EXPECT_TRUE(Has(Joined(text), "gives " + panel.Name(first) + " " + Rounded(lead) + " points more than " +
+                                          panel.Name(second)))
+            << where;
+        const Fraction others = margin + Negated(lead);
+        if (others.N != 0 && e.Contributions.front().Depth == 1 && panel.Made.Weights.Features.size() > 1) {
+          const std::string rest = others.N < 0 ? "give back " + Rounded(Negated(others)) + ", leaving "
+                                                : "add " + Rounded(others) + ", making ";
+          EXPECT_TRUE(Has(Joined(text), "the other features " + rest + marginText + ".")) << where;
+        }
       }
-      EXPECT_NE(joined.find("most: " + gap + " of the " + marginText + " points"), std::string::npos)
-          << where;
     }
 
-    // The spread, from the files' exact scores.
     for (const OptionSpread& s : e.Spread) {
-      const int i = s.Option - 1;
-      Fraction low = ref.FileScores[0][i], high = low, squares;
-      for (const std::vector<Fraction>& scores : ref.FileScores) {
-        if (Less(scores[i], low)) low = scores[i];
-        if (Less(high, scores[i])) high = scores[i];
-        const Fraction deviation = scores[i] + Negated(ref.Averages[i]);
-        squares = squares + deviation * deviation;
-      }
-      const Fraction variance = squares * Fraction{1, static_cast<WholeNumber>(ref.FileScores.size()), true};
-      std::vector<std::string> wanted = {expect(s.Min, low, "lowest"), expect(s.Max, high, "highest"),
-                                         expect(s.Mean, ref.Averages[i], "mean")};
-      const std::string root = RootRounded(variance);
-      if (!root.empty()) {
-        EXPECT_EQ(FigureText(s.StandardDeviation), root) << where << " sd";
-        ++figures;
-      }
+      const ExactSpread exact = SpreadOf(ref, s.Option);
+      std::vector<std::string> wanted = {counts.Expect(s.Min, exact.Low, where + " lowest"),
+                                         counts.Expect(s.Max, exact.High, where + " highest"),
+                                         counts.Expect(s.Mean, exact.Mean, where + " mean")};
+      const std::string root = RootRounded(exact.Variance);
+      if (!root.empty()) EXPECT_EQ(FigureText(s.StandardDeviation), root) << where << " sd";
       wanted.push_back(FigureText(s.StandardDeviation));
-      EXPECT_EQ(NumbersAfter(text, "  #" + std::to_string(s.Option) + " " + name(s.Option)), wanted) << where;
-      std::string row = "<tr><td>" + name(s.Option) + "</td>";
-      for (const std::string& cell : wanted) row += "<td class=\"num\">" + cell + "</td>";
-      EXPECT_NE(page.find(row + "</tr>"), std::string::npos) << where << " " << row;
+      const std::size_t rank =
+          static_cast<std::size_t>(std::find(panel.Order.begin(), panel.Order.end(), s.Option) - panel.Order.begin()) + 1;
+      EXPECT_EQ(NumbersAfter(text, "  #" + std::to_string(rank) + " " + panel.Name(s.Option)), wanted) << where;
     }
   }
   // The rounds reach deep trees, halfway figures and figures whose real
   // would round the other way.
-  EXPECT_GT(deepPanels, 10);
-  EXPECT_GT(figures, 2000);
-  EXPECT_GT(halfway, 50);
-  EXPECT_GT(realsDiffer, 0);
+  EXPECT_GT(counts.DeepPanels, 10);
+  EXPECT_GT(counts.Figures, 2000);
+  EXPECT_GT(counts.Halfway, 50);
+  EXPECT_GT(counts.RealsDiffer, 0);
 }
 
 }  // namespace

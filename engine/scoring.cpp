@@ -1,5 +1,7 @@
 #include "engine/scoring.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -30,42 +32,17 @@ void ResetScoring() {
   ScoringThreadLimit = DefaultThreadLimit;
 }
 
-namespace {
-
-// What the plan needs of a node, gathered in one pass over the tree.
-struct Visit {
-  std::int32_t Depth;
-  std::int16_t Weight;
-  bool Leaf;
-  bool Last;  // no next sibling
-};
-
-// Every node from `root`, in pre-order.
-using Visits = std::vector<Visit, LargeBlockAllocator<Visit>>;
-
-Visits PreorderVisits(const FeatureNode* root) {
-  Visits order;
-  std::int32_t depth = 0;
-  for (const FeatureNode* node = root; node != nullptr; node = NextInPreorder(node, depth)) {
-    order.push_back({depth, node->Weight, IsLeaf(node), node->NextSibling == nullptr});
-  }
-  return order;
-}
-
-}  // namespace
-
 // In reverse pre-order a node's next sibling comes directly before it, so a
 // leaf that has a next sibling extends the run just made when that run is at
 // its depth; a list's last feature always starts a new step.
-ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
+ScoringPlan MakeScoringPlan(const FeatureShapes& order, std::uint8_t optionCount) {
   ScoringPlan plan;
   plan.OptionCount = optionCount;
-  if (root == nullptr) return plan;
+  if (order.empty()) return plan;
   plan.TreePresent = true;
-  const Visits order = PreorderVisits(root);
-  for (const Visit& visit : order) {
-    if (visit.Leaf) plan.LeafWeights.push_back(visit.Weight);
-    plan.Depths = std::max(plan.Depths, visit.Depth + 1);
+  for (const FeatureShape& shape : order) {
+    if (shape.Leaf) plan.LeafWeights.push_back(shape.Weight);
+    plan.Depths = std::max(plan.Depths, shape.Depth + 1);
   }
   plan.LeafCount = static_cast<std::int64_t>(plan.LeafWeights.size());
   std::int64_t leaf = plan.LeafCount;
@@ -73,27 +50,31 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
   // walk's sums then go on in the next step exactly as within one.
   std::int64_t runReach = 0;
   for (std::size_t k = order.size(); k-- > 0;) {
-    const Visit& visit = order[k];
-    if (!visit.Leaf) {
-      plan.Steps.push_back({visit.Depth, 0, 0, visit.Weight, visit.Last});
+    const FeatureShape& shape = order[k];
+    if (!shape.Leaf) {
+      plan.Steps.push_back({shape.Depth, 0, 0, shape.Weight, shape.Last});
       continue;
     }
     --leaf;
     ScoringStep* previous = plan.Steps.empty() ? nullptr : &plan.Steps.back();
     // What one more leaf can add to the run's sums of value x weight.
-    const std::int64_t reach = std::int64_t{32768} * std::abs(static_cast<int>(visit.Weight));
-    if (!visit.Last && previous != nullptr && previous->LeafCount > 0 &&
-        previous->Depth == visit.Depth && runReach + reach <= INT32_MAX) {
+    const std::int64_t reach = std::int64_t{32768} * std::abs(static_cast<int>(shape.Weight));
+    if (!shape.Last && previous != nullptr && previous->LeafCount > 0 &&
+        previous->Depth == shape.Depth && runReach + reach <= INT32_MAX) {
       ++previous->LeafCount;
       previous->FirstLeaf = leaf;
       runReach += reach;
     } else {
-      plan.Steps.push_back({visit.Depth, 1, leaf, 0, visit.Last});
+      plan.Steps.push_back({shape.Depth, 1, leaf, 0, shape.Last});
       runReach = reach;
     }
   }
   FillRunFactors(plan);
   return plan;
+}
+
+ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
+  return MakeScoringPlan(TreeShapes(root), optionCount);
 }
 
 // The steps from the back are the tree in pre-order, each run at its first
@@ -121,6 +102,8 @@ void FillRunFactors(ScoringPlan& plan) {
 }
 
 void PrepareScores(const FeatureNode* root) { Plan = MakeScoringPlan(root, Loaded.OptionCount); }
+
+void PrepareScores(const FeatureShapes& shapes) { Plan = MakeScoringPlan(shapes, Loaded.OptionCount); }
 
 namespace {
 
@@ -386,12 +369,20 @@ FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScr
     // The owner field holds its length byte, then up to header[45] characters.
     scratch.Owner.assign(reinterpret_cast<const char*>(owner + 1), std::min(header[45], owner[0]));
   }
+  const std::size_t count =
+      plan.TreePresent ? static_cast<std::size_t>(plan.LeafCount) * plan.OptionCount : 0;
   if (failure.Code == 0 && plan.TreePresent) {
-    const std::size_t count = static_cast<std::size_t>(plan.LeafCount) * plan.OptionCount;
     scratch.Values.resize(count);
     if (int error = ReadBytes(file, scratch.Values.data(), count * sizeof(std::int16_t))) {
       failure = {error, "ReadTreeValues in " + name};
     }
+  }
+  scratch.SurplusBytes = 0;
+  struct stat status {};
+  if (failure.Code == 0 && fstat(file.Descriptor, &status) == 0) {
+    const std::int64_t used = static_cast<std::int64_t>(sizeof header + 1 + header[45] +
+                                                        count * sizeof(std::int16_t));
+    scratch.SurplusBytes = std::max<std::int64_t>(0, status.st_size - used);
   }
   const int closed = CloseFile(file);
   if (failure.Code == 0 && closed != 0) failure = {closed, loadPlace};

@@ -52,6 +52,9 @@ struct ScoringScratch {
   // One file's values, in file order.
   std::vector<std::int16_t, LargeBlockAllocator<std::int16_t>> Values;
   Text Owner;  // the file's owner text
+  // Bytes of the file after the values the plan needs: more than 0 for a
+  // file most likely made with another weights file.
+  std::int64_t SurplusBytes = 0;
   // The last file's exact score per option, option 1 first, in units of
   // 1 / 100^Depths of the plan.
   ExactWhole Exact[MaxOptions];
@@ -70,6 +73,10 @@ void ResetScoring();  // no plan, default thread limit
 // loaded OptionCount.
 void PrepareScores(const FeatureNode* root);
 ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
+// The same plan from the shapes of the tree's features in pre-order, as
+// TreeShapes gives them or LoadWeightsShapes reads them without a tree.
+void PrepareScores(const FeatureShapes& shapes);
+ScoringPlan MakeScoringPlan(const FeatureShapes& shapes, std::uint8_t optionCount);
 
 // The plan's RunFactors from its steps, again after a weight was changed.
 void FillRunFactors(ScoringPlan& plan);
@@ -108,5 +115,6 @@ std::vector<Text> ValuesFileNames();
 
 // Reads one values file (opened read-only) into scratch.Values: the header,
 // then the values the plan needs; bytes after them are not read. The owner
-// text goes into scratch.Owner.
+// text goes into scratch.Owner, the bytes after the values into
+// scratch.SurplusBytes.
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch);
