@@ -5,16 +5,19 @@
 
 const FeaturePath& Analysis::PathTo(std::size_t feature) const {
   if (Paths.size() != Features.size()) Paths.assign(Features.size(), FeaturePath());
-  std::vector<std::size_t> unmade;  // from the feature up to the first made path
+  if (!Paths[feature].empty()) return Paths[feature];
+  // From the feature up to the first path made, then down again.
+  Unmade.clear();
   std::int32_t above = static_cast<std::int32_t>(feature);
   while (above >= 0 && Paths[static_cast<std::size_t>(above)].empty()) {
-    unmade.push_back(static_cast<std::size_t>(above));
+    Unmade.push_back(static_cast<std::size_t>(above));
     above = Features[static_cast<std::size_t>(above)].Parent;
   }
-  FeaturePath path = above >= 0 ? Paths[static_cast<std::size_t>(above)] : FeaturePath();
-  for (std::size_t k = unmade.size(); k-- > 0;) {
-    path = ChildPath(path, Features[unmade[k]].Node->Name);
-    Paths[unmade[k]] = path;
+  const FeaturePath* parent = above >= 0 ? &Paths[static_cast<std::size_t>(above)] : nullptr;
+  static const FeaturePath top;
+  for (std::size_t k = Unmade.size(); k-- > 0;) {
+    Paths[Unmade[k]] = ChildPath(parent != nullptr ? *parent : top, Features[Unmade[k]].Node->Name);
+    parent = &Paths[Unmade[k]];
   }
   return Paths[feature];
 }

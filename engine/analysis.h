@@ -118,6 +118,7 @@ struct Analysis {
   // on threads read the paths made for them beforehand.
   const FeaturePath& PathTo(std::size_t feature) const;
   mutable std::vector<FeaturePath> Paths;  // per feature, empty until made
+  mutable std::vector<std::size_t> Unmade;  // PathTo's features still to make
 
   // The mean children's sum of an inner feature, or the mean value of a leaf.
   double Inner(std::size_t feature, int option) const {

@@ -187,9 +187,8 @@ void AnswerWeights(void* shared) {
     for (std::size_t f = first; f < end; ++f) {
       if (ExactNearestWeight(analysis, f, answers[f])) continue;
       bool doubtful = false;
-      const std::int64_t weight = analysis.Features[f].Weight;
-      auto noEngine = [&](std::int64_t k) {
-        if (AllZeroAt(analysis, f, weight + k)) return 1;
+      auto noEngine = [&](std::int64_t newWeight) {
+        if (AllZeroAt(analysis, f, newWeight)) return 1;
         doubtful = true;
         return analysis.Winner;
       };
