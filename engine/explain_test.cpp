@@ -418,7 +418,9 @@ TEST_F(ExplainTest, ADeepChainAndAWideExactTieFinish) {
                    ValuesFileBytes("C", {static_cast<std::int16_t>(60 + f), static_cast<std::int16_t>(70 - f)}));
   }
   LoadAndPrepare("CHAIN.WGT");
-  const Explanation chain = ExplainRanking(1);
+  ExplainStatistics chainCounts;
+  const Explanation chain = ExplainRanking(1, &chainCounts);
+  EXPECT_EQ(chainCounts.WeightRescorings, 0);  // weight 0 of a chain scores every option 0
   EXPECT_EQ(chain.Ranking[0].Option, 2);
   ASSERT_EQ(chain.WeightChanges.size(), 100000u);
   EXPECT_EQ(chain.WeightChanges.back().Path.size(), 100000u);
