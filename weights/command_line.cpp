@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "model/text.h"
 #include "platform/file_replace.h"
+#include "platform/text_input.h"
 #include "weights/example_outline.h"
 #include "weights/outline_checks.h"
 #include "weights/outline_reader.h"
@@ -29,19 +28,23 @@ const char* const HelpText =
     "\n"
     "  build OUTLINE   check the outline and write its weights file, by default\n"
     "                  the outline's name in capitals with .WGT in the current\n"
-    "                  directory; warnings go to standard error\n"
+    "                  directory; warnings go to standard error. OUTLINE '-'\n"
+    "                  reads standard input (then -o NAME is needed)\n"
     "    -o NAME       write NAME instead\n"
     "    --force       replace NAME when it exists (otherwise it is left alone)\n"
     "    --strict      treat warnings as errors\n"
     "  show NAME       print the outline of a weights file, which build turns\n"
-    "                  back into the same file\n"
+    "                  back into the same file; NAME '-' reads standard input\n"
     "  new             print a commented example outline to start from\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 on success (also with warnings, unless --strict); 1 when\n"
     "the outline has errors, when a file cannot be read or written, or when the\n"
-    "weights file exists without --force; 2 for a wrong command line.\n";
+    "weights file exists without --force; 2 for a wrong command line.\n"
+    "\n"
+    "An outline or weights file must be a regular file (not a FIFO or a device)\n"
+    "of at most 1 GiB.\n";
 
 std::string Count(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -76,27 +79,40 @@ WeightsCommand ParseBuild(const std::vector<std::string>& arguments) {
     }
   }
   if (command.Input.empty()) return Usage("'build' needs an outline");
+  if (command.Output.empty() && IsStandardInputPath(command.Input)) {
+    return Usage("an outline on standard input ('-') needs -o NAME.WGT");
+  }
   if (command.Output.empty()) command.Output = DefaultWeightsFileName(command.Input);
   return command;
 }
 
-// The whole file at `path`; false, with the reason on `err`, when it cannot
-// be read.
-bool ReadInput(const std::string& path, std::string& bytes, std::FILE* err) {
-  const char* problem = nullptr;
-  std::error_code fault;
-  std::ifstream in;
-  if (std::filesystem::is_directory(path, fault)) {
-    problem = std::strerror(EISDIR);
-  } else if (in.open(path, std::ios::binary); !in) {
-    problem = std::strerror(errno);
-  } else {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) problem = "read error";
-  }
-  if (problem == nullptr) return true;
-  std::fprintf(err, "vornwgt: cannot read %s: %s\n", path.c_str(), problem);
+bool CannotRead(const std::string& path, const TextInput& input, std::FILE* err) {
+  std::fprintf(err, "vornwgt: cannot read %s: %s\n", TextInputName(path).c_str(), input.Problem.c_str());
   return false;
+}
+
+// The whole file at `path` ("-": standard input); false, with the reason on
+// `err`, when it cannot be read.
+bool ReadInput(const std::string& path, std::string& bytes, std::FILE* err) {
+  TextInput input;
+  if (!OpenTextInput(input, path)) return CannotRead(path, input, err);
+  const bool read = ReadWholeTextInput(input, bytes);
+  CloseTextInput(input);
+  return read || CannotRead(path, input, err);
+}
+
+std::size_t ReadPiece(void* input, char* buffer, std::size_t size) {
+  return ReadTextInput(*static_cast<TextInput*>(input), buffer, size);
+}
+
+// The outline at `path`, read a piece at a time; false, with the reason on
+// `err`, when it cannot be read.
+bool ReadOutlineInput(const std::string& path, Outline& outline, OutlineReport& report, std::FILE* err) {
+  TextInput input;
+  if (!OpenTextInput(input, path)) return CannotRead(path, input, err);
+  ReadOutline(YamlSource{ReadPiece, &input}, outline, report);
+  CloseTextInput(input);
+  return input.Problem.empty() || CannotRead(path, input, err);
 }
 
 int Print(std::FILE* out, const std::string& text, std::FILE* err) {
@@ -121,14 +137,13 @@ void WarnAboutValuesFiles(const WeightsCommand& command, const Outline& outline,
 }
 
 int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
-  std::string yaml;
-  if (!ReadInput(command.Input, yaml, err)) return 1;
   Outline outline;
   OutlineReport report;
-  ReadOutline(yaml, outline, report);
+  if (!ReadOutlineInput(command.Input, outline, report, err)) return 1;
+  const std::string source = TextInputName(command.Input);
   if (!report.Errors.empty()) {
     for (const Diagnostic& error : report.Errors) {
-      std::fprintf(err, "%s\n", FormatDiagnostic(command.Input, error).c_str());
+      std::fprintf(err, "%s\n", FormatDiagnostic(source, error).c_str());
     }
     std::fprintf(err, "vornwgt: %zu error%s; nothing written\n", report.Errors.size(),
                  report.Errors.size() == 1 ? "" : "s");
@@ -136,7 +151,7 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   }
   CheckOutline(outline, report);
   std::vector<std::string> warnings;
-  for (const Diagnostic& warning : report.Warnings) warnings.push_back(FormatDiagnostic(command.Input, warning));
+  for (const Diagnostic& warning : report.Warnings) warnings.push_back(FormatDiagnostic(source, warning));
   WarnAboutValuesFiles(command, outline, warnings);
   for (const std::string& warning : warnings) std::fprintf(err, "%s\n", warning.c_str());
   if (command.Strict && !warnings.empty()) {
@@ -168,8 +183,8 @@ int Show(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   Outline outline;
   std::string problem;
   if (!OutlineOfWeightsFile(bytes, outline, problem)) {
-    std::fprintf(err, "vornwgt: %s is not a weights file the programs can read: %s\n", command.Input.c_str(),
-                 problem.c_str());
+    std::fprintf(err, "vornwgt: %s is not a weights file the programs can read: %s\n",
+                 TextInputName(command.Input).c_str(), problem.c_str());
     return 1;
   }
   return Print(out, OutlineYaml(outline), err);

@@ -29,6 +29,7 @@ struct OutlineFeature {
 
 struct Outline {
   std::vector<std::string> Options;
+  std::vector<SourcePosition> OptionPositions;  // read from YAML: where each option stands
   std::vector<OutlineFeature> Features;  // pre-order: a feature, then its subtree
   // What only unusual files need: the option list's bytes when they are not
   // what Options gives, the byte after the banner (never examined), and

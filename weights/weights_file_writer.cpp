@@ -36,6 +36,31 @@ void PutRecord(std::string& out, const OutlineFeature& feature) {
   }
 }
 
+// The bytes the file will take, so that it is built in one block: a large
+// outline's file is never copied while it grows.
+std::size_t FileSizeOf(const Outline& outline) {
+  std::size_t size = 1 + WeightsFileBanner.size() + 1 + outline.Trailing.size() + 1;
+  if (outline.OptionsRecord.empty()) {
+    size += 1;
+    for (const std::string& option : outline.Options) size += 2 + option.size();
+  } else {
+    size += outline.OptionsRecord.size();
+  }
+  for (const OutlineFeature& feature : outline.Features) {
+    size += static_cast<std::size_t>(feature.Level) + 1;  // at most this many list ends follow it
+    if (!feature.Record.empty()) {
+      size += feature.Record.size();
+      continue;
+    }
+    size += 2 + feature.Name.size() + (feature.Notes.empty() ? 1 : 2 + feature.Notes.size()) + 2 + 1;
+    if (feature.HasTexts) {
+      size += 1;
+      for (const std::string& text : feature.Texts) size += 2 + text.size();
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 std::string RecordBytesOf(const OutlineFeature& feature) {
@@ -52,6 +77,7 @@ std::string OptionListBytesOf(const std::vector<std::string>& texts) {
 
 std::string WeightsFileBytesOf(const Outline& outline) {
   std::string out;
+  out.reserve(FileSizeOf(outline));
   PutByte(out, WeightsFileBanner.size());
   out += WeightsFileBanner;
   PutByte(out, outline.Separator);
@@ -76,5 +102,6 @@ std::string WeightsFileBytesOf(const Outline& outline) {
     out.append(static_cast<std::size_t>(level - (next > 0 ? next : 0)), '\0');
   }
   if (features.empty()) PutByte(out, 0);
-  return out + outline.Trailing;
+  out += outline.Trailing;
+  return out;
 }
