@@ -26,8 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/calculator_state.h"
-#include "calc/scoring.h"
+#include "engine/calculator_state.h"
+#include "engine/score_totals.h"
+#include "engine/scoring.h"
 #include "model/weights_file.h"
 #include "platform/worker_thread.h"
 #include "testing/weights_writer.h"

@@ -1,12 +1,14 @@
 #include "calc/calculator_run.h"
 
-#include "calc/calculator_state.h"
-#include "calc/ranking.h"
+#include "calc/accumulation.h"
 #include "calc/report.h"
-#include "calc/scoring.h"
 #include "console/keys.h"
 #include "console/title_screen.h"
 #include "console/weights_search.h"
+#include "engine/calculator_state.h"
+#include "engine/ranking.h"
+#include "engine/scoring.h"
+#include "platform/terminal.h"
 
 int RunCalculator() {
   ShowTitleScreen();
@@ -18,4 +20,14 @@ int RunCalculator() {
   RankOptions();
   ShowReport();
   return 0;
+}
+
+int RunCalculatorOnTerminal(std::FILE* err) {
+  if (!StandardStreamsAreTerminals()) {
+    std::fputs("vorncalc: the screen needs a terminal on standard input and output; "
+               "use vorncalc --report for a pipe or a file\n", err);
+    return 1;
+  }
+  StartTerminal();
+  return RunCalculator();
 }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "calc/calc_files_test.h"
 #include "console/keys.h"
+#include "engine/engine_files_test.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <functional>
 
-#include "calc/scoring.h"
+#include "engine/scoring.h"
 #include "model/feature_tree.h"
 #include "model/values_file.h"
 #include "model/weights_file.h"

@@ -39,3 +39,7 @@ Text PadLeft(const Text& text, int width, char fill) {
 Text PadRight(const Text& text, int width, char fill) {
   return CutText(text + RepeatText(Text(1, fill), width - static_cast<int>(text.size())));
 }
+
+std::string Plural(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}

@@ -15,3 +15,6 @@ Text Spaces(int count);
 Text Dots(int count);
 Text PadLeft(const Text& text, int width, char fill);   // never shortens
 Text PadRight(const Text& text, int width, char fill);  // never shortens
+
+// The count and the noun that goes with it: "1 leaf", "3 leaves".
+std::string Plural(std::int64_t count, const char* one, const char* many);

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
-#include "platform/run_error.h"
 #include "platform/screen.h"
 #include "platform/terminal_keys.h"
 
@@ -301,6 +301,14 @@ bool TakeInput(TerminalInput input) {
   }
 }
 
+// Ends the program as a hang-up does, with the terminal restored.
+[[noreturn]] void EndOnHangUp() {
+  RestoreTerminal();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(128 + SIGHUP);
+}
+
 void WaitForKeys() {
   ShowScreen();
   for (bool delivered = false; !delivered;) {
@@ -309,7 +317,7 @@ void WaitForKeys() {
     if (ReadInput(input, true)) {
       delivered = TakeInput(input);
     } else if (errno != EINTR) {
-      EndProgram(128 + SIGHUP);  // the terminal is gone (end of input): end as on a hangup
+      EndOnHangUp();  // the terminal is gone (end of input)
     }
   }
 }

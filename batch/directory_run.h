@@ -1,0 +1,18 @@
+// What every batch run of vorncalc does around its work: enter the
+// directory, load its weights file, write the output.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Runs `work` with `directory` as the current directory and comes back to
+// the directory it started in; a directory that cannot be entered gives its
+// message and 1.
+int InDirectory(const std::string& directory, std::FILE* err, int (*work)(void*), void* context);
+
+// Loads the first weights file of the current directory and prepares the
+// scoring; false, with the message "No .WGT file found.", when there is none.
+bool LoadDirectoryWeights(std::FILE* err);
+
+// Writes the whole text to `out`; 1 with a message when it cannot.
+int WriteOutput(const std::string& text, std::FILE* out, std::FILE* err);

@@ -1,0 +1,72 @@
+#include "batch/explain_command.h"
+
+#include "batch/check_text.h"
+#include "batch/directory_run.h"
+#include "batch/explain_html.h"
+#include "batch/explain_json.h"
+#include "batch/explain_text.h"
+#include "engine/calculator_state.h"
+#include "engine/explain.h"
+#include "engine/values_check.h"
+
+namespace {
+
+struct ExplainRun {
+  const Command& Of;
+  std::FILE* Err;
+  Explanation Result;
+};
+
+int ExplainIn(void* context) {
+  ExplainRun& run = *static_cast<ExplainRun*>(context);
+  if (!LoadDirectoryWeights(run.Err)) return 1;
+  run.Result = ExplainRanking(run.Of.Depth);
+  if (run.Result.Files.empty()) {
+    std::fputs("No .VAL files found.\n", run.Err);
+    return 1;
+  }
+  return 0;
+}
+
+struct CheckRun {
+  std::FILE* Err;
+  ValuesCheck Result;
+};
+
+int CheckIn(void* context) {
+  CheckRun& run = *static_cast<CheckRun*>(context);
+  if (!LoadDirectoryWeights(run.Err)) return 1;
+  run.Result = CheckValuesFiles(Calc.Files.WeightsFileName);
+  if (run.Result.Files.empty()) {
+    std::fputs("No .VAL files found.\n", run.Err);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunExplain(const Command& command, std::FILE* out, std::FILE* err) {
+  ExplainRun run{command, err, {}};
+  if (int status = InDirectory(command.Directory, err, ExplainIn, &run)) return status;
+  if (command.Format == ReportFormat::Html) return WriteOutput(FormatExplanationHtml(run.Result), out, err);
+  if (command.Format != ReportFormat::Json) {
+    return WriteOutput(FormatExplanationText(run.Result), out, err);
+  }
+  const std::string json = FormatExplanationJson(run.Result);
+  if (json.empty()) {
+    std::fputs("vorncalc: not enough memory for the JSON output\n", err);
+    return 1;
+  }
+  return WriteOutput(json, out, err);
+}
+
+int RunCheck(const Command& command, std::FILE* out, std::FILE* err) {
+  CheckRun run{err, {}};
+  if (int status = InDirectory(command.Directory, err, CheckIn, &run)) return status;
+  std::vector<Text> names;
+  for (int i = 1; i <= Loaded.OptionCount; ++i) names.push_back(Calc.Files.OptionNames[i]);
+  if (int status = WriteOutput(FormatValuesCheck(run.Result, names), out, err)) return status;
+  const bool failed = !run.Result.AllFit || (command.Strict && run.Result.AnyWarning);
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,275 @@
+#include "batch/explain_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "batch/batch_run_test.h"
+#include "batch/explain_text.h"
+#include "engine/engine_files_test.h"
+
+namespace {
+
+// Whether `part` stands in `text` once the lines continued on the next
+// (by a hanging indent of five blanks or more) are joined again.
+bool Contains(std::string text, const std::string& part) {
+  for (std::size_t at = text.find("\n     "); at != std::string::npos;
+       at = text.find("\n     ", at)) {
+    text.replace(at, text.find_first_not_of(' ', at + 1) - at, " ");
+  }
+  return text.find(part) != std::string::npos;
+}
+
+class ExplainCommandTest : public CalcTest {};
+
+// A panel of the worked example's weights with a stray copy, an unfinished
+// file and a typo far outside 0 to 100.
+void WriteTroubledPanel() {
+  WritePanelFiles();
+  WriteFileBytes("JURY3.VAL", ValuesFileBytes("Copy of 1", {80, 60, 40, 90, 70, 0}));
+  WriteFileBytes("JURY4.VAL", ValuesFileBytes("Unfinished", {0, 0, 0, 0, 50, 0}));
+  WriteFileBytes("JURY5.VAL", ValuesFileBytes("Typo", {80, 600, 40, 90, 70, 0}));
+}
+
+TEST_F(ExplainCommandTest, TheFilesSectionWarnsOfCopiesZerosAndValuesOutOfRange) {
+  WriteTroubledPanel();
+  const Outcome run = RunVorncalc({"--explain"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(Contains(run.Out, "warning: the same values as JURY1.VAL: a stray copy?"));
+  EXPECT_TRUE(Contains(run.Out, "warning: 5 of 6 values are still 0: unfinished?"));
+  EXPECT_TRUE(Contains(run.Out,
+                       "warning: 1 value outside 0 to 100; the first: 600 for Cost > Price, "
+                       "option 2"));
+  // The copy is counted once more as the report counts it, and said so once.
+  std::size_t copies = 0;
+  for (std::size_t at = run.Out.find("stray copy"); at != std::string::npos;
+       at = run.Out.find("stray copy", at + 1)) {
+    ++copies;
+  }
+  EXPECT_EQ(copies, 1u);
+}
+
+TEST_F(ExplainCommandTest, CheckNamesFilesMadeWithAnotherWeightsFile) {
+  WriteTroubledPanel();
+  Outcome run = RunVorncalc({"--check"});
+  EXPECT_EQ(run.Status, 0) << "warnings alone do not fail";
+  EXPECT_TRUE(Contains(run.Out, "JURY1.VAL, owner \"Panel\", 64 bytes: fits\n"));
+  EXPECT_TRUE(Contains(run.Out, "  leaves at 0: A 0, B 1\n"));
+  EXPECT_TRUE(Contains(run.Out, "  warning: the same values as JURY1.VAL: a stray copy?\n"));
+  EXPECT_EQ(RunVorncalc({"--check", "--strict"}).Status, 1);
+
+  WriteFileBytes("OLD.VAL", ValuesFileBytes("Old", {1, 2}));
+  WriteFileBytes("ODD.VAL", ValuesFileBytes("Odd", {1, 2, 3, 4, 5, 6, 7}));
+  std::filesystem::create_directory("DIR.VAL");
+  run = RunVorncalc({"--check"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_TRUE(Contains(run.Out,
+                       "OLD.VAL, owner \"Old\", 54 bytes:\n  made with another weights file: "
+                       "values for 1 leaf, PANEL.WGT has 3 leaves\n"))
+      << run.Out;
+  EXPECT_TRUE(Contains(run.Out, "values for 3 leaves and 2 bytes, PANEL.WGT has 3 leaves"));
+  EXPECT_TRUE(Contains(run.Out, "DIR.VAL, 0 bytes:\n  cannot be read: Is a directory\n")) << run.Out;
+  EXPECT_TRUE(Contains(run.Out, "8 values files: 5 fit the weights file, 3 do not; 3 files with "
+                                "warnings.\n"))
+      << run.Out;
+}
+
+TEST_F(ExplainCommandTest, MissingFilesGiveTheirMessagesAndStatus) {
+  for (const char* mode : {"--explain", "--check"}) {
+    Outcome run = RunVorncalc({mode, "nowhere"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(Contains(run.Err, "cannot enter directory 'nowhere'")) << run.Err;
+    run = RunVorncalc({mode});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "No .WGT file found.\n");
+  }
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  for (const char* mode : {"--explain", "--check"}) {
+    const Outcome run = RunVorncalc({mode});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "No .VAL files found.\n");
+    EXPECT_EQ(run.Out, "");
+  }
+}
+
+TEST_F(ExplainCommandTest, ADamagedFileEndsTheExplanationWithItsRunTimeError) {
+  WritePanelFiles();
+  WriteFileBytes("JURY3.VAL", ValuesFileBytes("Short", {80, 60, 40}));
+  for (const char* format : {"text", "json"}) {
+    EXPECT_EXIT(RunVorncalc({"--explain", "--format", format}), testing::ExitedWithCode(100),
+                "Runtime error 100 at ReadTreeValues in JURY3.VAL\\.");
+  }
+  const Outcome check = RunVorncalc({"--check"});
+  EXPECT_EQ(check.Status, 1);
+  EXPECT_TRUE(Contains(check.Out, "JURY3.VAL, owner \"Short\", 58 bytes:\n  made with another "
+                                  "weights file: values for 1 leaf and 2 bytes, PANEL.WGT has 3 "
+                                  "leaves\n"))
+      << check.Out;
+}
+
+// One file decides: two files favour A a little, the third B by far.
+TEST_F(ExplainCommandTest, LeavingOutTheFileThatDecidesChangesTheWinner) {
+  WeightsFixture weights;
+  weights.Options = {"A", "B"};
+  weights.Features = {{"Only", "", 100, {}, {}}};
+  WriteFileBytes("ONE.WGT", WeightsFileBytes(weights));
+  WriteFileBytes("F1.VAL", ValuesFileBytes("1", {60, 50}));
+  WriteFileBytes("F2.VAL", ValuesFileBytes("2", {60, 50}));
+  WriteFileBytes("F3.VAL", ValuesFileBytes("3", {0, 100}));
+  const Outcome run = RunVorncalc({"--explain", "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const nlohmann::json json = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(json["ranking"][0]["option"], "B");
+  const nlohmann::json expected = nlohmann::json::parse(
+      R"([{"file":"F1.VAL","winner":"B"},{"file":"F2.VAL","winner":"B"},)"
+      R"({"file":"F3.VAL","winner":"A"}])");
+  EXPECT_EQ(json["leave_one_out"], expected);
+  EXPECT_EQ(json["files"][0]["winner"], "A");
+  EXPECT_EQ(json["files"][1]["winner"], "A");
+  // A third of a point per unit of value: A's 0 in F3 raised to 80 ties
+  // A with B at 66.67, and a tie goes to the first option; B's 100 in F3
+  // lowered to 20 does the same, and A comes first among equal sizes.
+  EXPECT_EQ(json["value_changes"][0], nlohmann::json::parse(
+                                          R"({"file":"F3.VAL","path":["Only"],"option":"A",)"
+                                          R"("value":0,"new_value":80,"winner":"A"})"));
+  EXPECT_EQ(json["value_changes"][1]["option"], "B");
+  EXPECT_EQ(json["value_changes"][1]["new_value"], 20);
+  const Outcome text = RunVorncalc({"--explain"});
+  EXPECT_TRUE(Contains(text.Out, "without F3.VAL: A wins instead\n")) << text.Out;
+  EXPECT_TRUE(Contains(text.Out, "Files whose own winner is not B: F1.VAL, F2.VAL.\n"));
+}
+
+std::set<std::string> Keys(const nlohmann::json& object) {
+  std::set<std::string> keys;
+  for (auto item = object.begin(); item != object.end(); ++item) keys.insert(item.key());
+  return keys;
+}
+
+TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
+  WritePanelFiles();
+  const Outcome run = RunVorncalc({"--explain", "--format", "json", "--depth", "2"});
+  ASSERT_EQ(run.Status, 0);
+  const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(run.Out);
+  std::vector<std::string> top;
+  for (auto item = ordered.begin(); item != ordered.end(); ++item) top.push_back(item.key());
+  const nlohmann::json json = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(top, (std::vector<std::string>{"options", "ranking", "files", "contributions",
+                                            "spread", "margin", "leave_one_out",
+                                            "weight_changes", "value_changes"}));
+  EXPECT_EQ(json["options"], nlohmann::json::parse(R"(["A","B"])"));
+  EXPECT_EQ(json["ranking"][0], nlohmann::json::parse(R"({"rank":1,"option":"A","score":70.4})"));
+  EXPECT_EQ(json["ranking"][1]["score"], 45.7);
+  // Written with the report's two decimals, as --report writes them.
+  EXPECT_NE(run.Out.find(R"("option":"A","score":70.40})"), std::string::npos) << run.Out;
+  const nlohmann::json& file = json["files"][0];
+  EXPECT_EQ(Keys(file), (std::set<std::string>{"file", "owner", "scores", "winner", "zeros",
+                                               "warnings"}));
+  EXPECT_EQ(file["scores"][0].get<double>(), 68.8);  // 40.8 + 28, as the walk adds them
+  EXPECT_EQ(file["zeros"], nlohmann::json::parse("[0,1]"));
+  EXPECT_EQ(json["contributions"].size(), 4u);  // Cost, Price, Upkeep, Quality
+  EXPECT_EQ(json["contributions"][1]["path"], nlohmann::json::parse(R"(["Cost","Price"])"));
+  EXPECT_EQ(Keys(json["contributions"][1]), (std::set<std::string>{"path", "weight", "scores"}));
+  EXPECT_EQ(Keys(json["spread"][0]), (std::set<std::string>{"option", "min", "max", "mean", "sd"}));
+  EXPECT_NEAR(json["spread"][0]["sd"].get<double>(), 1.6, 1e-12);  // 68.8 and 72.0
+  // Unrounded, all its digits: the averages of the file scores as the
+  // engine adds them, one minus the other.
+  const nlohmann::json& second = json["files"][1];
+  const double a = (file["scores"][0].get<double>() + second["scores"][0].get<double>()) / 2;
+  const double b = (file["scores"][1].get<double>() + second["scores"][1].get<double>()) / 2;
+  EXPECT_EQ(json["margin"].get<double>(), a - b);
+
+  // One option: no margin, which JSON gives as null, and nothing to change.
+  WeightsFixture single;
+  single.Options = {"Only"};
+  single.Features = {{"F", "", 100, {}, {}}};
+  std::filesystem::create_directory("single");
+  WriteFileBytes("single/S.WGT", WeightsFileBytes(single));
+  WriteFileBytes("single/S.VAL", ValuesFileBytes("S", {40}));
+  const nlohmann::json one =
+      nlohmann::json::parse(RunVorncalc({"--explain", "--format", "json", "single"}).Out);
+  EXPECT_TRUE(one["margin"].is_null());
+  EXPECT_TRUE(one["weight_changes"].empty());
+  EXPECT_TRUE(one["leave_one_out"].empty());
+}
+
+TEST_F(ExplainCommandTest, WeightAndValueChangesAreNamedInJson) {
+  // A close race: A leads B by 1 point, Quality (40) is B's strength.
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("J.VAL", ValuesFileBytes("J", {80, 60, 40, 40, 50, 70}));
+  const Outcome run = RunVorncalc({"--explain", "--format", "json"});
+  ASSERT_EQ(run.Status, 0);
+  const nlohmann::json json = nlohmann::json::parse(run.Out);
+  ASSERT_FALSE(json["weight_changes"].empty());
+  const nlohmann::json& change = json["weight_changes"][0];
+  EXPECT_EQ(Keys(change), (std::set<std::string>{"path", "weight", "new_weight", "winner"}));
+  EXPECT_EQ(change["winner"], "B");
+  ASSERT_FALSE(json["value_changes"].empty());
+  EXPECT_EQ(Keys(json["value_changes"][0]),
+            (std::set<std::string>{"file", "path", "option", "value", "new_value", "winner"}));
+  EXPECT_EQ(json["value_changes"][0]["file"], "J.VAL");
+}
+
+// Display columns of a UTF-8 line: every code page 437 glyph takes one.
+std::size_t Columns(const std::string& line) {
+  std::size_t columns = 0;
+  for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+  return columns;
+}
+
+TEST_F(ExplainCommandTest, EveryTextLineFitsEightyColumns) {
+  WeightsFixture weights;
+  for (int i = 0; i < 9; ++i) weights.Options.push_back(std::string(24, static_cast<char>('A' + i)));
+  const std::string longName(70, 'x');
+  weights.Features = {{longName, "", 50, {}, {{longName + "y", "", 100, {}, {{"deep " + longName, "", 100, {}, {}}}}}},
+                      {"Short", "", 50, {}, {}}};
+  WriteFileBytes("WIDE.WGT", WeightsFileBytes(weights));
+  std::vector<std::int16_t> values;
+  for (int i = 0; i < 18; ++i) values.push_back(static_cast<std::int16_t>(i * 5));
+  WriteFileBytes("A_VERY_LONG_NAME_OF_A_VALUES_FILE.VAL",
+                 ValuesFileBytes(std::string(255, '\xB0'), values));
+  values[3] = 900;
+  WriteFileBytes("B.VAL", ValuesFileBytes(std::string(150, 'o') + " " + std::string(100, 'p'), values));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--explain", "--depth", "3"}, {"--check"}}) {
+    const Outcome run = RunVorncalc(arguments);
+    ASSERT_EQ(run.Status, 0) << run.Err << run.Out;
+    std::size_t start = 0, lines = 0;
+    for (std::size_t end = run.Out.find('\n'); end != std::string::npos;
+         start = end + 1, end = run.Out.find('\n', start), ++lines) {
+      const std::string line = run.Out.substr(start, end - start);
+      EXPECT_LE(Columns(line), 80u) << line;
+    }
+    EXPECT_GT(lines, 10u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ranking's two decimals are the report's own, its exact rounding of
+// 70.175 (which the average holds as 70.17499...) included.
+TEST_F(ExplainCommandTest, TheRankingShowsTheReportsRounding) {
+  WeightsFixture weights;
+  weights.Options = {"A", "B"};
+  weights.Features = {{"Only", "", 10, {}, {}}};
+  WriteFileBytes("HALF.WGT", WeightsFileBytes(weights));
+  for (int f = 1; f <= 8; ++f) {
+    WriteFileBytes("F" + std::to_string(f) + ".VAL",
+                   ValuesFileBytes("x", {static_cast<std::int16_t>(f <= 2 ? 701 : 702), 100}));
+  }
+  const std::string report = RunVorncalc({"--report"}).Out;
+  ASSERT_EQ(report.substr(0, report.find('\n')), "    A........................70.18");
+  const Outcome text = RunVorncalc({"--explain"});
+  EXPECT_TRUE(Contains(text.Out, "Ranking\n" + report)) << text.Out;
+  const nlohmann::json json = nlohmann::json::parse(RunVorncalc({"--explain", "--format", "json"}).Out);
+  EXPECT_EQ(json["ranking"][0]["score"], 70.18);
+}
+
+}  // namespace

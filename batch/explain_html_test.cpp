@@ -1,0 +1,286 @@
+#include "batch/explain_html.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch/explanation_records_test.h"
+#include "batch/page_text.h"
+#include "engine/score_text.h"
+#include "model/text.h"
+
+namespace {
+
+bool Has(const std::string& page, const std::string& text) { return page.find(text) != std::string::npos; }
+
+int Count(const std::string& page, const std::string& text) {
+  int count = 0;
+  for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) ++count;
+  return count;
+}
+
+// The part of the page from the first `from` to the next `to` after it.
+std::string Between(const std::string& page, const std::string& from, const std::string& to) {
+  const std::size_t start = page.find(from);
+  if (start == std::string::npos) return "";
+  const std::size_t end = page.find(to, start);
+  return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(EscapeHtmlTest, WritesTheFiveMarkupCharactersAsReferences) {
+  EXPECT_EQ(EscapeHtml("<b>"), "&lt;b&gt;");
+  EXPECT_EQ(EscapeHtml("a & \"b\" 'c'"), "a &amp; &quot;b&quot; &#39;c&#39;");
+  EXPECT_EQ(EscapeHtml("&amp;"), "&amp;amp;");
+  EXPECT_EQ(EscapeHtml("plain \xC3\xA9"), "plain \xC3\xA9");
+}
+
+TEST(ExplanationPageTest, EveryNameAndTextFromTheFilesIsEscaped) {
+  Explanation record = CarsRecord();
+  record.OptionNames[1] = "A&B \"x\" 'y'";
+  record.Contributions[0].Path = {"<b>"};
+  record.Separating = {"<b>"};
+  record.WeightChanges[0].Path = {"<b>", "<i>"};
+  record.Files[0].Owner = "<i>Anna</i>";
+  record.Files[1].File = "<F>.VAL";
+  record.Files[2].Warnings = {"<script>alert(1)</script>"};
+  const std::string page = FormatExplanationHtml(record);
+  EXPECT_FALSE(Has(page, "<b>"));
+  EXPECT_FALSE(Has(page, "<i>"));
+  EXPECT_FALSE(Has(page, "<F>"));
+  EXPECT_FALSE(Has(page, "<script"));
+  EXPECT_TRUE(Has(page, "A&amp;B &quot;x&quot; &#39;y&#39;"));
+  EXPECT_TRUE(Has(page, "<strong>&lt;b&gt;</strong> separates them most"));
+  EXPECT_TRUE(Has(page, "&lt;i&gt;Anna&lt;/i&gt;"));
+  EXPECT_TRUE(Has(page, "&lt;F&gt;.VAL"));
+  EXPECT_TRUE(Has(page, "&lt;script&gt;alert(1)&lt;/script&gt;"));
+}
+
+TEST(ExplanationPageTest, NamesShowTheGlyphsOfTheirCodePageBytes) {
+  Explanation record = CarsRecord();
+  record.OptionNames[1] = "Caf\x82";        // 0x82 is é
+  record.Files[0].File = "\x8E.VAL";       // not UTF-8: 0x8E is Ä
+  record.Files[1].File = "\xC3\x84.VAL";   // UTF-8 already: stays Ä
+  record.Files[2].Warnings = {"bell \x07"};  // a control code shows its glyph
+  const std::string page = FormatExplanationHtml(record);
+  EXPECT_TRUE(Has(page, "Caf\xC3\xA9"));
+  EXPECT_EQ(Count(page, "<td class=\"file\">\xC3\x84.VAL</td>"), 2);
+  EXPECT_TRUE(Has(page, "bell \xE2\x80\xA2"));
+  EXPECT_FALSE(Has(page, "\x07"));
+}
+
+// Column headings keep words whole; only a long run without a blank may
+// break, at character boundaries and outside the character references.
+TEST(ExplanationPageTest, LongOptionNamesMayBreakInColumnHeadings) {
+  Explanation record = RankedOptionsRecord(3);
+  record.OptionNames = {"Aurora Compact Estate", "ABCDEFGHIJKL&<>DEFGHIJKLMNOP", std::string(20, '\x82')};
+  const std::string page = FormatExplanationHtml(record);
+  const std::string eAcute = "\xC3\xA9";
+  std::string twelve;
+  for (int k = 0; k < 12; ++k) twelve += eAcute;
+  for (const std::string& heading :
+       {std::string("Aurora Compact Estate"), std::string("ABCDEFGHIJKL<wbr>&amp;&lt;&gt;DEFGHIJKL<wbr>MNOP"),
+        twelve + "<wbr>" + twelve.substr(0, 8 * eAcute.size())}) {
+    EXPECT_EQ(Count(page, "<th class=\"num opt\">" + heading + "</th>"), 2) << heading;  // contributions, files
+  }
+  EXPECT_TRUE(Has(page, "<td class=\"name\">ABCDEFGHIJKL&amp;&lt;&gt;DEFGHIJKLMNOP</td>")) << "whole in the ranking";
+}
+
+// Every page, whatever the record, is one file: nothing fetched, nothing run,
+// and no coordinate of the drawing that is not a number.
+TEST(ExplanationPageTest, EveryPageIsSelfContainedAndDrawsOnlyFiniteFigures) {
+  Explanation infinite = OutOfRangeRecord();
+  infinite.Ranking[2].Score = -INFINITY;
+  infinite.Files[0].Scores[1] = NAN;
+  infinite.Contributions[1].Scores[0] = INFINITY;
+  const std::vector<Explanation> records = {RankedOptionsRecord(0), RankedOptionsRecord(1),
+                                            RankedOptionsRecord(9), OutOfRangeRecord(), CarsRecord(),
+                                            infinite, Explanation()};
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const std::string page = FormatExplanationHtml(records[k]);
+    SCOPED_TRACE("record " + std::to_string(k));
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">", 0), 0u);
+    EXPECT_TRUE(page.ends_with("</html>\n"));
+    EXPECT_TRUE(Has(page, "<meta charset=\"utf-8\">"));
+    for (const char* outside : {"<script", "src=", "href=", "url(", "@import", "<link", "<img", "<iframe"}) {
+      EXPECT_FALSE(Has(page, outside)) << outside;
+    }
+    EXPECT_FALSE(std::regex_search(page, std::regex("=\"-?(nan|inf)"))) << "a coordinate not a number";
+    EXPECT_EQ(Count(page, "<svg"), Count(page, "</svg>"));
+    EXPECT_EQ(Count(page, "<table"), Count(page, "</table>"));
+  }
+}
+
+TEST(ExplanationPageTest, NoOptionsOneOptionAndNineOptions) {
+  const std::string none = FormatExplanationHtml(RankedOptionsRecord(0));
+  EXPECT_TRUE(Has(none, "<p class=\"verdict\">There are no options to rank.</p>"));
+  EXPECT_FALSE(Has(none, "class=\"bar\""));
+  EXPECT_FALSE(Has(none, "How sure"));
+
+  const std::string one = FormatExplanationHtml(RankedOptionsRecord(1));
+  EXPECT_TRUE(Has(one, "<strong>O1</strong> is the only option, with 90.00 points."));
+  EXPECT_EQ(Count(one, "<svg class=\"bar\""), 1);
+  EXPECT_FALSE(Has(one, "How sure")) << "no margin without a second option";
+
+  Explanation nineRecord = RankedOptionsRecord(9);
+  nineRecord.Files[1].Winner = 2;
+  nineRecord.Files[1].Warnings = {"a stray copy?"};
+  const std::string nine = FormatExplanationHtml(nineRecord);
+  EXPECT_EQ(Count(nine, "<svg class=\"bar\""), 9);
+  // Nine score columns leave no room beside them: winner and warnings go under the scores.
+  const std::string files = Between(nine, "<section class=\"files\">", "</section>");
+  EXPECT_FALSE(Has(files, "<th>Own winner</th>"));
+  EXPECT_TRUE(Has(files, "<td class=\"num\">5.00</td></tr><tr><td></td><td class=\"more warn\" colspan=\"10\">"
+                         "Own winner: O1</td></tr>"));
+  EXPECT_TRUE(Has(files, "colspan=\"10\">Own winner: O2 <span class=\"flag\">differs</span>"
+                         "<div>a stray copy?</div></td></tr>"));
+  const std::string chart = Between(nine, "<table class=\"chart\"", "</table>");
+  std::size_t at = 0;
+  for (int k = 1; k <= 9; ++k) {
+    const std::string row = "<td class=\"rank\">" + std::to_string(k) + "</td><td class=\"name\">O" +
+                            std::to_string(k) + "</td>";
+    const std::size_t found = chart.find(row, at);
+    ASSERT_NE(found, std::string::npos) << row;
+    at = found;
+    EXPECT_NE(chart.find("<td class=\"num score\">" + std::to_string(100 - 10 * k) + ".00</td>", at),
+              std::string::npos);
+  }
+}
+
+// Bars and dots stay inside the drawing, whose axis reaches below 0 and
+// beyond 100 as far as the figures do; parts below 0 end at the zero line.
+TEST(ExplanationPageTest, NegativePartsAndScoresBeyondTheRangeStayInTheDrawing) {
+  const std::string page = FormatExplanationHtml(OutOfRangeRecord());
+  const std::regex rect("<rect x=\"([-0-9.]+)\" y=\"[-0-9.]+\" width=\"([-0-9.]+)\"");
+  const std::regex dot("<circle class=\"dot\" cx=\"([-0-9.]+)\"");
+  const std::regex zero("<line class=\"zero\" x1=\"([-0-9.]+)\"");
+  const std::string chart = Between(page, "<table class=\"chart\"", "</table>");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(chart, match, zero));
+  const double zeroX = std::atof(match[1].str().c_str());
+  EXPECT_GT(zeroX, 0);
+  int rects = 0, endingAtZero = 0;
+  for (auto it = std::sregex_iterator(chart.begin(), chart.end(), rect); it != std::sregex_iterator(); ++it) {
+    const double x = std::atof((*it)[1].str().c_str()), width = std::atof((*it)[2].str().c_str());
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + width, 440.01);
+    EXPECT_GT(width, 0);
+    if (std::abs(x + width - zeroX) < 0.02) ++endingAtZero;
+    ++rects;
+  }
+  EXPECT_EQ(rects, 6) << "two parts for each of three options";
+  EXPECT_EQ(endingAtZero, 2) << "Over's loss and Under's gain, stacked from 0 leftwards";
+  int dots = 0;
+  for (auto it = std::sregex_iterator(chart.begin(), chart.end(), dot); it != std::sregex_iterator(); ++it) {
+    const double x = std::atof((*it)[1].str().c_str());
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x, 440);
+    ++dots;
+  }
+  EXPECT_EQ(dots, 6);
+  EXPECT_TRUE(Has(page, "<td class=\"num score\">-40.00</td>"));
+  EXPECT_TRUE(Has(page, ">132.00<"));
+}
+
+TEST(ExplanationPageTest, MoreTopLevelFeaturesThanColoursShareOneGreyPart) {
+  Explanation record = RankedOptionsRecord(2);
+  record.Contributions.clear();
+  for (int k = 1; k <= 12; ++k) {
+    const double share = k == 5 ? 0.5 : k;  // F5 is the smallest, then F1 and F2
+    record.Contributions.push_back({{"F" + std::to_string(k)}, 1, 8, {share, share / 2}});
+  }
+  const std::string legend = Between(FormatExplanationHtml(record), "<ul class=\"legend\">", "</ul>");
+  for (const char* kept : {"F3", "F4", "F6", "F7", "F8", "F9", "F10", "F11", "F12"}) {
+    EXPECT_TRUE(Has(legend, std::string("</svg>") + kept + "</li>")) << kept;
+  }
+  for (const char* merged : {"F1<", "F2<", "F5<"}) EXPECT_FALSE(Has(legend, merged)) << merged;
+  EXPECT_TRUE(Has(legend, "</svg>3 other features</li>"));
+  EXPECT_EQ(Count(legend, "<li>"), 9 + 1 + 1) << "nine colours, the grey part, the dots";
+
+  record.Contributions.resize(10);  // ten fit the colours
+  const std::string ten = Between(FormatExplanationHtml(record), "<ul class=\"legend\">", "</ul>");
+  EXPECT_EQ(Count(ten, "<li>"), 10 + 1);
+  EXPECT_FALSE(Has(ten, "other features"));
+  for (int k = 1; k <= 10; ++k) EXPECT_TRUE(Has(ten, "</svg>F" + std::to_string(k) + "</li>")) << k;
+}
+
+TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
+  const std::string page = FormatExplanationHtml(CarsRecord());
+  EXPECT_TRUE(Has(page,
+                  "<p class=\"verdict\"><strong>Brisa Estate</strong> wins with 81.60 points, 5.27 points "
+                  "ahead of <strong>Corvan Hybrid</strong>. <strong>Practicality</strong> separates them "
+                  "most: 6.36 points, more than the 5.27 between them.</p>"));
+  EXPECT_TRUE(Has(page, "<li>Leaving out any one values file keeps the same winner.</li>"));
+  EXPECT_TRUE(Has(page, "Costs <span class=\"sep\">\xE2\x80\xBA</span> Running costs from 50 to 96"));
+
+  struct Case {
+    double Second;
+    double Margin;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {81.6, 0, "<strong>Brisa Estate</strong> and <strong>Corvan Hybrid</strong> are tied at 81.60 points; "
+                "<strong>Brisa Estate</strong> is ranked first."},
+      {81.599, 0.001, "wins with 81.60 points, less than 0.01 points ahead of"},
+      {81.6 - 12.125, 12.125, "wins with 81.60 points, 12.13 points ahead of"},
+  };
+  for (const Case& c : cases) {
+    Explanation record = CarsRecord();
+    record.Ranking[1].Score = c.Second;
+    record.Margin = c.Margin;
+    EXPECT_TRUE(Has(FormatExplanationHtml(record), c.Expected)) << c.Expected;
+  }
+
+  // What separates the first two: a part of the margin, or a lead of the
+  // second option's.
+  Explanation record = CarsRecord();
+  record.Separating = {"Costs", "Purchase price"};  // 11.96 against 9.63
+  EXPECT_TRUE(Has(FormatExplanationHtml(record), "separates them most: 2.33 of the 5.27 points between them."));
+  record.Separating = {"Costs"};  // 24.29 against 27.54
+  EXPECT_TRUE(Has(FormatExplanationHtml(record),
+                  "<strong>Costs</strong> separates them most, by 3.25 points in favour of "
+                  "<strong>Corvan Hybrid</strong>."));
+}
+
+// A score such as 76.525 is held as 76.5249...; the ranking shows what the
+// report shows for it, rounded from the exact fraction where that is known.
+TEST(ExplanationPageTest, RankingScoresAreTheReportsTexts) {
+  Explanation record = CarsRecord();
+  record.Ranking[0].Score = 76.525;
+  record.Ranking[0].Exact = {true, 76525, 1000};
+  record.Ranking[1].Score = 76.525;
+  const std::string page = FormatExplanationHtml(record);
+  EXPECT_TRUE(Has(page, "<td class=\"name\">Brisa Estate</td><td class=\"plot\">"));
+  EXPECT_TRUE(Has(page, "</svg></td><td class=\"num score\">76.53</td></tr><tr><td class=\"rank\">2</td>"));
+  EXPECT_TRUE(Has(page, "wins with 76.53 points"));
+  EXPECT_TRUE(Has(page, "<tfoot><tr><th>Score</th><td></td><th class=\"num\">76.53</th>"));
+  EXPECT_TRUE(Has(page, "</svg></td><td class=\"num score\">" + TrimLeft(ScoreText(76.525)) +
+                            "</td></tr><tr><td class=\"rank\">3</td>"));
+}
+
+TEST(ExplanationPageTest, FilesTableShowsZerosWarningsAndDissent) {
+  Explanation record = OutOfRangeRecord();
+  record.Files[1].Winner = 2;
+  record.Dissenting = {"B.VAL"};
+  record.LeftOut[0].Winner = 2;
+  const std::string page = FormatExplanationHtml(record);
+  const std::string files = Between(page, "<section class=\"files\">", "</section>");
+  EXPECT_TRUE(Has(files, "<td class=\"num\">-45.00<span class=\"zeros\">2 at 0</span></td>"));
+  EXPECT_TRUE(Has(files, "<div>A.VAL: values above 100</div>"));
+  EXPECT_EQ(Count(files, "<tr class=\"dissent\">"), 1);
+  EXPECT_TRUE(Has(files, "<tr class=\"dissent\"><td class=\"file\">B.VAL"));
+  EXPECT_TRUE(Has(files, "Own winner differs from the panel's: B.VAL."));
+
+  const std::string robust = Between(page, "<section class=\"robust\">", "</section>");
+  EXPECT_TRUE(Has(robust, "<td class=\"num\">66.00 points</td>"));
+  EXPECT_TRUE(Has(robust, "<li>Without A.VAL, Middle would win.</li>"));
+  EXPECT_TRUE(Has(robust, "<td class=\"file\">A.VAL</td><td>Middle <span class=\"flag\">changes</span>"));
+  EXPECT_TRUE(Has(robust, "<td>Gain</td><td class=\"num\">80</td><td class=\"num\">10</td>"
+                          "<td class=\"num\">-70</td><td>Middle</td>"));
+  EXPECT_TRUE(Has(robust, "No single value, set anywhere from 0 to 100, changes the winner."));
+}
+
+}  // namespace

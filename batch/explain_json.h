@@ -1,0 +1,14 @@
+// The explanation of a ranking as one JSON object, for scripts. Names and
+// texts in UTF-8, as the glyphs the screen shows for their bytes; every
+// list of scores in option order; numbers unrounded (null where not
+// finite), but for the ranking's scores, which carry the report's two
+// decimals.
+#pragma once
+
+#include <string>
+
+#include "engine/explanation.h"
+
+// The object with a final line break; empty when it cannot be formed (the
+// memory for it ran out).
+std::string FormatExplanationJson(const Explanation& explanation);

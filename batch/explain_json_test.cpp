@@ -1,0 +1,94 @@
+#include "batch/explain_json.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "batch/explain_text.h"
+#include "engine/calculator_state.h"
+#include "engine/engine_files_test.h"
+#include "engine/explain.h"
+#include "engine/scoring.h"
+#include "engine/values_check.h"
+#include "platform/worker_thread.h"
+
+namespace {
+
+class ExplainJsonTest : public CalcTest {};
+
+// A race that many weights can turn: options A and B, leaves of weight 1
+// that favour A or B by two points each, one more that favours A by five.
+// Raising any B leaf to weight 4 turns it (no weight makes a tie), so there
+// are thousands of weight changes; no single value can turn it. The files
+// come in two groups of copies and one holds values out of range.
+TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads) {
+  constexpr int ForB = 4200;
+  WeightsFixture weights;
+  weights.Options = {"A", "B"};
+  std::vector<std::int16_t> base;
+  for (int k = 0; k < 2 * ForB + 1; ++k) {
+    weights.Features.push_back({"L" + std::to_string(k + 1), "", 1, {}, {}});
+    const bool last = k == 2 * ForB, forA = k % 2 == 0;
+    base.push_back(last ? 55 : forA ? 51 : 49);
+    base.push_back(last ? 50 : forA ? 49 : 51);
+  }
+  WriteFileBytes("RACE.WGT", WeightsFileBytes(weights));
+  constexpr int Files = 30;
+  for (int f = 0; f < Files; ++f) {
+    std::vector<std::int16_t> values = base;
+    if (f % 3 == 1) values[0] = values[1] = 20;
+    if (f == 7) values[4] = values[5] = 150;
+    WriteFileBytes("R" + std::to_string(10 + f) + ".VAL", ValuesFileBytes("Juror", values));
+  }
+  auto outputs = [](int threadLimit, int starts) {
+    ResetCalculatorState();
+    ScoringThreadLimit = threadLimit;
+    LimitWorkerThreadStarts(starts);
+    ExplainStatistics statistics;
+    LoadAndPrepare("RACE.WGT");
+    const Explanation e = ExplainRanking(1, &statistics);
+    LimitWorkerThreadStarts(-1);
+    EXPECT_EQ(statistics.WeightRescorings, 0);  // the lines settle every weight
+    return std::make_pair(e, FormatExplanationJson(e) + FormatExplanationText(e));
+  };
+  const auto [one, alone] = outputs(1, -1);
+  // The JSON's long list, written in chunks, is the explanation's list.
+  const nlohmann::json json = nlohmann::json::parse(FormatExplanationJson(one));
+  ASSERT_EQ(json["weight_changes"].size(), one.WeightChanges.size());
+  for (std::size_t k = 0; k < one.WeightChanges.size(); ++k) {
+    ASSERT_EQ(json["weight_changes"][k]["path"][0], one.WeightChanges[k].Path[0]) << k;
+    ASSERT_EQ(json["weight_changes"][k]["new_weight"], one.WeightChanges[k].NewWeight) << k;
+  }
+  ASSERT_EQ(one.Files.size(), static_cast<std::size_t>(Files));
+  // Long enough to be written in chunks: every B leaf at 4, the last leaf at 0.
+  ASSERT_EQ(one.WeightChanges.size(), static_cast<std::size_t>(ForB + 1));
+  EXPECT_EQ(one.WeightChanges.front().NewWeight, 0);
+  EXPECT_EQ(std::count_if(one.WeightChanges.begin(), one.WeightChanges.end(),
+                          [](const WeightChange& w) { return w.NewWeight == 4; }),
+            ForB);
+  EXPECT_TRUE(one.ValueChanges.empty());
+  // Copies are found across threads, each of the first file with its values.
+  auto copyOf = [&](int f) {
+    for (const std::string& warning : one.Files[static_cast<std::size_t>(f)].Warnings) {
+      if (warning.find("stray copy") != std::string::npos) return warning;
+    }
+    return std::string();
+  };
+  EXPECT_EQ(copyOf(0), "");
+  EXPECT_EQ(copyOf(1), "");
+  EXPECT_EQ(copyOf(2), CopyWarning("R10.VAL"));
+  EXPECT_EQ(copyOf(4), CopyWarning("R11.VAL"));
+  EXPECT_EQ(copyOf(7), "");
+  EXPECT_EQ(copyOf(29), CopyWarning("R10.VAL"));
+  EXPECT_EQ(one.Files[7].Warnings.size(), 1u) << one.Files[7].Warnings.back();
+  for (const auto& [limit, starts] : std::vector<std::pair<int, int>>{{8, -1}, {3, 1}, {8, 0}}) {
+    EXPECT_EQ(outputs(limit, starts).second, alone) << limit << " threads, " << starts << " starts";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Texts of the report page: names, paths and figures as HTML.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/explanation.h"
+#include "platform/text_type.h"
+
+// `text` (UTF-8) with & < > " ' written as character references.
+std::string EscapeHtml(const std::string& text);
+
+// A name or text of the files: its code-page-437 glyphs, escaped.
+std::string NameHtml(const Text& text);
+
+// True when `text` is well-formed UTF-8 without control characters.
+bool IsPlainUtf8(const std::string& text);
+
+// A file name or a message: kept when it is plain UTF-8 already, otherwise
+// read as code page 437 like the names, so every byte shows as a glyph.
+std::string PlainHtml(const std::string& text);
+
+// Every figure of the page with the report's two decimals and rounding.
+std::string Number(double value);
+
+// An option's averaged score exactly as the ranked report shows it.
+std::string ScoreHtml(const RankingEntry& entry);
+
+// The names of a path, with a separator between them.
+std::string PathHtml(const FeaturePath& path);
+
+// Option `option`'s name, or a dash for none.
+std::string OptionHtml(const Explanation& explanation, int option);
+
+// Entry `option` (1-based) of a list in option order; 0 when it is missing.
+double ScoreOf(const std::vector<double>& scores, int option);
+
+// The value, or 0 where it is not finite.
+double Finite(double value);
+
+// The value with `decimals` decimals, for coordinates of a drawing.
+std::string Fixed(double value, int decimals);
+
+// The option at rank 1, or 0.
+int PanelWinner(const Explanation& explanation);

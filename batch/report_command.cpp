@@ -1,0 +1,117 @@
+#include "batch/report_command.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "batch/directory_run.h"
+#include "engine/calculator_state.h"
+#include "engine/ranking.h"
+#include "engine/score_text.h"
+#include "engine/score_totals.h"
+#include "engine/scoring.h"
+#include "model/text.h"
+#include "platform/codepage.h"
+
+std::vector<RankedOption> RankedOptions() {
+  std::vector<RankedOption> ranking;
+  for (int k = 1; k <= Loaded.OptionCount; ++k) {
+    const int option = Calc.RankOrder[k];
+    ranking.push_back({Calc.Files.OptionNames[option], Calc.ScoreTotals[k], ExactAverage(option)});
+  }
+  return ranking;
+}
+
+namespace {
+
+std::string ToUtf8(const Text& text) { return CodePage437ToUtf8(text); }
+
+// Quoted when the name holds a comma, a quote, CR or LF; quotes doubled.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The score as the report rounds it; JSON has no number for infinity or NaN.
+std::string JsonScore(const RankedOption& option) {
+  return std::isfinite(option.Score) ? TrimLeft(ScoreText(option.Score, option.Exact)) : "null";
+}
+
+}  // namespace
+
+std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat format) {
+  std::string out;
+  if (format == ReportFormat::Csv) out += "rank,option,score\n";
+  if (format == ReportFormat::Json) out += ranking.empty() ? "[]\n" : "[\n";
+  for (std::size_t k = 0; k < ranking.size(); ++k) {
+    const RankedOption& option = ranking[k];
+    const std::string rank = std::to_string(k + 1);
+    switch (format) {
+      case ReportFormat::Text:
+      case ReportFormat::Html:  // a page only for --explain: the command line refuses it here
+        out += ToUtf8(ReportLine(option.Name, option.Score, option.Exact)) + "\n";
+        break;
+      case ReportFormat::Csv:
+        out += rank + "," + CsvField(ToUtf8(option.Name)) + "," +
+               TrimLeft(ScoreText(option.Score, option.Exact)) + "\n";
+        break;
+      case ReportFormat::Json:
+        out += "  {\"rank\": " + rank + ", \"option\": " + JsonString(ToUtf8(option.Name)) +
+               ", \"score\": " + JsonScore(option) + "}" +
+               (k + 1 < ranking.size() ? ",\n" : "\n");
+        break;
+    }
+  }
+  if (format == ReportFormat::Json && !ranking.empty()) out += "]\n";
+  return out;
+}
+
+namespace {
+
+// The ranking of the current directory, or an exit status for a missing file.
+int RankDirectory(std::FILE* err) {
+  if (!LoadDirectoryWeights(err)) return 1;
+  SumValuesFiles();
+  if (Calc.ValuesFileCount == 0) {
+    std::fputs("No .VAL files found.\n", err);
+    return 1;
+  }
+  AverageScoreTotals();
+  RankOptions();
+  return 0;
+}
+
+struct ReportRun {
+  std::FILE* Err;
+};
+
+int RankIn(void* context) { return RankDirectory(static_cast<ReportRun*>(context)->Err); }
+
+}  // namespace
+
+int RunReport(const Command& command, std::FILE* out, std::FILE* err) {
+  ReportRun run{err};
+  if (int status = InDirectory(command.Directory, err, RankIn, &run)) return status;
+  return WriteOutput(FormatReport(RankedOptions(), command.Format), out, err);
+}

@@ -1,0 +1,111 @@
+// The explanation's analysis, shared by its parts: the features of the tree
+// in pre-order, what one pass over the values files gathers, and the linear
+// forms of the scores in one weight or one value. Used only inside the
+// engine's explanation (engine/explain.cpp and the files it calls on).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/explanation.h"
+#include "engine/scoring.h"
+#include "model/feature_tree.h"
+
+// A feature of the tree in pre-order.
+struct Feature {
+  const FeatureNode* Node;
+  std::int32_t Parent;  // index, -1 at the top
+  std::int32_t Depth;   // 0 at the top
+  std::int64_t Leaf;    // file-order index, -1 for an inner feature
+  std::int32_t Step;    // the plan step of an inner feature, -1 for a leaf
+  std::int32_t Slot;    // where its own scores are recorded, -1 for none
+  std::int16_t Weight;  // the node's, kept here for the passes over all features
+};
+
+std::vector<Feature> FeaturesInPreorder(const FeatureNode* root, std::size_t count);
+
+// Links the features to the plan's steps: inner features come in reverse
+// pre-order, a run of leaves starts at its first leaf. Features above
+// `depthLimit` get recording slots in pre-order; returns the step slots.
+std::vector<std::int32_t> LinkSteps(std::vector<Feature>& features, const ScoringPlan& plan,
+                                    int depthLimit, std::int32_t& slots);
+
+// What one pass over the values files gathers.
+struct Panel {
+  std::vector<std::string> Names;
+  std::vector<ScoreArray> FileScores;
+  std::vector<double> OwnSums;  // per slot and option: own scores added in file order
+  // Per leaf and option, the values summed over the files: 32-bit sums hold
+  // 65,535 files of 16-bit values and are then carried into the wide ones.
+  std::vector<std::int32_t> Sums;
+  std::vector<std::int64_t> WideSums;
+  int LargestValue = 0;  // the largest |value| of any file
+  ExactWhole ExactTotals[MaxOptions];  // the files' exact scores, added up
+
+  double Sum(std::size_t cell) const {
+    const double narrow = Sums[cell];
+    return WideSums.empty() ? narrow : static_cast<double>(WideSums[cell] + Sums[cell]);
+  }
+};
+
+// The run-time error report for a file that cannot be read, as the report's
+// own reading gives it.
+void MustReadValues(const std::string& name, const ScoringPlan& plan, ScoringScratch& scratch);
+
+// Every values file once, in directory order: its own scores with the own
+// scores of the recorded features, the sums of its values, its warnings.
+// The files are read on as many threads as the report scores on; a file
+// that cannot be read ends the run, after the files before it.
+Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRecord& record,
+                std::int32_t slots, std::vector<FileExplanation>& files);
+
+struct Analysis {
+  std::vector<Feature> Features;
+  std::vector<const FeatureNode*> Leaves;
+  Panel Files;
+  std::vector<double> Averages;  // option order, as the engine averages them
+  int Winner = 0;
+  std::vector<double> Reach;     // per feature: product of the weights above / 100 each
+  std::vector<double> AbsoluteReach;
+  // Per inner feature (in the order of InnerOf) and option: the mean sum of
+  // its children's own scores, in exact arithmetic but for rounding.
+  std::vector<double> InnerSums;
+  std::vector<std::int32_t> InnerOf;  // per feature: its row in InnerSums, -1 for a leaf
+  std::vector<double> AbsoluteInner;  // per feature: bound of its |mean children's sum| or |value|
+  std::int64_t Operations = 0;
+  double Magnitude = 0;          // bound of every |score| and |term| sum
+
+  // The mean children's sum of an inner feature, or the mean value of a leaf.
+  double Inner(std::size_t feature, int option) const {
+    const Feature& f = Features[feature];
+    const int options = Plan.OptionCount;
+    if (f.Leaf >= 0) {
+      return Files.Sum(static_cast<std::size_t>(f.Leaf) * options + option) /
+             static_cast<double>(Files.Names.size());
+    }
+    return InnerSums[static_cast<std::size_t>(InnerOf[feature]) * options + option];
+  }
+};
+
+// Fills in the reach, the inner sums and the rounding bounds of the lines.
+void FormLines(Analysis& analysis);
+
+// Features and candidates are shared out to threads in chunks of this many.
+constexpr std::size_t WeightChunk = 1024;
+
+// The nearest weight of each feature at which the winner changes, by the
+// size of the change.
+std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatistics& statistics);
+
+// The five smallest changes of one value that change the winner.
+std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistics& statistics);
+
+// Each recorded feature's averaged contribution to every option's score.
+std::vector<Contribution> Contributions(const Analysis& analysis, const Panel& panel);
+
+// The file scores' minimum, maximum, mean and standard deviation per option.
+std::vector<OptionSpread> Spread(const Panel& panel, const std::vector<double>& averages);
+
+// The winner with each file left out.
+std::vector<LeaveOneOut> LeftOut(const Panel& panel);

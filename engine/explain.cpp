@@ -1,0 +1,82 @@
+#include "engine/explain.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/analysis.h"
+#include "engine/calculator_state.h"
+#include "engine/ranking.h"
+#include "engine/score_totals.h"
+#include "engine/scoring.h"
+
+namespace {
+
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
+  ExplainStatistics unused;
+  ExplainStatistics& counts = statistics != nullptr ? *statistics : unused;
+  Explanation explanation;
+  explanation.ContributionDepth = depth;
+  const int options = Loaded.OptionCount;
+  for (int i = 1; i <= options; ++i) explanation.OptionNames.push_back(Calc.Files.OptionNames[i]);
+
+  Analysis analysis;
+  // The plan has a step for every inner feature and knows the leaves.
+  std::size_t featureCount = static_cast<std::size_t>(Plan.LeafCount);
+  for (const ScoringStep& step : Plan.Steps) featureCount += step.LeafCount == 0;
+  analysis.Features = FeaturesInPreorder(Loaded.TreeRoot, featureCount);
+  for (const Feature& feature : analysis.Features) {
+    if (feature.Leaf >= 0) analysis.Leaves.push_back(feature.Node);
+  }
+  std::int32_t slots = 0;
+  OwnScoreRecord record;
+  record.StepSlots = LinkSteps(analysis.Features, Plan, depth, slots);  // Own: one per thread
+  analysis.Files = ReadPanel(analysis.Leaves, record, slots, explanation.Files);
+  const Panel& panel = analysis.Files;
+  if (panel.Names.empty()) return explanation;
+
+  // The ranking exactly as the report forms it.
+  for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = 0;
+  for (const ScoreArray& scores : panel.FileScores) {
+    for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = scores[i] + Calc.ScoreTotals[i];
+  }
+  Calc.ValuesFileCount = static_cast<std::int32_t>(panel.Names.size());
+  std::copy(panel.ExactTotals, panel.ExactTotals + MaxOptions, Calc.ExactTotals);
+  AverageScoreTotals();
+  analysis.Averages.assign(Calc.ScoreTotals.Entries, Calc.ScoreTotals.Entries + options);
+  RankOptions();
+  for (int k = 1; k <= options; ++k) {
+    const int option = Calc.RankOrder[k];
+    explanation.Ranking.push_back({k, option, Calc.ScoreTotals[k], ExactAverage(option)});
+  }
+  analysis.Winner = options > 0 ? Calc.RankOrder[1] : 0;
+
+  explanation.Contributions = Contributions(analysis, panel);
+  if (options >= 2) {
+    const int first = Calc.RankOrder[1] - 1, second = Calc.RankOrder[2] - 1;
+    double widest = 0;
+    for (const Contribution& contribution : explanation.Contributions) {
+      if (contribution.Depth != 1) continue;
+      const double gap = contribution.Scores[first] - contribution.Scores[second];
+      if (gap > widest) {
+        widest = gap;
+        explanation.Separating = contribution.Path;
+      }
+    }
+  }
+  explanation.Spread = Spread(panel, analysis.Averages);
+  for (const FileExplanation& file : explanation.Files) {
+    if (file.Winner != analysis.Winner) explanation.Dissenting.push_back(file.File);
+  }
+  explanation.Margin = options >= 2 ? Calc.ScoreTotals[1] - Calc.ScoreTotals[2] : NotANumber;
+  explanation.LeftOut = LeftOut(panel);
+  if (options >= 2 && Plan.TreePresent) {
+    FormLines(analysis);
+    explanation.WeightChanges = WeightChanges(analysis, counts);
+    explanation.ValueChanges = ValueChanges(analysis, counts);
+  }
+  return explanation;
+}

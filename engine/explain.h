@@ -1,0 +1,17 @@
+// The explanation of a ranking (engine/explanation.h) from the values files of
+// the current directory, with the scoring engine's own arithmetic.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/explanation.h"
+
+// Reads and scores every "*.VAL" entry of the current directory against the
+// loaded weights file (PrepareScores done), in directory order, and explains
+// the ranking; contributions down to `depth` (1: the top-level features).
+// Leaves the averaged and ranked scores in Calc as the report has them. A
+// values file that cannot be read ends the program with its run-time error
+// report. With no values file, Files stays empty and nothing else is set.
+Explanation ExplainRanking(int depth, ExplainStatistics* statistics = nullptr);

@@ -1,0 +1,331 @@
+#include "engine/explain.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/calculator_state.h"
+#include "engine/engine_files_test.h"
+#include "engine/ranking.h"
+#include "engine/score_totals.h"
+#include "engine/scoring.h"
+#include "engine/values_check.h"
+#include "platform/worker_thread.h"
+
+namespace {
+
+// A panel made in code: a weights file and the values of each file.
+struct RandomPanel {
+  WeightsFixture Weights;
+  std::vector<std::vector<std::int16_t>> Files;
+};
+
+struct PanelShape {
+  int Options;
+  int Files;
+  int Features;  // at most
+  int Depth;     // at most
+  bool Coarse;   // values and weights in steps of 10 and 50, so that ties are common
+};
+
+std::int16_t RandomPercent(std::mt19937& random, bool coarse) {
+  if (coarse) return static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, 2)(random) * 50);
+  return static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, 100)(random));
+}
+
+void AddFeatures(std::vector<WeightsFixtureNode>& list, std::mt19937& random, int depth,
+                 const PanelShape& shape, int& made) {
+  const int count = std::uniform_int_distribution<int>(1, 3)(random);
+  for (int k = 0; k < count && made < shape.Features; ++k) {
+    WeightsFixtureNode node;
+    node.Name = "F" + std::to_string(++made);
+    node.Weight = shape.Coarse
+                      ? static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, 10)(random) * 10)
+                      : RandomPercent(random, false);
+    if (depth < shape.Depth && std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+      AddFeatures(node.Children, random, depth + 1, shape, made);
+    }
+    list.push_back(std::move(node));
+  }
+}
+
+int LeafCount(const std::vector<WeightsFixtureNode>& list) {
+  int count = 0;
+  for (const WeightsFixtureNode& node : list) {
+    count += node.Children.empty() ? 1 : LeafCount(node.Children);
+  }
+  return count;
+}
+
+RandomPanel MakeRandomPanel(std::mt19937& random, const PanelShape& shape) {
+  RandomPanel panel;
+  for (int i = 0; i < shape.Options; ++i) panel.Weights.Options.push_back(std::string(1, 'A' + i));
+  int made = 0;
+  while (panel.Weights.Features.empty() || made < 2) {
+    AddFeatures(panel.Weights.Features, random, 1, shape, made);
+  }
+  const int cells = LeafCount(panel.Weights.Features) * shape.Options;
+  for (int f = 0; f < shape.Files; ++f) {
+    std::vector<std::int16_t> values;
+    for (int c = 0; c < cells; ++c) values.push_back(RandomPercent(random, shape.Coarse));
+    panel.Files.push_back(values);
+  }
+  return panel;
+}
+
+std::string FileName(std::size_t f) { return "V" + std::to_string(f + 1) + ".VAL"; }
+
+void WritePanel(const RandomPanel& panel) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(panel.Weights));
+  for (std::size_t f = 0; f < panel.Files.size(); ++f) {
+    WriteFileBytes(FileName(f), ValuesFileBytes("Owner " + std::to_string(f + 1), panel.Files[f]));
+  }
+}
+
+Explanation ExplainCurrentDirectory(int depth) {
+  LoadAndPrepare("PANEL.WGT");
+  return ExplainRanking(depth);
+}
+
+// The engine's winner for these values with the loaded tree as it stands now:
+// each file scored by the plan, the scores summed in file order, averaged
+// and ranked.
+int EngineWinnerOf(const std::vector<std::vector<std::int16_t>>& files) {
+  const ScoringPlan plan = MakeScoringPlan(Loaded.TreeRoot, Loaded.OptionCount);
+  ScoringScratch scratch;
+  for (int i = 1; i <= Loaded.OptionCount; ++i) Calc.ScoreTotals[i] = 0;
+  for (const std::vector<std::int16_t>& values : files) {
+    const ScoreArray scores = ScoreChain(plan, values.data(), scratch);
+    for (int i = 1; i <= Loaded.OptionCount; ++i) {
+      Calc.ScoreTotals[i] = scores[i] + Calc.ScoreTotals[i];
+    }
+  }
+  Calc.ValuesFileCount = static_cast<std::int32_t>(files.size());
+  AverageScoreTotals();
+  RankOptions();
+  return Calc.RankOrder[1];
+}
+
+std::vector<FeatureNode*> Preorder() {
+  std::vector<FeatureNode*> nodes;
+  for (FeatureNode* node = Loaded.TreeRoot; node != nullptr; node = NextInPreorder(node)) {
+    nodes.push_back(node);
+  }
+  return nodes;
+}
+
+class ExplainTest : public CalcTest {};
+
+TEST_F(ExplainTest, TheWinnerIsTheOptionRankOptionsPutsFirst) {
+  const std::vector<std::vector<double>> cases = {
+      {2, 2, 3}, {5, 5}, {3, 1, 3}, {1, 2, 2}, {0}, {-1, -1, -2}, {7, 9, 9, 8}, {0.1, 0.3, 0.2}};
+  for (const std::vector<double>& scores : cases) {
+    ResetCalculatorState();
+    Loaded.OptionCount = static_cast<std::uint8_t>(scores.size());
+    for (std::size_t i = 0; i < scores.size(); ++i) Calc.ScoreTotals.Entries[i] = scores[i];
+    RankOptions();
+    EXPECT_EQ(RankWinner(scores.data(), static_cast<int>(scores.size())), Calc.RankOrder[1])
+        << testing::PrintToString(scores);
+  }
+  EXPECT_EQ(RankWinner(nullptr, 0), 0);
+}
+
+// With one file the top-level contributions are the walk's own scores
+// themselves, so summed from the back as the walk sums them they give the
+// file's score bit for bit; every file score matches the plain walk's.
+TEST_F(ExplainTest, OwnScoresAreTheDoublesTheScoringSums) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 30; ++round) {
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    const RandomPanel panel = MakeRandomPanel(random, {3, 1, 40, 4, false});
+    WritePanel(panel);
+    const Explanation e = ExplainCurrentDirectory(1);
+    ASSERT_EQ(e.Files.size(), 1u);
+    ScoringScratch scratch;
+    const ScoreArray plain = ScoreChain(Plan, panel.Files[0].data(), scratch);
+    for (int i = 0; i < 3; ++i) {
+      double sum = -0.0;
+      for (std::size_t c = e.Contributions.size(); c-- > 0;) sum = e.Contributions[c].Scores[i] + sum;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(sum), std::bit_cast<std::uint64_t>(plain.Entries[i]))
+          << "round " << round << " option " << i + 1;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(e.Files[0].Scores[i]),
+                std::bit_cast<std::uint64_t>(plain.Entries[i]));
+    }
+  }
+}
+
+// At every level the children's contributions add up to their parent's, and
+// the top level to the averaged score. Each compared figure is a sum of at
+// most F terms no larger than the largest contribution B, each term carrying
+// at most 2D + F + 4 roundings of 2^-53 (the walk's sums and weights, the
+// average, the weights above): F x (2D + F + 4) x 2^-53 x B bounds the gap.
+TEST_F(ExplainTest, ContributionsAddUpAtEveryLevel) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    const PanelShape shape{1 + round % 4, 1 + round % 5, 30, 5, false};
+    const RandomPanel panel = MakeRandomPanel(random, shape);
+    WritePanel(panel);
+    const Explanation e = ExplainCurrentDirectory(shape.Depth);
+    const int features = static_cast<int>(e.Contributions.size());
+    ASSERT_EQ(features, static_cast<int>(Preorder().size()));
+    double largest = 1;
+    for (const Contribution& c : e.Contributions) {
+      for (double score : c.Scores) largest = std::max(largest, std::fabs(score));
+    }
+    const double tolerance = features * (2.0 * shape.Depth + features + 4) * std::ldexp(1.0, -53) *
+                             largest;
+    std::map<FeaturePath, std::vector<double>> childSums;
+    std::vector<double> top(static_cast<std::size_t>(shape.Options), 0.0);
+    for (const Contribution& c : e.Contributions) {
+      FeaturePath parent(c.Path.begin(), c.Path.end() - 1);
+      std::vector<double>& sum = parent.empty() ? top : childSums[parent];
+      sum.resize(static_cast<std::size_t>(shape.Options), 0.0);
+      for (int i = 0; i < shape.Options; ++i) sum[i] += c.Scores[i];
+    }
+    for (const Contribution& c : e.Contributions) {
+      auto children = childSums.find(c.Path);
+      if (children == childSums.end()) continue;
+      for (int i = 0; i < shape.Options; ++i) {
+        EXPECT_NEAR(children->second[i], c.Scores[i], tolerance) << "round " << round;
+      }
+    }
+    for (const RankingEntry& entry : e.Ranking) {
+      EXPECT_NEAR(top[entry.Option - 1], entry.Score, tolerance) << "round " << round;
+    }
+  }
+}
+
+// The nearest whole weight from 0 to 100 that changes the winner, found by
+// scoring every weight of every feature.
+struct BruteWeight {
+  std::int16_t Weight = 0;
+  int Winner = 0;
+};
+
+std::map<FeaturePath, BruteWeight> BruteWeightChanges(const RandomPanel& panel, int winner) {
+  std::map<FeaturePath, BruteWeight> changes;
+  for (FeatureNode* node : Preorder()) {
+    const std::int16_t weight = node->Weight;
+    int bestDistance = 1000;
+    for (int candidate = 0; candidate <= 100; ++candidate) {
+      if (candidate == weight) continue;
+      node->Weight = static_cast<std::int16_t>(candidate);
+      const int now = EngineWinnerOf(panel.Files);
+      const int distance = std::abs(candidate - weight);
+      if (now != winner && distance < bestDistance) {
+        bestDistance = distance;
+        changes[PathOf(node)] = {static_cast<std::int16_t>(candidate), now};
+      }
+    }
+    node->Weight = weight;
+  }
+  return changes;
+}
+
+// For every leaf and option, the smallest change of one value in any file
+// that changes the winner; in order of size, then leaf, then option.
+struct BruteValue {
+  int Size;
+  int Leaf;
+  int Option;
+};
+
+std::vector<BruteValue> BruteValueChanges(RandomPanel& panel, int winner,
+                                          std::map<std::tuple<int, int, int>, int>& winners) {
+  const int options = static_cast<int>(panel.Weights.Options.size());
+  const int cells = static_cast<int>(panel.Files[0].size());
+  std::vector<BruteValue> best;
+  for (int cell = 0; cell < cells; ++cell) {
+    int smallest = 1000;
+    for (std::size_t f = 0; f < panel.Files.size(); ++f) {
+      std::int16_t& value = panel.Files[f][static_cast<std::size_t>(cell)];
+      const std::int16_t old = value;
+      for (int candidate = 0; candidate <= 100; ++candidate) {
+        value = static_cast<std::int16_t>(candidate);
+        const int now = candidate == old ? winner : EngineWinnerOf(panel.Files);
+        winners[{static_cast<int>(f), cell, candidate}] = now;
+        if (now != winner) smallest = std::min(smallest, std::abs(candidate - old));
+      }
+      value = old;
+    }
+    if (smallest < 1000) best.push_back({smallest, cell / options, cell % options + 1});
+  }
+  std::stable_sort(best.begin(), best.end(),
+                   [](const BruteValue& a, const BruteValue& b) { return a.Size < b.Size; });
+  if (best.size() > 5) best.resize(5);
+  return best;
+}
+
+TEST_F(ExplainTest, WeightAndValueChangesAgreeWithRescoringEveryCase) {
+  std::mt19937 random(2027);
+  int weightAnswers = 0, valueAnswers = 0;
+  for (int round = 0; round < 36; ++round) {
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    const PanelShape shape{2 + round % 2, 1 + round % 3, 6, 3, round % 3 == 2};
+    RandomPanel panel = MakeRandomPanel(random, shape);
+    WritePanel(panel);
+    const Explanation e = ExplainCurrentDirectory(1);
+    const int winner = e.Ranking[0].Option;
+    ASSERT_EQ(EngineWinnerOf(panel.Files), winner);
+    const std::string where = "round " + std::to_string(round);
+
+    const std::map<FeaturePath, BruteWeight> weights = BruteWeightChanges(panel, winner);
+    ASSERT_EQ(e.WeightChanges.size(), weights.size()) << where;
+    for (std::size_t k = 0; k < e.WeightChanges.size(); ++k) {
+      const WeightChange& change = e.WeightChanges[k];
+      const auto brute = weights.find(change.Path);
+      ASSERT_NE(brute, weights.end()) << where << " " << PathText(change.Path);
+      EXPECT_EQ(change.NewWeight, brute->second.Weight) << where << " " << PathText(change.Path);
+      EXPECT_EQ(change.Winner, brute->second.Winner) << where << " " << PathText(change.Path);
+      if (k > 0) {
+        EXPECT_LE(std::abs(e.WeightChanges[k - 1].NewWeight - e.WeightChanges[k - 1].Weight),
+                  std::abs(change.NewWeight - change.Weight));
+      }
+    }
+    weightAnswers += static_cast<int>(weights.size());
+
+    std::map<std::vector<Text>, int> leafIndex;
+    for (const FeatureNode* leaf : LeavesInFileOrder(Loaded.TreeRoot)) {
+      leafIndex.emplace(PathOf(leaf), static_cast<int>(leafIndex.size()));
+    }
+    std::map<std::tuple<int, int, int>, int> winners;
+    const std::vector<BruteValue> values = BruteValueChanges(panel, winner, winners);
+    ASSERT_EQ(e.ValueChanges.size(), values.size()) << where;
+    const int options = shape.Options;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const ValueChange& change = e.ValueChanges[k];
+      const int leaf = leafIndex.at(change.Path);
+      EXPECT_EQ(leaf, values[k].Leaf) << where;
+      EXPECT_EQ(change.Option, values[k].Option) << where;
+      EXPECT_EQ(std::abs(change.NewValue - change.Value), values[k].Size) << where;
+      const int file = std::stoi(change.File.substr(1)) - 1;
+      const int cell = leaf * options + change.Option - 1;
+      EXPECT_EQ(panel.Files[static_cast<std::size_t>(file)][static_cast<std::size_t>(cell)],
+                change.Value);
+      EXPECT_EQ(winners.at({file, cell, change.NewValue}), change.Winner) << where;
+      EXPECT_NE(change.Winner, winner);
+      const int closer = change.NewValue + (change.NewValue > change.Value ? -1 : 1);
+      EXPECT_EQ(winners.at({file, cell, closer}), winner) << where;
+    }
+    valueAnswers += static_cast<int>(values.size());
+  }
+  // The panels are varied enough that both kinds of answer occur often.
+  EXPECT_GT(weightAnswers, 20);
+  EXPECT_GT(valueAnswers, 20);
+}
+
+}  // namespace

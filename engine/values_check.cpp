@@ -1,0 +1,201 @@
+#include "engine/values_check.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/scoring.h"
+#include "model/feature_tree.h"
+#include "model/text.h"
+#include "platform/byte_file.h"
+#include "platform/codepage.h"
+#include "platform/directory.h"
+#include "platform/run_error.h"
+
+std::vector<const FeatureNode*> LeavesInFileOrder(const FeatureNode* root) {
+  std::vector<const FeatureNode*> leaves;
+  for (const FeatureNode* node = root; node != nullptr; node = NextInPreorder(node)) {
+    if (IsLeaf(node)) leaves.push_back(node);
+  }
+  return leaves;
+}
+
+std::vector<Text> PathOf(const FeatureNode* node) {
+  std::size_t depth = 0;
+  for (const FeatureNode* above = node; above != nullptr; above = above->Parent) ++depth;
+  std::vector<Text> path(depth);
+  for (; node != nullptr; node = node->Parent) path[--depth] = node->Name;
+  return path;
+}
+
+Text PathText(const std::vector<Text>& path) {
+  Text text;
+  for (const Text& name : path) text += (text.empty() ? "" : " > ") + name;
+  return text;
+}
+
+ValuesScan ScanValues(const std::int16_t* values, std::int64_t leafCount, int options) {
+  ValuesScan scan;
+  scan.Zeros.assign(static_cast<std::size_t>(options), 0);
+  for (std::int64_t leaf = 0; leaf < leafCount; ++leaf) {
+    const std::int16_t* row = values + leaf * options;
+    for (int i = 0; i < options; ++i) {
+      scan.Zeros[static_cast<std::size_t>(i)] += row[i] == 0;
+      scan.OutOfRange += row[i] < 0 || row[i] > 100;
+    }
+  }
+  if (scan.OutOfRange > 0) {
+    const std::int16_t* end = values + leafCount * options;
+    const std::int16_t* first =
+        std::find_if(values, end, [](std::int16_t v) { return v < 0 || v > 100; });
+    scan.FirstOutOfRange = first - values;
+  }
+  return scan;
+}
+
+// Eight running sums and eight sums of running sums (Fletcher's checksum in
+// eight lanes, which the compiler can keep in vector registers).
+std::uint64_t ValuesFingerprint(const std::int16_t* values, std::size_t count) {
+  constexpr std::size_t Lanes = 8;
+  std::uint64_t sums[Lanes] = {}, sumsOfSums[Lanes] = {};
+  std::size_t k = 0;
+  for (; k + Lanes <= count; k += Lanes) {
+    for (std::size_t lane = 0; lane < Lanes; ++lane) {
+      sums[lane] += static_cast<std::uint16_t>(values[k + lane]);
+      sumsOfSums[lane] += sums[lane];
+    }
+  }
+  for (std::size_t lane = 0; k < count; ++k, ++lane) {
+    sums[lane] += static_cast<std::uint16_t>(values[k]);
+    sumsOfSums[lane] += sums[lane];
+  }
+  std::uint64_t hash = 14695981039346656037ull ^ count;  // FNV-1a over the lanes
+  for (std::size_t lane = 0; lane < Lanes; ++lane) {
+    hash = (hash ^ sums[lane]) * 1099511628211ull;
+    hash = (hash ^ sumsOfSums[lane]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t* values,
+                                      const std::vector<const FeatureNode*>& leaves,
+                                      int options) {
+  std::vector<std::string> warnings;
+  if (scan.OutOfRange > 0) {
+    const std::int64_t k = scan.FirstOutOfRange;
+    const Text leaf = PathText(PathOf(leaves[static_cast<std::size_t>(k / options)]));
+    warnings.push_back(std::to_string(scan.OutOfRange) +
+                       (scan.OutOfRange == 1 ? " value" : " values") +
+                       " outside 0 to 100; the first: " + std::to_string(values[k]) + " for " +
+                       leaf + ", option " + std::to_string(k % options + 1));
+  }
+  std::int64_t zeros = 0;
+  for (std::int64_t z : scan.Zeros) zeros += z;
+  const std::int64_t all = static_cast<std::int64_t>(leaves.size()) * options;
+  if (all > 0 && 2 * zeros >= all) {
+    warnings.push_back(std::to_string(zeros) + " of " + std::to_string(all) +
+                       " values are still 0: unfinished?");
+  }
+  return warnings;
+}
+
+std::string CopyWarning(const std::string& earlierFile) {
+  return "the same values as " + earlierFile + ": a stray copy?";
+}
+
+namespace {
+
+}  // namespace
+
+ValuesFileHeader ReadValuesFileHeader(const std::string& name) {
+  ValuesFileHeader header;
+  ByteFile file;
+  if ((header.Error = OpenFile(file, name, FileAccess::ReadOnly)) != 0) return header;
+  struct stat status {};
+  if (fstat(file.Descriptor, &status) == 0) header.Bytes = status.st_size;
+  std::uint8_t start[47];
+  std::uint8_t owner[256];
+  if ((header.Error = ReadBytes(file, start, sizeof start)) == 0 &&
+      (header.Error = ReadBytes(file, owner, start[45])) == 0) {
+    header.Owner.assign(reinterpret_cast<const char*>(owner), std::min(start[45], start[46]));
+    header.ValuesStart = 47 + start[45];
+  }
+  CloseFile(file);
+  return header;
+}
+
+namespace {
+
+std::string ErrorText(int error) {
+  if (error == ReadFaultCode) return "it ends too soon";
+  return std::strerror(error);
+}
+
+// "values for 5 leaves" from the bytes after the header.
+std::string HeldLeaves(std::int64_t valueBytes, int options) {
+  if (options == 0) return Plural(valueBytes, "byte", "bytes") + " of values";
+  const std::int64_t perLeaf = 2 * options;
+  std::string text = "values for " + Plural(valueBytes / perLeaf, "leaf", "leaves");
+  if (valueBytes % perLeaf != 0) text += " and " + Plural(valueBytes % perLeaf, "byte", "bytes");
+  return text;
+}
+
+}  // namespace
+
+ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
+  ValuesCheck check;
+  const std::vector<const FeatureNode*> leaves = LeavesInFileOrder(Loaded.TreeRoot);
+  const int options = Loaded.OptionCount;
+  const std::int64_t needed = static_cast<std::int64_t>(leaves.size()) * 2 * options;
+  std::unordered_multimap<std::uint64_t, std::size_t> seen;  // fingerprint, file index
+  ScoringScratch scratch, earlier;
+  DirectorySearch search;
+  Text name;
+  for (bool found = FindFirst(search, "*.VAL", name); found; found = FindNext(search, name)) {
+    ValuesFileCheck file;
+    file.File = name;
+    const ValuesFileHeader header = ReadValuesFileHeader(name);
+    file.Bytes = header.Bytes;
+    file.NeededBytes = header.ValuesStart + needed;
+    if (header.Error != 0) {
+      file.Problem = "cannot be read: " + ErrorText(header.Error);
+    } else {
+      file.Readable = true;
+      file.Owner = header.Owner;
+      const std::int64_t held = header.Bytes - header.ValuesStart;
+      if (held != needed) {
+        file.Problem = "made with another weights file: " + HeldLeaves(held, options) + ", " +
+                       weightsFile + " has " + Plural(static_cast<std::int64_t>(leaves.size()),
+                                                      "leaf", "leaves");
+      } else if (int error = ReadValuesFile(name, Plan, scratch).Code) {
+        file.Readable = false;
+        file.Problem = "cannot be read: " + ErrorText(error);
+      } else {
+        file.Fits = true;
+        const std::int16_t* values = scratch.Values.data();
+        const std::size_t count = static_cast<std::size_t>(needed / 2);
+        const ValuesScan scan =
+            ScanValues(values, static_cast<std::int64_t>(leaves.size()), options);
+        file.Zeros = scan.Zeros;
+        file.Warnings = ScanWarnings(scan, values, leaves, options);
+        const std::uint64_t print = ValuesFingerprint(values, count);
+        auto [first, last] = seen.equal_range(print);
+        for (auto match = first; match != last; ++match) {
+          const std::string& other = check.Files[match->second].File;
+          if (ReadValuesFile(other, Plan, earlier).Code == 0 &&
+              std::equal(earlier.Values.begin(), earlier.Values.begin() + count, values)) {
+            file.Warnings.push_back(CopyWarning(other));
+            break;
+          }
+        }
+        seen.emplace(print, check.Files.size());
+      }
+    }
+    check.AllFit = check.AllFit && file.Fits;
+    check.AnyWarning = check.AnyWarning || !file.Warnings.empty();
+    check.Files.push_back(std::move(file));
+  }
+  return check;
+}

@@ -1,0 +1,73 @@
+// What the coordinator checks in the values files before the ranking: each
+// file's owner, whether its size fits the weights file, the values still at
+// 0, values outside 0 to 100 and files that repeat an earlier file's values.
+// The same findings head the explanation of a ranking.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/feature_tree.h"
+#include "platform/text_type.h"
+
+// The leaves of the loaded tree in file order.
+std::vector<const FeatureNode*> LeavesInFileOrder(const FeatureNode* root);
+
+// The names from the top-level feature down to `node`.
+std::vector<Text> PathOf(const FeatureNode* node);
+// The path as one text, "Cost > Price".
+Text PathText(const std::vector<Text>& path);
+
+// One file's values (leaf by leaf in file order, option 1 first) looked at
+// on their own.
+struct ValuesScan {
+  std::vector<std::int64_t> Zeros;  // per option
+  std::int64_t OutOfRange = 0;      // values below 0 or above 100
+  std::int64_t FirstOutOfRange = -1;  // index into the values of the first one
+};
+ValuesScan ScanValues(const std::int16_t* values, std::int64_t leafCount, int options);
+
+// A fingerprint of the values, for finding copies (equal values, equal
+// fingerprint; a match is then confirmed value by value).
+std::uint64_t ValuesFingerprint(const std::int16_t* values, std::size_t count);
+
+// The warnings a scan gives, in code page 437: values outside 0 to 100 (with
+// the first of them), a file at least half of whose values are 0.
+std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t* values,
+                                      const std::vector<const FeatureNode*>& leaves,
+                                      int options);
+std::string CopyWarning(const std::string& earlierFile);
+
+// The header of a values file and its size; Error is 0, or why the header
+// cannot be read (an open error, or ReadFaultCode for a short header).
+struct ValuesFileHeader {
+  int Error = 0;
+  Text Owner;
+  std::int64_t ValuesStart = 0;  // offset of the first value
+  std::int64_t Bytes = 0;
+};
+ValuesFileHeader ReadValuesFileHeader(const std::string& name);
+
+struct ValuesFileCheck {
+  std::string File;
+  Text Owner;
+  bool Readable = false;       // the header could be read
+  bool Fits = false;           // the size is what the weights file needs
+  std::int64_t Bytes = 0;      // the file's size
+  std::int64_t NeededBytes = 0;
+  std::string Problem;         // why it does not fit or cannot be read
+  std::vector<std::int64_t> Zeros;  // per option (only for a file that fits)
+  std::vector<std::string> Warnings;
+};
+
+struct ValuesCheck {
+  std::vector<ValuesFileCheck> Files;  // in directory order
+  bool AllFit = true;       // every file read and fits
+  bool AnyWarning = false;
+};
+
+// Looks at every "*.VAL" entry of the current directory against the loaded
+// weights file (named `weightsFile` in the messages). Ends nothing: a file
+// that cannot be read or does not fit is reported as such.
+ValuesCheck CheckValuesFiles(const std::string& weightsFile);
