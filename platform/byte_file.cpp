@@ -87,17 +87,20 @@ int OpenRegularFile(const char* name, int flags) {
   return -1;
 }
 
-Text EntryKindName(const Text& name) {
+Text OpenFailureText(int code, const Text& name) {
+  if (code != NotRegularFileError) return std::strerror(code);
   struct stat status;
-  if (stat(name.c_str(), &status) != 0) return "";
-  switch (status.st_mode & S_IFMT) {
-    case S_IFDIR: return "a directory";
-    case S_IFIFO: return "a FIFO";
-    case S_IFCHR: return "a character device";
-    case S_IFBLK: return "a block device";
-    case S_IFSOCK: return "a socket";
-    default: return "";
+  const char* kind = nullptr;
+  if (stat(name.c_str(), &status) == 0) {
+    switch (status.st_mode & S_IFMT) {
+      case S_IFIFO: kind = "a FIFO"; break;
+      case S_IFCHR: kind = "a character device"; break;
+      case S_IFBLK: kind = "a block device"; break;
+      case S_IFSOCK: kind = "a socket"; break;
+      default: break;
+    }
   }
+  return kind == nullptr ? Text("it is not a regular file") : "it is " + Text(kind) + ", not a regular file";
 }
 
 int OpenFile(ByteFile& file, const Text& name, FileAccess access) {

@@ -38,10 +38,10 @@ extern const int NotRegularFileError;
 // regular file. Answers the descriptor, or -1 with errno set.
 int OpenRegularFile(const char* name, int flags);
 
-// What kind of entry `name` is when it is not a regular file ("a FIFO", "a
-// character device", "a directory"); empty for a regular file or when it
-// cannot be told. For messages.
-Text EntryKindName(const Text& name);
+// Why opening `name` failed with `code`, for messages: the system's text, or
+// for an entry that is not a regular file what it is ("it is a FIFO, not a
+// regular file").
+Text OpenFailureText(int code, const Text& name);
 // Creates the file, or truncates it, for writing; `mode` as for open(2).
 int CreateFile(ByteFile& file, const Text& name, unsigned mode = 0666);
 // Creates a new file for writing under a name no other file has: `name` ends

@@ -35,11 +35,7 @@ bool OpenTextInput(TextInput& input, const std::string& path, std::uint64_t limi
     input.Descriptor = STDIN_FILENO;
   } else {
     input.Descriptor = OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input.Descriptor < 0) {
-      if (errno != NotRegularFileError) return Refuse(input, std::strerror(errno));
-      const std::string kind = EntryKindName(path);
-      return Refuse(input, "it is " + (kind.empty() ? std::string("not a regular file") : kind + ", not a regular file"));
-    }
+    if (input.Descriptor < 0) return Refuse(input, OpenFailureText(errno, path));
   }
   // A regular file (also one on standard input) is measured before reading.
   struct stat status;

@@ -35,11 +35,7 @@ std::string ReadFailureReason(int code, const Text& place) {
     }
     return "it ends too soon";
   }
-  if (code == NotRegularFileError) {
-    const Text kind = EntryKindName(Reading.File);
-    return "it is " + (kind.empty() ? Text("not a regular file") : kind + ", not a regular file");
-  }
-  return std::strerror(code);
+  return OpenFailureText(code, Reading.File);
 }
 
 [[noreturn]] void ReportReadFailure(int code, const Text& place) {

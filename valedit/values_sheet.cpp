@@ -176,7 +176,11 @@ bool NamesButForCase(const std::string& cell, const std::string& name) {
 
 // Why a cell does not name what it should, when the reason can be told.
 std::string MismatchHint(const std::string& found, const std::string& expected, char delimiter) {
-  if (SameButForBlanks(FoldedCase(UnguardedCell(found)), FoldedCase(expected))) return " (the blanks differ)";
+  const std::string_view cell = UnguardedCell(found);
+  if (SameButForBlanks(cell, expected)) return " (the blanks differ)";
+  const std::string folded = FoldedCase(cell), foldedExpected = FoldedCase(expected);
+  if (FoldedCase(TrimBlanks(cell)) == foldedExpected) return " (the letter case differs)";
+  if (SameButForBlanks(folded, foldedExpected)) return " (the blanks and the letter case differ)";
   if (delimiter != ';' && found.find(';') != std::string::npos && found.find(delimiter) == std::string::npos) {
     return " (are the cells separated by semicolons? The header's are not)";
   }
@@ -199,9 +203,9 @@ struct SheetParse {
   std::size_t PathColumn = 0;
   std::vector<std::string> Cells;        // the current row's, up to one past the header's
   std::size_t CellCount = 0;             // the current row's, all of them
-  bool RowHasText = false;               // a cell of the current row is not empty
+  bool RowHasText = false;               // a cell of the current row holds more than blanks
   std::int64_t Rows = 0;                 // rows ended so far
-  std::int64_t LastFilledRow = 0;        // the last row with a cell that is not empty
+  std::int64_t LastFilledRow = 0;        // the last row with text
   std::int64_t FirstEmptyRow = 0;        // of the empty rows since then; 0 for none
   bool EndedByReturn = false;            // the last row ended with CR
   bool HeaderRead = false;
@@ -387,8 +391,8 @@ void EndRow(SheetParse& parse) {
 void OnCell(void* cell, std::size_t size, void* data) {
   SheetParse& parse = *static_cast<SheetParse*>(data);
   if (parse.Stopped) return;
+  const std::string_view text(static_cast<const char*>(cell), size);
   if (!parse.HeaderRead || parse.Cells.size() <= parse.Columns.size()) {
-    const std::string_view text(static_cast<const char*>(cell), size);
     if (parse.Windows1252) {
       parse.Cells.push_back(Windows1252ToUtf8(text));
     } else {
@@ -396,7 +400,7 @@ void OnCell(void* cell, std::size_t size, void* data) {
     }
   }
   ++parse.CellCount;
-  parse.RowHasText = parse.RowHasText || size > 0;
+  parse.RowHasText = parse.RowHasText || !TrimBlanks(text).empty();
 }
 
 // With every line break reported, a CR LF gives a row at the CR and an

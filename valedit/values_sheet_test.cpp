@@ -80,14 +80,19 @@ TEST_F(ValuesSheetTest, ExportAndImportRoundTrip) {
   EXPECT_EQ(SheetText(files.OptionNames, true), OddSheet);
 }
 
-// What spreadsheets write besides the plain form reads the same: CR LF line
-// ends, a byte-order mark, no line end at the end, empty lines after the
-// last row, quoted numbers, blanks around them, empty cells for 0.
+// What spreadsheets write besides the exported form reads the same: no
+// comment columns, CR LF line ends, a byte-order mark, no line end at the
+// end, empty lines after the last row, quoted numbers, blanks around them,
+// empty cells for 0.
 TEST_F(ValuesSheetTest, SheetsThatReadAlike) {
   Load(PanelFixture(), PanelValues);
+  const std::string exported =
+      "feature,A,B,# notes,# text: A,# text: B\nCost > Price,80,60,,,\nCost > Upkeep,40,90,per year,,\n"
+      "Quality,70,0,,x,y\n";
+  ASSERT_EQ(SheetText(files.OptionNames, true), exported);
   const std::string plain = "feature,A,B\nCost > Price,80,60\nCost > Upkeep,40,90\nQuality,70,0\n";
-  ASSERT_EQ(SheetText(files.OptionNames, true), plain);
   const std::string sheets[] = {
+      exported,
       plain,
       "feature,A,B\r\nCost > Price,80,60\r\nCost > Upkeep,40,90\r\nQuality,70,0\r\n",
       "\xEF\xBB\xBF" + plain,
@@ -114,7 +119,8 @@ TEST_F(ValuesSheetTest, EmptyCellsNoFeaturesNoOptions) {
     std::string Sheet;
     std::vector<std::int16_t> Read;
   } cases[] = {
-      {"to fill in", PanelFixture(), false, "feature,A,B\nCost > Price,,\nCost > Upkeep,,\nQuality,,\n",
+      {"to fill in", PanelFixture(), false,
+       "feature,A,B,# notes,# text: A,# text: B\nCost > Price,,,,,\nCost > Upkeep,,,per year,,\nQuality,,,,x,y\n",
        {0, 0, 0, 0, 0, 0}},
       {"no features", {{"A", ""}, {}}, true, "feature,A,\n", {}},
       {"no options", {{}, {Leaf("One"), Leaf("Two")}}, true, "feature\nOne\nTwo\n", {}},
