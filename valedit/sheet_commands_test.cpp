@@ -1,6 +1,7 @@
 #include "valedit/sheet_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -295,6 +296,31 @@ TEST_F(SheetCommandsTest, FilesThatFail) {
   EXPECT_EQ(ExportValues("JURY1.VAL", full, err), 1);
   std::fclose(full);
   EXPECT_EQ(Contents(err), "vornval: cannot write the sheet: No space left on device\n");
+}
+
+// The sheet may come on standard input ("-"), which its messages call
+// <stdin>; one in Windows-1252 is read with a warning that says so.
+TEST_F(SheetCommandsTest, StandardInputAndWindows1252) {
+  const auto importFromPipe = [this](const std::string& sheet) {
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], sheet.data(), sheet.size()) != static_cast<ssize_t>(sheet.size())) {
+      _exit(99);
+    }
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+    Fresh();
+    _exit(ImportValues("-", "PIPED.VAL", {}, stderr));
+  };
+  EXPECT_EXIT(importFromPipe(PanelSheet), testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(ReadFileBytes("PIPED.VAL"), Saved(DefaultOwnerText, PanelValues));
+  EXPECT_EXIT(importFromPipe("feature,A,B\nCost > Price,800,60\n"), testing::ExitedWithCode(1),
+              "^<stdin>:2:2: expected a whole number from 0 to 100, found \"800\"\n");
+
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes({{"Caf\x82", "B"}, {{"Qualit\x82", "", 100, {}, {}}}}));
+  WriteFileBytes("SHEET.csv", "feature;Caf\xE9;B\r\nQualit\xE9;7;8\r\n");
+  EXPECT_EQ(Import("SHEET.csv", "W.VAL"), 0);
+  EXPECT_EQ(Contents(err), "SHEET.csv: warning: the sheet is not UTF-8 text; it is read as Windows-1252\n");
+  EXPECT_EQ(ReadFileBytes("W.VAL"), Saved(DefaultOwnerText, {7, 8}));
 }
 
 // Permission bits bind an ordinary user only: the checks run as one, in the

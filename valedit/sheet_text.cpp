@@ -112,6 +112,22 @@ std::string_view TrimBlanks(std::string_view cell) {
   return cell;
 }
 
+bool IsNameWithBlanksAround(std::string_view cell, std::string_view name) {
+  if (cell.size() < name.size()) return false;
+  const auto leading = [](std::string_view text) {
+    std::size_t count = 0;
+    while (count < text.size() && IsBlank(text[count])) ++count;
+    return count;
+  };
+  const std::size_t cellBlanks = leading(cell), nameBlanks = leading(name);
+  if (nameBlanks == name.size()) return cellBlanks == cell.size();
+  // The name's first character that is not a blank stands where the cell's does.
+  if (cellBlanks < nameBlanks) return false;
+  const std::size_t at = cellBlanks - nameBlanks;
+  if (cell.compare(at, name.size(), name) != 0) return false;
+  return TrimBlanks(cell.substr(at + name.size())).empty();
+}
+
 bool SameButForBlanks(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   for (;;) {

@@ -33,6 +33,10 @@ char SheetDelimiter(const std::string& csv, std::size_t from);
 // The cell without the blanks (spaces and tabs) at either end.
 std::string_view TrimBlanks(std::string_view cell);
 
+// Whether the cell is `name` with nothing but blanks added before or after
+// it, the blanks of the name itself kept.
+bool IsNameWithBlanksAround(std::string_view cell, std::string_view name);
+
 // Whether two texts are the same once every blank is taken out of both.
 bool SameButForBlanks(std::string_view a, std::string_view b);
 

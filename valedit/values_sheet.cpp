@@ -161,17 +161,19 @@ bool ParseValue(const std::string& cell, std::int16_t& value) {
   return true;
 }
 
-// What a name in a cell is, as far as blanks and the formula guard go: the
-// cell as it stands, without its guard, or without the blanks around it.
-// Any of them may be the name, since the column or row it must name is
-// known.
-bool NamesExactly(const std::string& cell, const std::string& name) {
-  return cell == name || UnguardedCell(cell) == name || UnguardedCell(TrimBlanks(cell)) == name;
+// Whether a cell names `name`: as it stands or without the guard against
+// formulas, and with any blanks around it that are not the name's own. The
+// column or row it must name is known, so none of these forms is mistaken
+// for another name.
+bool Names(std::string_view cell, std::string_view name) {
+  return IsNameWithBlanksAround(cell, name) || IsNameWithBlanksAround(UnguardedCell(cell), name) ||
+         IsNameWithBlanksAround(UnguardedCell(TrimBlanks(cell)), name);
 }
 
+bool NamesExactly(const std::string& cell, const std::string& name) { return Names(cell, name); }
+
 bool NamesButForCase(const std::string& cell, const std::string& name) {
-  const std::string folded = FoldedCase(name);
-  return FoldedCase(UnguardedCell(cell)) == folded || FoldedCase(UnguardedCell(TrimBlanks(cell))) == folded;
+  return Names(FoldedCase(cell), FoldedCase(name));
 }
 
 // Why a cell does not name what it should, when the reason can be told.
