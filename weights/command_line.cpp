@@ -159,8 +159,8 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
                  warnings.size() == 1 ? "" : "s");
     return 1;
   }
-  const ReplaceResult result = ReplaceFileWith(command.Output, WeightsFileBytesOf(outline),
-                                               command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
+  const ReplaceResult result = ReplaceFile(command.Output, WriteWeightsFile, &outline,
+                                           command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
   if (result.Code == EEXIST && result.Operation == "rename" && !command.Force) {
     std::fprintf(err, "vornwgt: %s exists; --force replaces it\n", command.Output.c_str());
     return 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ struct OutlineFeature {
 struct Outline {
   std::vector<std::string> Options;
   std::vector<SourcePosition> OptionPositions;  // read from YAML: where each option stands
-  std::vector<OutlineFeature> Features;  // pre-order: a feature, then its subtree
+  // Pre-order: a feature, then its subtree. A deque grows by blocks, so a
+  // large outline is never copied to a larger block as it is read.
+  std::deque<OutlineFeature> Features;
   // What only unusual files need: the option list's bytes when they are not
   // what Options gives, the byte after the banner (never examined), and
   // bytes after the top-level list (never read).

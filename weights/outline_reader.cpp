@@ -179,7 +179,7 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
     std::string name;
     if (!ReadText(reader, event, "the name", name)) return;
     frame.NamePosition = event.Position;
-    feature.Name = name;
+    feature.Name = std::move(name);
   } else if (key == "weight") {
     if (event.Kind == YamlEventKind::Null) {
       Fail(reader, frame.KeyPosition, "the weight of " + FeatureLabel(feature) + " has no value");
@@ -373,7 +373,7 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
   }
   const std::string what = "text " + std::to_string(frame.Items);
   OutlineFeature& feature = FeatureOf(reader, frame);
-  if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(text);
+  if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(std::move(text));
 }
 
 void EndCollection(Reader& reader) {
