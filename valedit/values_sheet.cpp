@@ -203,6 +203,7 @@ struct SheetParse {
   bool Windows1252 = false;              // cells are converted to UTF-8
   std::vector<SheetColumn> Columns;      // the header's, once it is read
   std::size_t PathColumn = 0;
+  std::size_t CellLimit = 0;             // the bytes of a cell that are kept
   std::vector<std::string> Cells;        // the current row's, up to one past the header's
   std::size_t CellCount = 0;             // the current row's, all of them
   bool RowHasText = false;               // a cell of the current row holds more than blanks
@@ -389,11 +390,16 @@ void EndRow(SheetParse& parse) {
 }
 
 // The header keeps all its cells; a row those of the header's columns and
-// one more, for the message about it.
+// one more, for the message about it; comment cells are not kept. A cell
+// is kept up to CellLimit bytes: longer, it names nothing and holds no
+// value anyway, and a sheet that is one huge cell costs no more copies.
 void OnCell(void* cell, std::size_t size, void* data) {
   SheetParse& parse = *static_cast<SheetParse*>(data);
   if (parse.Stopped) return;
-  const std::string_view text(static_cast<const char*>(cell), size);
+  const std::string_view whole(static_cast<const char*>(cell), size);
+  const bool comment = parse.HeaderRead && parse.CellCount < parse.Columns.size() &&
+                       parse.Columns[parse.CellCount].Role == ColumnRole::Comment;
+  const std::string_view text = whole.substr(0, comment ? 0 : parse.CellLimit);
   if (!parse.HeaderRead || parse.Cells.size() <= parse.Columns.size()) {
     if (parse.Windows1252) {
       parse.Cells.push_back(Windows1252ToUtf8(text));
@@ -402,7 +408,7 @@ void OnCell(void* cell, std::size_t size, void* data) {
     }
   }
   ++parse.CellCount;
-  parse.RowHasText = parse.RowHasText || !TrimBlanks(text).empty();
+  parse.RowHasText = parse.RowHasText || !TrimBlanks(whole).empty();
 }
 
 // With every line break reported, a CR LF gives a row at the CR and an
@@ -437,6 +443,12 @@ SheetReading ReadSheet(const std::string& csv, const OptionList& optionNames) {
   for (int option = 1; option <= options; ++option) {
     parse.OptionNames.push_back(CodePage437ToUtf8(optionNames[option]));
   }
+  // A cell longer than any name, with room for blanks around it, names none.
+  std::size_t longest = FirstHeaderCell.size();
+  for (const std::string& name : parse.OptionNames) longest = std::max(longest, name.size());
+  LeafPathWalk walk;
+  for (FirstLeaf(walk); walk.Leaf != nullptr; NextLeaf(walk)) longest = std::max(longest, walk.Path.size());
+  parse.CellLimit = longest + (1 << 16);
   const std::size_t start = csv.compare(0, ByteOrderMark.size(), ByteOrderMark) == 0 ? ByteOrderMark.size() : 0;
   parse.Windows1252 = !IsUtf8(csv, start);
   parse.Reading.ReadAsWindows1252 = parse.Windows1252;
