@@ -13,6 +13,7 @@
 #include "engine/work_sharing.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Writer {
   bool FirstKey = true;
   std::vector<std::string> Names;  // the option names as JSON strings
   std::unordered_map<std::string, std::string> Escaped;  // code page 437 text -> JSON string
+  std::unordered_map<std::string, std::string> EscapedFiles;  // file name -> JSON string
 
   static std::string Dump(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -52,6 +54,14 @@ struct Writer {
     if (fresh) entry->second = StringOf(text);
     Out += entry->second;
   }
+  // A file's name as the file system has it: its own characters when it is
+  // UTF-8, the glyphs of its bytes otherwise.
+  void PutFileName(const std::string& name) {
+    auto [entry, fresh] = EscapedFiles.try_emplace(name);
+    if (fresh) entry->second = Dump(Json(NameInUtf8(name)));
+    Out += entry->second;
+  }
+  void PutUtf8(const std::string& text) { Out += Dump(Json(text)); }
   void PutWhole(std::int64_t value) {
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
@@ -143,7 +153,7 @@ struct Writer {
     });
     List("files", Of.Files, [&](const FileExplanation& file) {
       Put("{\"file\":");
-      PutName(file.File);
+      PutFileName(file.File);
       Put(",\"owner\":");
       PutText(file.Owner);
       Put(",\"scores\":");
@@ -155,7 +165,7 @@ struct Writer {
       Put(",\"warnings\":[");
       for (std::size_t k = 0; k < file.Warnings.size(); ++k) {
         if (k > 0) Put(",");
-        PutText(file.Warnings[k]);
+        PutUtf8(file.Warnings[k]);
       }
       Put("]}");
     });
@@ -185,7 +195,7 @@ struct Writer {
     PutNumber(Of.Margin);
     List("leave_one_out", Of.LeftOut, [&](const LeaveOneOut& l) {
       Put("{\"file\":");
-      PutName(l.File);
+      PutFileName(l.File);
       Put(",\"winner\":");
       PutOption(l.Winner);
       Put("}");
@@ -193,7 +203,7 @@ struct Writer {
     WeightChanges();
     List("value_changes", Of.ValueChanges, [&](const ValueChange& v) {
       Put("{\"file\":");
-      PutName(v.File);
+      PutFileName(v.File);
       Put(",\"path\":");
       PutPath(v.Path);
       Put(",\"option\":");
