@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -31,9 +30,7 @@ struct OutlineFeature {
 struct Outline {
   std::vector<std::string> Options;
   std::vector<SourcePosition> OptionPositions;  // read from YAML: where each option stands
-  // Pre-order: a feature, then its subtree. A deque grows by blocks, so a
-  // large outline is never copied to a larger block as it is read.
-  std::deque<OutlineFeature> Features;
+  std::vector<OutlineFeature> Features;  // pre-order: a feature, then its subtree
   // What only unusual files need: the option list's bytes when they are not
   // what Options gives, the byte after the banner (never examined), and
   // bytes after the top-level list (never read).

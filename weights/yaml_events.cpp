@@ -21,13 +21,15 @@ SourcePosition PositionOf(const YAML::Mark& mark) {
 }
 
 const std::string CoreSchemaPrefix = "tag:yaml.org,2002:";
+const std::string StringTag = CoreSchemaPrefix + "str";
+const std::string IntegerTag = CoreSchemaPrefix + "int";
 
 // yaml-cpp gives "?" for a node without a tag and "!" for a quoted scalar or
 // the non-specific tag; the core schema's tags come resolved to their URI.
 YamlTag TagOf(const std::string& tag) {
   if (tag.empty() || tag == "?" || tag == "!") return YamlTag::None;
-  if (tag == CoreSchemaPrefix + "str") return YamlTag::String;
-  if (tag == CoreSchemaPrefix + "int") return YamlTag::Integer;
+  if (tag == StringTag) return YamlTag::String;
+  if (tag == IntegerTag) return YamlTag::Integer;
   return YamlTag::Other;
 }
 
