@@ -170,8 +170,6 @@ bool Names(std::string_view cell, std::string_view name) {
          IsNameWithBlanksAround(UnguardedCell(TrimBlanks(cell)), name);
 }
 
-bool NamesExactly(const std::string& cell, const std::string& name) { return Names(cell, name); }
-
 bool NamesButForCase(const std::string& cell, const std::string& name) {
   return Names(FoldedCase(cell), FoldedCase(name));
 }
@@ -246,7 +244,7 @@ void ReadHeader(SheetParse& parse) {
   for (std::size_t at = 0; at < cells.size(); ++at) {
     const std::string& cell = cells[at];
     const std::string& name = next == 0 ? FirstHeaderCell : next < wanted ? parse.OptionNames[next - 1] : cell;
-    if (next < wanted && NamesExactly(cell, name)) {
+    if (next < wanted && Names(cell, name)) {
       // taken below
     } else if (IsCommentHeader(cell)) {
       parse.Columns.push_back({ColumnRole::Comment});
@@ -309,7 +307,7 @@ bool FoldedPathIsUnique(SheetParse& parse, const std::string& expected, std::str
 // too. A path that matches more than one leaf so is a fault.
 bool PathMatches(SheetParse& parse, std::int64_t row, const std::string& cell) {
   const std::string& expected = parse.Walk.Path;
-  if (NamesExactly(cell, expected)) return true;
+  if (Names(cell, expected)) return true;
   if (!NamesButForCase(cell, expected)) return false;
   std::string other;
   if (FoldedPathIsUnique(parse, expected, other)) return true;
@@ -326,7 +324,7 @@ void WrongRow(SheetParse& parse, std::int64_t row, const std::string& found) {
   const std::size_t column = parse.PathColumn + 1;
   LeafPathWalk next = parse.Walk;
   NextLeaf(next);
-  if (next.Leaf != nullptr && NamesExactly(found, next.Path)) {
+  if (next.Leaf != nullptr && Names(found, next.Path)) {
     Stop(parse, row, column, "missing the row of " + Shown(expected) + " before the row of " + Shown(found));
   } else {
     Stop(parse, row, column,
