@@ -1,21 +1,23 @@
 #include "weights/outline_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "model/feature_tree.h"
 #include "platform/text_type.h"
+#include "weights/outline_consistency.h"
 #include "weights/outline_text.h"
 #include "weights/weights_file_outline.h"
 
 namespace {
 
-enum class FrameKind : std::uint8_t { Document, Top, Options, FeatureList, Feature, Texts, Skip };
+enum class FrameKind : std::uint8_t { Document, Top, Options, FeatureList, Feature, Texts, FormerPath, Skip };
 
 // Keys of a feature and of the top, as bits for "given twice".
 enum FeatureKey : unsigned {
   NameKey = 1, WeightKey = 2, NotesKey = 4, TextsKey = 8, FeaturesKey = 16, LevelKey = 32,
-  OptionCountKey = 64, TextsFlagKey = 128, RecordKey = 256,
+  OptionCountKey = 64, TextsFlagKey = 128, RecordKey = 256, WasKey = 512,
 };
 
 struct Frame {
@@ -49,10 +51,6 @@ struct Reader {
   std::vector<std::int64_t> Unleveled;    // top-level features without a level
   std::int64_t OptionsGiven = 0;          // names in the options list, refused ones too
 };
-
-std::string Count(std::size_t count, const char* thing) {
-  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
 
 void Fail(Reader& reader, SourcePosition at, std::string message) {
   reader.Report.Errors.push_back({at, std::move(message)});
@@ -171,6 +169,32 @@ void StartFeatureList(Reader& reader, const YamlEvent& event, std::int64_t paren
   reader.Stack.push_back(list);
 }
 
+// A name of `was`, which cannot be empty, to the last former place.
+void AddFormerName(Reader& reader, const YamlEvent& event, const std::string& what) {
+  std::string name;
+  if (!ReadText(reader, event, what, name)) return;
+  if (name.empty()) {
+    Fail(reader, event.Position, what + " cannot be empty");
+    return;
+  }
+  reader.Result.Formers.back().Names.push_back(name);
+}
+
+// `was: Old name`, or `was: [Top, Middle, Old name]` for a feature that
+// moved to another parent.
+void ReadFormerPlace(Reader& reader, const Frame& frame, const YamlEvent& event) {
+  const bool wholePath = event.Kind == YamlEventKind::SequenceStart;
+  reader.Result.Formers.push_back({static_cast<std::size_t>(frame.Feature), {}, wholePath});
+  if (!wholePath) {
+    AddFormerName(reader, event, "the former name");
+    return;
+  }
+  Frame path = NewFrame(FrameKind::FormerPath);
+  path.Feature = frame.Feature;
+  path.Position = event.Position;
+  reader.Stack.push_back(path);
+}
+
 void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
   OutlineFeature& feature = FeatureOf(reader, frame);
   const std::string& key = frame.Key;
@@ -220,6 +244,8 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
     }
   } else if (key == "record") {
     ReadHex(reader, event, "record", feature.Record);
+  } else if (key == "was") {
+    ReadFormerPlace(reader, frame, event);
   }
 }
 
@@ -227,7 +253,7 @@ unsigned FeatureKeyBit(const std::string& key) {
   static const struct { const char* Name; FeatureKey Bit; } keys[] = {
       {"name", NameKey}, {"weight", WeightKey}, {"notes", NotesKey}, {"texts", TextsKey},
       {"features", FeaturesKey}, {"level", LevelKey}, {"option-count", OptionCountKey},
-      {"texts-flag", TextsFlagKey}, {"record", RecordKey},
+      {"texts-flag", TextsFlagKey}, {"record", RecordKey}, {"was", WasKey},
   };
   for (const auto& known : keys) {
     if (key == known.Name) return known.Bit;
@@ -371,8 +397,12 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
     }
     return;
   }
-  const std::string what = "text " + std::to_string(frame.Items);
+  if (frame.Kind == FrameKind::FormerPath) {
+    AddFormerName(reader, event, "name " + std::to_string(frame.Items) + " of the former path");
+    return;
+  }
   OutlineFeature& feature = FeatureOf(reader, frame);
+  const std::string what = "text " + std::to_string(frame.Items);
   if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(std::move(text));
 }
 
@@ -386,6 +416,8 @@ void EndCollection(Reader& reader) {
     if (frame.Items > MaxOptions) Fail(reader, frame.Position, std::to_string(frame.Items) + " options; at most 9 fit");
   } else if (frame.Kind == FrameKind::Texts && frame.Items > MaxOptions) {
     Fail(reader, frame.Position, std::to_string(frame.Items) + " texts; at most 9 fit");
+  } else if (frame.Kind == FrameKind::FormerPath && frame.Items == 0) {
+    Fail(reader, frame.Position, "'was' needs the former name, or the former path as a list of names");
   }
 }
 
@@ -473,67 +505,6 @@ void OnEvent(void* context, const YamlEvent& event) {
   ListItem(reader, frame, event);
 }
 
-// With levels, every feature of the top-level list must carry one, and each
-// level may go at most one deeper than the one before.
-void CheckLevels(Reader& reader) {
-  if (!reader.FlatForm) return;
-  for (std::int64_t index : reader.Unleveled) {
-    const OutlineFeature& feature = reader.Result.Features[static_cast<std::size_t>(index)];
-    Fail(reader, feature.Position,
-         FeatureLabel(feature) + " has no 'level', but other top-level features have one");
-  }
-  std::int32_t previous = 0;
-  for (const OutlineFeature& feature : reader.Result.Features) {
-    if (feature.Level > previous + 1) {
-      Fail(reader, feature.Position,
-           FeatureLabel(feature) + " has level " + std::to_string(feature.Level) + " after level " +
-               std::to_string(previous) + "; a feature can be at most one level below the one before it");
-    }
-    previous = feature.Level;
-  }
-}
-
-// A record of bytes must be one record that holds what the keys say, so
-// that what the YAML shows is what the programs read.
-void CheckRecords(Reader& reader) {
-  Outline& outline = reader.Result;
-  std::string problem;
-  if (!outline.OptionsRecord.empty()) {
-    std::vector<std::string> options;
-    if (!OptionsOfList(outline.OptionsRecord, options, problem)) {
-      Fail(reader, {1, 1}, "'options-record' is not one option list: " + problem);
-    } else if (options != outline.Options) {
-      Fail(reader, {1, 1}, "'options-record' does not hold the options; delete it to write them anew");
-    }
-  }
-  for (const OutlineFeature& feature : outline.Features) {
-    if (feature.Record.empty()) continue;
-    OutlineFeature stored;
-    if (!FeatureOfRecord(feature.Record, stored, problem)) {
-      Fail(reader, feature.Position, "the record of " + FeatureLabel(feature) + " is not one feature record: " + problem);
-    } else if (stored.Name != feature.Name || stored.Notes != feature.Notes || stored.Weight != feature.Weight ||
-               stored.HasTexts != feature.HasTexts || (stored.HasTexts && stored.TextsFlag != feature.TextsFlag) ||
-               stored.Texts != feature.Texts) {
-      Fail(reader, feature.Position,
-           "the record of " + FeatureLabel(feature) +
-               " does not hold its name, notes, weight and texts; delete 'record' to write the feature anew");
-    }
-  }
-}
-
-void CheckTextCounts(Reader& reader) {
-  const std::size_t options = static_cast<std::size_t>(reader.OptionsGiven);
-  for (const OutlineFeature& feature : reader.Result.Features) {
-    if (!feature.HasTexts || feature.Texts.size() > MaxOptions) continue;
-    const std::size_t wanted = feature.DeclaredTextCount >= 0 ? feature.DeclaredTextCount : options;
-    if (feature.Texts.size() == wanted) continue;
-    Fail(reader, feature.TextsPosition,
-         FeatureLabel(feature) + " has " + Count(feature.Texts.size(), "text") + " for " +
-             (feature.DeclaredTextCount >= 0 ? std::to_string(wanted) + " (its option-count)"
-                                             : Count(wanted, "option")));
-  }
-}
-
 // The construct in which the YAML reader's nesting limit was reached, named
 // from the frames open at that moment: the innermost one that is not being
 // passed over holds it.
@@ -583,10 +554,14 @@ void Finish(Reader& reader, const YamlFailure& failure) {
       Fail(reader, failure.Position, "invalid YAML: " + failure.Message);
     }
   } else {
-    CheckLevels(reader);
-    CheckTextCounts(reader);
-    CheckRecords(reader);
+    CheckLevels(reader.Result, reader.FlatForm, reader.Unleveled, report.Errors);
+    CheckTextCounts(reader.Result, reader.OptionsGiven, report.Errors);
+    CheckRecords(reader.Result, report.Errors);
   }
+  // A feature's children may come before its `was` in its map.
+  Outline& outline = reader.Result;
+  std::stable_sort(outline.Formers.begin(), outline.Formers.end(),
+                   [](const FormerPlace& a, const FormerPlace& b) { return a.Feature < b.Feature; });
   SortByPosition(report.Errors);
 }
 
