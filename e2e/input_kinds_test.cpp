@@ -71,7 +71,7 @@ TEST(InputKindsTest, ReadersRefuseWhatIsNotARegularFileAndWhatIsTooLargeAtOnce) 
       {"panel", "vornval --import large.csv JURY1.VAL", 1, "vornval: cannot read large.csv: " + TooLarge},
       {"panel", "vornval --export FIFO.VAL", 1, "vornval: cannot read FIFO.VAL: " + Fifo},
       {"panel", "vornval --import sheet.csv FIFO.VAL", 1,
-       "vornval: cannot open FIFO.VAL for writing: " + Fifo},
+       "vornval: FIFO.VAL: it is a FIFO; a values file is written only as a regular file\n"},
       {"fifo-first", "vornval --export", 1, "vornval: cannot read A.WGT: " + Fifo},
       {"fifo-first", "vorncalc --report", 6, "Runtime error 6 at LoadWeightsFile in A.WGT.\n"},
   };

@@ -191,6 +191,22 @@ bool PlanValuesFiles(const WeightsCommand& command, const Outline& outline, Buil
   return PlanValuesFilesBeside(haveOld ? &old : nullptr, outline, !command.NoMigrate, migration, warnings, err);
 }
 
+// What an existing regular file under the name of a weights file to be
+// built is, when it is not a weights file: ", and it is not a weights file
+// the programs can read (REASON)". Empty for a weights file.
+std::string WhatStandsThere(const std::string& name) {
+  // A file that cannot be read, or too large to be looked at, is not judged.
+  std::string bytes;
+  TextInput input;
+  const bool read = OpenTextInput(input, name) && ReadWholeTextInput(input, bytes);
+  CloseTextInput(input);
+  if (!read) return "";
+  Outline outline;
+  std::string problem;
+  if (OutlineOfWeightsFile(bytes, outline, problem)) return "";
+  return ", and it is not a weights file the programs can read (" + problem + ")";
+}
+
 int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   Outline outline;
   OutlineReport report;
@@ -208,17 +224,24 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
                  warnings.size() == 1 ? "" : "s");
     return 1;
   }
+  const Text kind = NotARegularFile(command.Output);
+  if (!kind.empty()) {
+    std::fprintf(err, "vornwgt: %s: %s; a weights file is written only as a regular file\n", command.Output.c_str(),
+                 kind.c_str());
+    return 1;
+  }
   if (!KeepBackups(migration, err)) return 1;
   const ReplaceResult result = ReplaceFile(command.Output, WriteWeightsFile, &outline,
                                            command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
   if (result.Code != 0) DropBackups(migration);
   if (result.Code == EEXIST && result.Operation == "rename" && !command.Force) {
-    std::fprintf(err, "vornwgt: %s exists; --force replaces it\n", command.Output.c_str());
+    std::fprintf(err, "vornwgt: %s exists%s; --force replaces it\n", command.Output.c_str(),
+                 WhatStandsThere(command.Output).c_str());
     return 1;
   }
   if (result.Code != 0) {
     std::fprintf(err, "vornwgt: cannot write %s: %s (%s)\n", command.Output.c_str(),
-                 std::strerror(result.SystemError != 0 ? result.SystemError : EIO), result.Operation.c_str());
+                 ReplaceFailureText(result).c_str(), result.Operation.c_str());
     return 1;
   }
   const std::string summary = Count(static_cast<long long>(outline.Options.size()), "option", "options") + ", " +
