@@ -97,9 +97,9 @@ void MakeChainDirectory(const fs::path& directory) {
   }
 }
 
-// 10,000 leaves of weight 100 that favour A and B in turn by 20 points, in
-// 20 files that each add a point to both options on one leaf: an exact tie,
-// which any step of a value or of a weight that favours A breaks.
+// 10,000 leaves of weight 100 that every one of 20 files rates alike for A
+// and B: an exact tie at every weight of every leaf, which one step of any
+// value breaks.
 void MakeTieDirectory(const fs::path& directory) {
   fs::create_directories(directory);
   constexpr int Leaves = 10000;
@@ -107,9 +107,9 @@ void MakeTieDirectory(const fs::path& directory) {
   for (int k = 0; k < 20; ++k) {
     std::vector<std::int16_t> values;
     for (int leaf = 0; leaf < Leaves; ++leaf) {
-      const int extra = leaf == k ? 1 : 0;
-      values.push_back(static_cast<std::int16_t>((leaf % 2 == 0 ? 60 : 40) + extra));
-      values.push_back(static_cast<std::int16_t>((leaf % 2 == 0 ? 40 : 60) + extra));
+      const std::int16_t value = static_cast<std::int16_t>(30 + (leaf + k) % 41);
+      values.push_back(value);
+      values.push_back(value);
     }
     WriteFileBytes((directory / ValuesFileName(k + 1)).string(), ValuesFileBytes("Evaluator", values));
   }

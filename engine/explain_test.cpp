@@ -437,20 +437,32 @@ TEST_F(ExplainTest, ADeepChainAndAWideExactTieFinish) {
   ResetCalculatorState();
   for (int f = 0; f < 3; ++f) std::remove(("C" + std::to_string(f) + ".VAL").c_str());
   WriteFileBytes("TIE.WGT", WideWeightsFileBytes(10000, {"A", "B"}));
-  std::vector<std::int16_t> values;
-  for (int k = 0; k < 10000; ++k) {
-    values.push_back(static_cast<std::int16_t>(k % 2 == 0 ? 60 : 40));
-    values.push_back(static_cast<std::int16_t>(k % 2 == 0 ? 40 : 60));
+  // Every leaf rated alike for A and B: a tie at every weight of every
+  // leaf, once rescored weight by weight; and leaves that favour A and B in
+  // turn, where a step down of a weight that favours A breaks the tie.
+  for (const bool alike : {true, false}) {
+    std::vector<std::int16_t> values;
+    for (int k = 0; k < 10000; ++k) {
+      values.push_back(static_cast<std::int16_t>(alike ? 30 + k % 41 : k % 2 == 0 ? 60 : 40));
+      values.push_back(static_cast<std::int16_t>(alike ? 30 + k % 41 : k % 2 == 0 ? 40 : 60));
+    }
+    for (int f = 0; f < 4; ++f) WriteFileBytes("T" + std::to_string(f) + ".VAL", ValuesFileBytes("T", values));
+    ResetSharedState();
+    ResetCalculatorState();
+    LoadAndPrepare("TIE.WGT");
+    ExplainStatistics statistics;
+    const Explanation tie = ExplainRanking(1, &statistics);
+    EXPECT_EQ(tie.Ranking[0].Option, 1);
+    if (alike) {
+      EXPECT_TRUE(tie.WeightChanges.empty());  // A keeps the tie at every weight
+    } else {
+      EXPECT_EQ(tie.WeightChanges.size(), 5000u);  // the others cannot rise past 100
+      EXPECT_EQ(tie.WeightChanges.front().NewWeight, 99);
+    }
+    ASSERT_EQ(tie.ValueChanges.size(), 5u);
+    EXPECT_EQ(tie.ValueChanges[0].NewValue - tie.ValueChanges[0].Value, -1);  // A one down: B wins
+    EXPECT_EQ(statistics.WeightRescorings + statistics.ValueRescorings, 0);
   }
-  for (int f = 0; f < 4; ++f) WriteFileBytes("T" + std::to_string(f) + ".VAL", ValuesFileBytes("T", values));
-  LoadAndPrepare("TIE.WGT");
-  ExplainStatistics statistics;
-  const Explanation tie = ExplainRanking(1, &statistics);
-  EXPECT_EQ(tie.Ranking[0].Option, 1);
-  EXPECT_EQ(tie.WeightChanges.size(), 5000u);  // the others cannot rise past 100
-  EXPECT_EQ(tie.WeightChanges.front().NewWeight, 99);
-  EXPECT_EQ(tie.ValueChanges.size(), 5u);
-  EXPECT_EQ(statistics.WeightRescorings + statistics.ValueRescorings, 0);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 120);
