@@ -75,6 +75,53 @@ struct ValueChange {
   int Winner = 0;
 };
 
+// One feature's weight w moved over [0, S], S the sum of the weights of its
+// group of siblings, each sibling's weight scaled by (S - w) / (S - w0) so
+// that the sum stays S: real weights that no file holds. Every option's
+// score is then a straight line in w. Only for groups whose weights are all
+// at least 0, with two members or more and S above 0, and a feature whose
+// own weight w0 is below S.
+struct WeightSensitivity {
+  FeaturePath Path;
+  int Depth = 1;               // 1 for a top-level feature
+  std::int16_t Weight = 0;     // w0
+  std::int64_t Sum = 0;        // S
+  std::vector<double> AtZero;  // per option: the score with w = 0
+  std::vector<double> AtSum;   // per option: the score with w = S
+  // The weight nearest to w0 at which the winner changes (of two equally
+  // near, the lower), and the option that wins past it; at an end of the
+  // range, the option that wins there.
+  bool Flips = false;
+  double FlipWeight = 0;
+  ExactScore FlipExact;        // the same weight as a fraction, where known
+  int FlipWinner = 0;
+};
+
+// What is drawn anew in each sample: the weights at random with each
+// group's sum kept, the weights near their own, or the values files.
+enum class SamplingModel { Weights, Near, Files };
+
+// How the samples are drawn: as many per model, from this seed.
+struct SamplingSettings {
+  std::int64_t Samples = 10000;  // 0 samples nothing
+  std::uint64_t Seed = 1;
+  double Spread = 10;            // the near model's points either side of a weight
+};
+
+// How often each option takes each rank over the samples of one model.
+struct RankAcceptability {
+  SamplingModel Model = SamplingModel::Weights;
+  std::int64_t Samples = 0;
+  std::uint64_t Seed = 0;
+  double Spread = 0;  // the near model's points either side of a weight
+  // Per option (option order), the share of samples at rank 1, 2, ...;
+  // every row and every column adds up to 1.
+  std::vector<std::vector<double>> Shares;
+  std::vector<double> FirstError;  // per option: the standard error of its share of first places
+  // [a][b]: the share of samples in which option a ranks above option b.
+  std::vector<std::vector<double>> Pairwise;
+};
+
 struct Explanation {
   std::vector<Text> OptionNames;        // option 1 first
   std::vector<RankingEntry> Ranking;    // best first
@@ -88,6 +135,9 @@ struct Explanation {
   std::vector<LeaveOneOut> LeftOut;     // one per file (none with a single file)
   std::vector<WeightChange> WeightChanges;  // by the size of the change
   std::vector<ValueChange> ValueChanges;    // the five smallest, by size
+  std::vector<WeightSensitivity> Sensitivity;  // pre-order
+  std::vector<std::size_t> NearestFlips;  // entries of Sensitivity that flip, nearest flip first
+  std::vector<RankAcceptability> Acceptability;  // weights, near, files (where there are 2 files)
 };
 
 // How the explanation came about, for tests and the benchmark.

@@ -1,0 +1,389 @@
+#include "engine/sensitivity.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/values_check.h"
+#include "engine/wide_product.h"
+#include "engine/work_sharing.h"
+
+namespace {
+
+// ------------------------------------------------------------ exact figures
+
+// The whole numbers behind the scores. With L levels and n files, every
+// score is a whole number over 100^L x n. For a feature f, V(f) is what f
+// adds to that number per unit of its own weight, before the weights above
+// it: a leaf's values summed over the files times 100 for every level below
+// it, an inner feature's children's V times their weights, summed. The
+// feature then adds P x w(f) x V(f), P the product of the weights above it.
+struct ExactPanel {
+  bool Usable = false;
+  int Levels = 0;
+  std::vector<ExactWhole> Powers;      // 100^k for k from 0 to Levels
+  std::vector<WholeNumber> Inner;      // V per inner feature (InnerOf order) and option
+  std::vector<char> InnerKnown;        // per inner feature
+  WholeNumber Totals[MaxOptions] = {};  // per option: the score's whole number
+  std::vector<ExactWhole> Products;    // per group: P of its members
+  int Winner = 0;                      // by the totals, as the ranking breaks a tie
+};
+
+std::int64_t WholeSum(const Panel& panel, std::size_t cell) {
+  const std::int64_t narrow = panel.Sums[cell];
+  return panel.WideSums.empty() ? narrow : panel.WideSums[cell] + narrow;
+}
+
+// V of feature f for option i; false where it is not known.
+bool ExactV(const Analysis& analysis, const ExactPanel& exact, std::size_t f, int i, WholeNumber& v) {
+  const Feature& feature = analysis.Features[f];
+  const int options = Plan.OptionCount;
+  if (feature.Leaf < 0) {
+    const std::size_t row = static_cast<std::size_t>(analysis.InnerOf[f]);
+    v = exact.Inner[row * options + i];
+    return exact.InnerKnown[row] != 0;
+  }
+  const ExactWhole& power = exact.Powers[static_cast<std::size_t>(exact.Levels - 1 - feature.Depth)];
+  const WholeNumber sum = WholeSum(analysis.Files, static_cast<std::size_t>(feature.Leaf) * options + i);
+  return power.Known && !__builtin_mul_overflow(sum, power.Value, &v);
+}
+
+ExactPanel MakeExactPanel(const Analysis& analysis, const SiblingGroups& groups) {
+  ExactPanel exact;
+  const std::vector<Feature>& features = analysis.Features;
+  const int options = Plan.OptionCount;
+  int deepest = 0;
+  for (const Feature& feature : features) deepest = std::max(deepest, static_cast<int>(feature.Depth));
+  exact.Levels = deepest + 1;
+  exact.Powers.push_back({true, 1});
+  for (int k = 1; k <= exact.Levels; ++k) exact.Powers.push_back(exact.Powers.back() * ExactWhole{true, 100});
+  if (!exact.Powers[static_cast<std::size_t>(exact.Levels - 1)].Known) return exact;
+  const std::size_t inners = analysis.InnerSums.size() / static_cast<std::size_t>(std::max(1, options));
+  exact.Inner.assign(inners * options, 0);
+  exact.InnerKnown.assign(inners, 1);
+  bool totalsKnown = true;
+  // Children come before their parent in reverse pre-order.
+  for (std::size_t f = features.size(); f-- > 0;) {
+    const std::int32_t parent = features[f].Parent;
+    WholeNumber* into = exact.Totals;
+    bool* known = &totalsKnown;
+    bool parentKnown = true;
+    if (parent >= 0) {
+      const std::size_t row = static_cast<std::size_t>(analysis.InnerOf[static_cast<std::size_t>(parent)]);
+      into = exact.Inner.data() + row * options;
+      parentKnown = exact.InnerKnown[row] != 0;
+      known = &parentKnown;
+    }
+    for (int i = 0; i < options && *known; ++i) {
+      WholeNumber v = 0, term = 0;
+      *known = ExactV(analysis, exact, f, i, v) && !__builtin_mul_overflow(v, features[f].Weight, &term) &&
+               !__builtin_add_overflow(into[i], term, &into[i]);
+    }
+    if (parent >= 0) {
+      exact.InnerKnown[static_cast<std::size_t>(analysis.InnerOf[static_cast<std::size_t>(parent)])] = parentKnown;
+    }
+  }
+  if (!totalsKnown) return exact;
+  exact.Products.assign(groups.Groups.size(), ExactWhole{});
+  exact.Products[0] = {true, 1};
+  for (std::size_t g = 1; g < groups.Groups.size(); ++g) {
+    const std::size_t parent = static_cast<std::size_t>(groups.Groups[g].Parent);
+    exact.Products[g] = exact.Products[static_cast<std::size_t>(groups.GroupOf[parent])] *
+                        ExactWhole{true, features[parent].Weight};
+  }
+  exact.Winner = 1;
+  for (int i = 2; i <= options; ++i) {
+    if (exact.Totals[i - 1] > exact.Totals[exact.Winner - 1]) exact.Winner = i;
+  }
+  exact.Usable = true;
+  return exact;
+}
+
+// ------------------------------------------------------------ crossings
+
+// An option that closes its gap to the winner as the weight moves one way:
+// it draws level after Gap / Rate (Gap >= 0, Rate > 0) of weight.
+template <typename Number>
+struct Approach {
+  Number Gap, Rate;
+  int Option;
+};
+
+int CompareRatios(WholeNumber g1, WholeNumber r1, WholeNumber g2, WholeNumber r2) {
+  return CompareProducts(g1, r2, g2, r1);
+}
+
+int CompareRatios(double g1, double r1, double g2, double r2) {
+  const double a = g1 / r1, b = g2 / r2;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// The first change of the winner within `range` of weight, one way: the
+// nearest point where an option draws level, if at that point the option
+// then wins (inside the range: it wins just past it; at the end of the
+// range: the ranking's rule gives it the tie only over a later option).
+// Past a point where several draw level the fastest wins, the first option
+// among equally fast ones; at the end the first of them.
+template <typename Number>
+struct Change {
+  bool Found = false;
+  Number Gap{}, Rate{};
+  int Winner = 0;
+};
+
+template <typename Number>
+Change<Number> FirstChange(const std::vector<Approach<Number>>& approaches, Number range, int winner) {
+  Change<Number> best;
+  bool atEnd = false;
+  for (const Approach<Number>& a : approaches) {
+    const int toEnd = CompareRatios(a.Gap, a.Rate, range, Number(1));
+    if (toEnd > 0 || (toEnd == 0 && a.Option > winner)) continue;
+    const int order = best.Found ? CompareRatios(a.Gap, a.Rate, best.Gap, best.Rate) : -1;
+    if (order < 0) {
+      best = {true, a.Gap, a.Rate, a.Option};
+      atEnd = toEnd == 0;
+    } else if (order == 0) {
+      const bool takes = atEnd ? a.Option < best.Winner
+                               : a.Rate > best.Rate || (a.Rate == best.Rate && a.Option < best.Winner);
+      if (takes) best = {true, a.Gap, a.Rate, a.Option};
+    }
+  }
+  return best;
+}
+
+// Each option's score along the weight t = w - w0 is Base + t x Slope; the
+// approaches to the winner's line going up and going down.
+template <typename Number>
+void Approaches(const Number* base, const Number* slope, int options, int winner,
+                std::vector<Approach<Number>>& up, std::vector<Approach<Number>>& down) {
+  up.clear();
+  down.clear();
+  for (int o = 1; o <= options; ++o) {
+    if (o == winner) continue;
+    const Number gap = base[winner - 1] - base[o - 1];
+    const Number rate = slope[o - 1] - slope[winner - 1];
+    if (rate > Number(0)) up.push_back({gap, rate, o});
+    if (rate < Number(0)) down.push_back({gap, Number(0) - rate, o});
+  }
+}
+
+// ------------------------------------------------------------ one feature
+
+struct Answer {
+  bool Flips = false;
+  bool Exact = false;
+  WholeNumber Gap = 0, Rate = 1;  // the distance to the flip, exactly, where Exact
+  double Distance = 0;
+};
+
+WholeNumber GreatestDivisor(WholeNumber a, WholeNumber b) {
+  if (a < 0) a = -a;
+  while (b != 0) {
+    const WholeNumber r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+struct FeatureWork {
+  const Analysis* Of = nullptr;
+  const SiblingGroups* Groups = nullptr;
+  const ExactPanel* Exact = nullptr;
+  std::vector<Approach<WholeNumber>> ExactUp, ExactDown;
+  std::vector<Approach<double>> Up, Down;
+};
+
+// The flip in exact numbers; false where they leave 128 bits.
+bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensitivity& entry, Answer& answer) {
+  const Analysis& analysis = *work.Of;
+  const ExactPanel& exact = *work.Exact;
+  const int options = Plan.OptionCount;
+  const std::int32_t g = work.Groups->GroupOf[f];
+  const ExactWhole& product = exact.Products[static_cast<std::size_t>(g)];
+  const std::int32_t parent = analysis.Features[f].Parent;
+  const std::int64_t w0 = analysis.Features[f].Weight;
+  if (!product.Known) return false;
+  // Along t = w - w0 the score's whole number times (S - w0) is
+  // (S - w0) x total + t x beta, beta = P x (S x V(f) - V(parent)).
+  WholeNumber base[MaxOptions], slope[MaxOptions];
+  for (int i = 0; i < options; ++i) {
+    WholeNumber v = 0, above = exact.Totals[i], scaled = 0, difference = 0;
+    if (!ExactV(analysis, exact, f, i, v)) return false;
+    if (parent >= 0 && !ExactV(analysis, exact, static_cast<std::size_t>(parent), i, above)) return false;
+    if (__builtin_mul_overflow(v, static_cast<WholeNumber>(sum), &scaled) ||
+        __builtin_sub_overflow(scaled, above, &difference) ||
+        __builtin_mul_overflow(difference, product.Value, &slope[i]) ||
+        __builtin_mul_overflow(exact.Totals[i], static_cast<WholeNumber>(sum - w0), &base[i])) {
+      return false;
+    }
+  }
+  for (int i = 0; i < options; ++i) {
+    WholeNumber unused;
+    if (__builtin_sub_overflow(base[exact.Winner - 1], base[i], &unused) ||
+        __builtin_sub_overflow(slope[i], slope[exact.Winner - 1], &unused)) {
+      return false;
+    }
+  }
+  Approaches<WholeNumber>(base, slope, options, exact.Winner, work.ExactUp, work.ExactDown);
+  const Change<WholeNumber> up = FirstChange<WholeNumber>(work.ExactUp, sum - w0, exact.Winner);
+  const Change<WholeNumber> down = FirstChange<WholeNumber>(work.ExactDown, w0, exact.Winner);
+  answer.Exact = true;
+  if (!up.Found && !down.Found) return true;
+  const bool goDown = down.Found && (!up.Found || CompareRatios(down.Gap, down.Rate, up.Gap, up.Rate) <= 0);
+  const Change<WholeNumber>& change = goDown ? down : up;
+  // w = w0 -/+ Gap / Rate = (w0 x Rate -/+ Gap) / Rate.
+  WholeNumber numerator = 0;
+  if (__builtin_mul_overflow(change.Rate, static_cast<WholeNumber>(w0), &numerator) ||
+      (goDown ? __builtin_sub_overflow(numerator, change.Gap, &numerator)
+              : __builtin_add_overflow(numerator, change.Gap, &numerator))) {
+    return false;
+  }
+  const WholeNumber divisor = std::max<WholeNumber>(1, GreatestDivisor(numerator, change.Rate));
+  entry.Flips = true;
+  entry.FlipExact = {true, numerator / divisor, change.Rate / divisor};
+  entry.FlipWeight = static_cast<double>(entry.FlipExact.Numerator) / static_cast<double>(entry.FlipExact.Denominator);
+  entry.FlipWinner = change.Winner;
+  answer = {true, true, change.Gap, change.Rate, static_cast<double>(change.Gap) / static_cast<double>(change.Rate)};
+  return true;
+}
+
+void DoubleFlip(FeatureWork& work, const double* slope, std::int64_t sum, std::int64_t w0,
+                WeightSensitivity& entry, Answer& answer) {
+  const Analysis& analysis = *work.Of;
+  const int options = Plan.OptionCount;
+  Approaches<double>(analysis.Averages.data(), slope, options, analysis.Winner, work.Up, work.Down);
+  const Change<double> up = FirstChange<double>(work.Up, static_cast<double>(sum - w0), analysis.Winner);
+  const Change<double> down = FirstChange<double>(work.Down, static_cast<double>(w0), analysis.Winner);
+  if (!up.Found && !down.Found) return;
+  const bool goDown = down.Found && (!up.Found || CompareRatios(down.Gap, down.Rate, up.Gap, up.Rate) <= 0);
+  const Change<double>& change = goDown ? down : up;
+  const double distance = change.Gap / change.Rate;
+  entry.Flips = true;
+  entry.FlipWeight = goDown ? static_cast<double>(w0) - distance : static_cast<double>(w0) + distance;
+  entry.FlipWinner = change.Winner;
+  answer = {true, false, 0, 1, distance};
+}
+
+// The entry of feature f: the ends of its lines in doubles, then the flip,
+// exactly where the lines of doubles leave it in doubt and the whole
+// numbers allow.
+WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, Answer& answer) {
+  const Analysis& analysis = *work.Of;
+  const Feature& feature = analysis.Features[f];
+  const SiblingGroup& group = work.Groups->Groups[static_cast<std::size_t>(work.Groups->GroupOf[f])];
+  const int options = Plan.OptionCount;
+  const std::int64_t sum = group.Sum, w0 = feature.Weight;
+  WeightSensitivity entry;
+  entry.Path = PathOf(feature.Node);
+  entry.Depth = feature.Depth + 1;
+  entry.Weight = feature.Weight;
+  entry.Sum = sum;
+  // Per unit of weight the feature adds e; the group adds G in all. With the
+  // siblings rescaled the score moves by (S x e - G) / (S - w0) per unit.
+  double slope[MaxOptions];
+  for (int i = 0; i < options; ++i) {
+    const double e = analysis.Reach[f] * analysis.Inner(f, i) / 100;
+    const double whole = feature.Parent < 0
+                             ? analysis.Averages[static_cast<std::size_t>(i)]
+                             : analysis.Reach[f] * analysis.InnerSums[static_cast<std::size_t>(
+                                                       analysis.InnerOf[static_cast<std::size_t>(feature.Parent)]) *
+                                                       options + i];
+    slope[i] = (static_cast<double>(sum) * e - whole) / static_cast<double>(sum - w0);
+    const double average = analysis.Averages[static_cast<std::size_t>(i)];
+    entry.AtZero.push_back(average - static_cast<double>(w0) * slope[i]);
+    entry.AtSum.push_back(average + static_cast<double>(sum - w0) * slope[i]);
+  }
+  if (options < 2) return entry;
+  // A winner that leads every other option by more than the doubles' error
+  // at both ends leads it all along.
+  const int winner = analysis.Winner;
+  const double scale = 1 + static_cast<double>(sum) / static_cast<double>(sum - w0);
+  bool doubt = false;
+  for (int o = 1; o <= options && !doubt; ++o) {
+    if (o == winner) continue;
+    const std::size_t a = static_cast<std::size_t>(winner - 1), b = static_cast<std::size_t>(o - 1);
+    double size = std::max(1.0, analysis.Magnitude);
+    for (double figure : {entry.AtZero[a], entry.AtZero[b], entry.AtSum[a], entry.AtSum[b]}) {
+      size = std::max(size, std::fabs(figure));
+    }
+    const double tolerance = 1e-9 * size * scale;
+    doubt = std::min(entry.AtZero[a] - entry.AtZero[b], entry.AtSum[a] - entry.AtSum[b]) <= tolerance;
+  }
+  if (!doubt) return entry;
+  if (work.Exact->Usable && ExactFlip(work, f, sum, entry, answer)) return entry;
+  entry.Flips = false;
+  entry.FlipExact = {};
+  answer = {};
+  DoubleFlip(work, slope, sum, w0, entry, answer);
+  return entry;
+}
+
+// ------------------------------------------------------------ all features
+
+constexpr std::size_t Chunk = 512;
+
+struct SensitivityJob {
+  const Analysis* Of = nullptr;
+  const SiblingGroups* Groups = nullptr;
+  const ExactPanel* Exact = nullptr;
+  const std::vector<std::int32_t>* Listed = nullptr;  // the features, in pre-order
+  std::vector<WeightSensitivity>* Entries = nullptr;
+  std::vector<Answer>* Answers = nullptr;
+  std::atomic<std::size_t> NextChunk{0};
+};
+
+void ComputeEntries(void* shared) {
+  SensitivityJob& job = *static_cast<SensitivityJob*>(shared);
+  FeatureWork work{job.Of, job.Groups, job.Exact, {}, {}, {}, {}};
+  const std::size_t count = job.Listed->size();
+  for (;;) {
+    const std::size_t first = job.NextChunk.fetch_add(1) * Chunk;
+    if (first >= count) break;
+    for (std::size_t k = first; k < std::min(count, first + Chunk); ++k) {
+      (*job.Entries)[k] = Sensitivity(work, static_cast<std::size_t>((*job.Listed)[k]), (*job.Answers)[k]);
+    }
+  }
+}
+
+// Nearer flips first: exact distances compared exactly, the others as
+// doubles; equal ones in pre-order.
+bool Nearer(const Answer& a, std::size_t ka, const Answer& b, std::size_t kb) {
+  int order = 0;
+  if (a.Exact && b.Exact) {
+    order = CompareRatios(a.Gap, a.Rate, b.Gap, b.Rate);
+  } else {
+    order = a.Distance < b.Distance ? -1 : a.Distance > b.Distance ? 1 : 0;
+  }
+  return order != 0 ? order < 0 : ka < kb;
+}
+
+}  // namespace
+
+std::vector<WeightSensitivity> Sensitivities(const Analysis& analysis, const SiblingGroups& groups,
+                                             std::vector<std::size_t>& nearest) {
+  nearest.clear();
+  if (Plan.OptionCount == 0 || analysis.Features.empty()) return {};
+  std::vector<std::int32_t> listed;
+  for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
+    const SiblingGroup& group = groups.Groups[static_cast<std::size_t>(groups.GroupOf[f])];
+    if (group.Rescalable && analysis.Features[f].Weight < group.Sum) listed.push_back(static_cast<std::int32_t>(f));
+  }
+  const ExactPanel exact = Plan.OptionCount >= 2 ? MakeExactPanel(analysis, groups) : ExactPanel{};
+  std::vector<WeightSensitivity> entries(listed.size());
+  std::vector<Answer> answers(listed.size());
+  SensitivityJob job;
+  job.Of = &analysis;
+  job.Groups = &groups;
+  job.Exact = &exact;
+  job.Listed = &listed;
+  job.Entries = &entries;
+  job.Answers = &answers;
+  OnThreads(ThreadsFor((listed.size() + Chunk - 1) / Chunk), ComputeEntries, &job);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (answers[k].Flips) nearest.push_back(k);
+  }
+  std::sort(nearest.begin(), nearest.end(),
+            [&](std::size_t a, std::size_t b) { return Nearer(answers[a], a, answers[b], b); });
+  return entries;
+}
