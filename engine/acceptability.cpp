@@ -74,16 +74,19 @@ void FormGroup(const SamplingTree& tree, const SiblingGroup& group, std::size_t 
   for (int i = 0; i < options; ++i) out[i] = sums[i] / 100;
 }
 
-SamplingTree MakeSamplingTree(const Analysis& analysis, const SiblingGroups& groups) {
-  SamplingTree tree;
-  const int options = Plan.OptionCount;
-  tree.Options = options;
-  const std::size_t leaves = analysis.Leaves.size();
+// Each leaf's values averaged over the files.
+std::vector<double> LeafMeans(const Analysis& analysis) {
+  std::vector<double> means(analysis.Leaves.size() * Plan.OptionCount);
   const double files = static_cast<double>(analysis.Files.Names.size());
-  tree.LeafMeans.resize(leaves * options);
-  for (std::size_t cell = 0; cell < tree.LeafMeans.size(); ++cell) {
-    tree.LeafMeans[cell] = analysis.Files.Sum(cell) / files;
-  }
+  for (std::size_t cell = 0; cell < means.size(); ++cell) means[cell] = analysis.Files.Sum(cell) / files;
+  return means;
+}
+
+SamplingTree MakeSamplingTree(const std::vector<Feature>& features, const SiblingGroups& groups, int options,
+                              std::vector<double> leafMeans) {
+  SamplingTree tree;
+  tree.Options = options;
+  tree.LeafMeans = std::move(leafMeans);
   const std::size_t count = groups.Groups.size();
   tree.Weights.resize(groups.Members.size());
   tree.Sources.resize(groups.Members.size());
@@ -93,7 +96,7 @@ SamplingTree MakeSamplingTree(const Analysis& analysis, const SiblingGroups& gro
     const SiblingGroup& group = groups.Groups[g];
     bool run = true;
     for (std::int32_t j = group.First; j < group.First + group.Count; ++j) {
-      const Feature& member = analysis.Features[static_cast<std::size_t>(groups.Members[static_cast<std::size_t>(j)])];
+      const Feature& member = features[static_cast<std::size_t>(groups.Members[static_cast<std::size_t>(j)])];
       tree.Weights[static_cast<std::size_t>(j)] = member.Weight;
       const std::int64_t source =
           member.Leaf >= 0 ? member.Leaf * options
@@ -285,7 +288,7 @@ std::vector<RankAcceptability> RankAcceptabilities(const Analysis& analysis, con
                                                    const SamplingSettings& settings) {
   std::vector<RankAcceptability> models;
   if (Plan.OptionCount < 2 || !Plan.TreePresent || settings.Samples <= 0 || groups.Groups.empty()) return models;
-  const SamplingTree tree = MakeSamplingTree(analysis, groups);
+  const SamplingTree tree = MakeSamplingTree(analysis.Features, groups, Plan.OptionCount, LeafMeans(analysis));
   models.push_back(RunModel(analysis, groups, tree, SamplingModel::Weights, settings));
   models.push_back(RunModel(analysis, groups, tree, SamplingModel::Near, settings));
   if (analysis.Files.FileScores.size() >= 2) {
@@ -294,16 +297,19 @@ std::vector<RankAcceptability> RankAcceptabilities(const Analysis& analysis, con
   return models;
 }
 
-std::vector<double> SampledWeights(const Analysis& analysis, const SiblingGroups& groups, SamplingModel model,
-                                   const SamplingSettings& settings, std::uint64_t sample) {
-  const SamplingTree tree = MakeSamplingTree(analysis, groups);
+std::vector<double> SampledWeights(const std::vector<Feature>& features, const SiblingGroups& groups,
+                                   SamplingModel model, const SamplingSettings& settings, std::uint64_t sample) {
+  std::size_t leaves = 0;
+  for (const Feature& feature : features) leaves += feature.Leaf >= 0;
+  const SamplingTree tree =
+      MakeSamplingTree(features, groups, MaxOptions, std::vector<double>(leaves * MaxOptions, 0.0));
   SampleScratch scratch;
   scratch.X = tree.Constant;
   scratch.Drawn.resize(tree.Largest);
   std::vector<double> byMember = tree.Weights;
   double scores[MaxOptions];
   SampleWeightsModel(tree, groups, model, settings, sample, scratch, scores, byMember.data());
-  std::vector<double> weights(analysis.Features.size());
+  std::vector<double> weights(features.size());
   for (std::size_t j = 0; j < groups.Members.size(); ++j) {
     weights[static_cast<std::size_t>(groups.Members[j])] = byMember[j];
   }

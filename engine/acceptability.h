@@ -30,5 +30,5 @@ std::vector<RankAcceptability> RankAcceptabilities(const Analysis& analysis, con
 
 // For tests: the weights of every feature (pre-order) in sample k of a
 // weights model, as the sampling draws them.
-std::vector<double> SampledWeights(const Analysis& analysis, const SiblingGroups& groups, SamplingModel model,
-                                   const SamplingSettings& settings, std::uint64_t sample);
+std::vector<double> SampledWeights(const std::vector<Feature>& features, const SiblingGroups& groups,
+                                   SamplingModel model, const SamplingSettings& settings, std::uint64_t sample);
