@@ -13,14 +13,19 @@ namespace {
 // ------------------------------------------------------------ the tree
 
 // The score is linear in the values, so a sample of weights works from each
-// leaf's values averaged over the files. Every group g holds the inner sum
-// X(g) = sum of weight x X(member) / 100 per option, a leaf's X its mean
-// value; the top-level group's X is the score. Groups that neither draw
-// nor hold a group that does are the same in every sample and are formed
-// once.
+// leaf's values summed over the files, as the panel's reading left them,
+// divided by their number. Every group g holds the inner sum X(g) = sum of
+// weight x X(member) / 100 per option, a leaf's X its mean value; the
+// top-level group's X is the score. Groups that neither draw nor hold a
+// group that does are the same in every sample and are formed once.
 struct SamplingTree {
   int Options = 0;
-  std::vector<double> LeafMeans;        // per leaf and option
+  // Per leaf and option, the values summed over the files: the panel's
+  // 32-bit sums, or where there are more files than they hold, the sums as
+  // doubles.
+  const std::int32_t* NarrowSums = nullptr;
+  std::vector<double> WideSums;
+  double PerFile = 1;                   // 1 / the number of files
   std::vector<double> Weights;          // per member, in the groups' order of members
   std::vector<std::int64_t> Sources;    // per member: leaf x Options, or -1 - its group
   std::vector<char> LeafRun;            // per group: members are consecutive leaves
@@ -30,17 +35,20 @@ struct SamplingTree {
   std::size_t Largest = 0;              // members of the largest group
 };
 
-template <int Options>
-void Accumulate(const double* weights, const double* values, std::size_t count, double* sums) {
+template <int Options, typename Value>
+[[gnu::always_inline]] inline void Accumulate(const double* weights, const Value* values, std::size_t count,
+                                              double* sums) {
   double acc[Options] = {};
   for (std::size_t j = 0; j < count; ++j) {
-    for (int i = 0; i < Options; ++i) acc[i] += weights[j] * values[j * Options + i];
+    for (int i = 0; i < Options; ++i) acc[i] += weights[j] * static_cast<double>(values[j * Options + i]);
   }
   for (int i = 0; i < Options; ++i) sums[i] = acc[i];
 }
 
 // Sums of weight x values over a run of leaves lying side by side.
-void AccumulateRun(const double* weights, const double* values, std::size_t count, int options, double* sums) {
+template <typename Value>
+[[gnu::always_inline]] inline void AccumulateSwitch(const double* weights, const Value* values, std::size_t count,
+                                                    int options, double* sums) {
   switch (options) {
     case 1: return Accumulate<1>(weights, values, count, sums);
     case 2: return Accumulate<2>(weights, values, count, sums);
@@ -54,6 +62,30 @@ void AccumulateRun(const double* weights, const double* values, std::size_t coun
   }
 }
 
+template <typename Value>
+void AccumulatePlain(const double* weights, const Value* values, std::size_t count, int options, double* sums) {
+  AccumulateSwitch(weights, values, count, options, sums);
+}
+
+// The same in 32-byte vectors where the processor has them: the same
+// operations in the same order on each option's sum, so the same sums.
+#if defined(__x86_64__) && defined(__GNUC__)
+template <typename Value>
+[[gnu::target("arch=x86-64-v3")]] void AccumulateWide(const double* weights, const Value* values, std::size_t count,
+                                                      int options, double* sums) {
+  AccumulateSwitch(weights, values, count, options, sums);
+}
+#endif
+
+template <typename Value>
+void AccumulateRun(const double* weights, const Value* values, std::size_t count, int options, double* sums) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("x86-64-v3");
+  if (wide) return AccumulateWide(weights, values, count, options, sums);
+#endif
+  AccumulatePlain(weights, values, count, options, sums);
+}
+
 // X of group g with these member weights, into x (per group and option).
 void FormGroup(const SamplingTree& tree, const SiblingGroup& group, std::size_t g, const double* weights,
                double* x) {
@@ -61,32 +93,46 @@ void FormGroup(const SamplingTree& tree, const SiblingGroup& group, std::size_t 
   double sums[MaxOptions] = {};
   const std::size_t first = static_cast<std::size_t>(group.First), count = static_cast<std::size_t>(group.Count);
   if (tree.LeafRun[g]) {
-    AccumulateRun(weights, tree.LeafMeans.data() + tree.Sources[first], count, options, sums);
+    const std::int64_t source = tree.Sources[first];
+    if (tree.NarrowSums != nullptr) {
+      AccumulateRun(weights, tree.NarrowSums + source, count, options, sums);
+    } else {
+      AccumulateRun(weights, tree.WideSums.data() + source, count, options, sums);
+    }
+    for (int i = 0; i < options; ++i) sums[i] *= tree.PerFile;
   } else {
     for (std::size_t j = 0; j < count; ++j) {
       const std::int64_t source = tree.Sources[first + j];
-      const double* values = source >= 0 ? tree.LeafMeans.data() + source
-                                         : x + static_cast<std::size_t>(-1 - source) * options;
-      for (int i = 0; i < options; ++i) sums[i] += weights[j] * values[i];
+      if (source >= 0) {
+        for (int i = 0; i < options; ++i) {
+          const double sum = tree.NarrowSums != nullptr ? tree.NarrowSums[source + i] : tree.WideSums[source + i];
+          sums[i] += weights[j] * (sum * tree.PerFile);
+        }
+      } else {
+        const double* values = x + static_cast<std::size_t>(-1 - source) * options;
+        for (int i = 0; i < options; ++i) sums[i] += weights[j] * values[i];
+      }
     }
   }
   double* out = x + g * options;
   for (int i = 0; i < options; ++i) out[i] = sums[i] / 100;
 }
 
-// Each leaf's values averaged over the files.
-std::vector<double> LeafMeans(const Analysis& analysis) {
-  std::vector<double> means(analysis.Leaves.size() * Plan.OptionCount);
-  const double files = static_cast<double>(analysis.Files.Names.size());
-  for (std::size_t cell = 0; cell < means.size(); ++cell) means[cell] = analysis.Files.Sum(cell) / files;
-  return means;
+// The leaves' sums of the panel's files, in the tree.
+void TakeLeafSums(SamplingTree& tree, const Panel& panel) {
+  tree.PerFile = 1 / static_cast<double>(panel.Names.size());
+  if (panel.WideSums.empty()) {
+    tree.NarrowSums = panel.Sums.data();
+    return;
+  }
+  tree.WideSums.resize(panel.Sums.size());
+  for (std::size_t cell = 0; cell < panel.Sums.size(); ++cell) tree.WideSums[cell] = panel.Sum(cell);
 }
 
+// The tree with its leaves' sums, before the groups formed from them.
 SamplingTree MakeSamplingTree(const std::vector<Feature>& features, const SiblingGroups& groups, int options,
-                              std::vector<double> leafMeans) {
-  SamplingTree tree;
+                              SamplingTree tree) {
   tree.Options = options;
-  tree.LeafMeans = std::move(leafMeans);
   const std::size_t count = groups.Groups.size();
   tree.Weights.resize(groups.Members.size());
   tree.Sources.resize(groups.Members.size());
@@ -277,18 +323,26 @@ void DrawGroupWeights(SamplingModel model, SampleRandom& random, const double* w
     }
   }
   if (raw != nullptr) std::copy(drawn, drawn + count, raw);
-  double total = 0;
-  for (std::size_t j = 0; j < count; ++j) total += drawn[j];
+  // Four running sums side by side, then added in a fixed order.
+  double part[4] = {0, 0, 0, 0};
+  std::size_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    for (int lane = 0; lane < 4; ++lane) part[lane] += drawn[j + lane];
+  }
+  for (; j < count; ++j) part[0] += drawn[j];
+  const double total = (part[0] + part[1]) + (part[2] + part[3]);
   // A spread of 0 draws each weight as it is; the sum is above 0 then.
   const double scale = sum / total;
-  for (std::size_t j = 0; j < count; ++j) drawn[j] *= scale;
+  for (std::size_t k = 0; k < count; ++k) drawn[k] *= scale;
 }
 
 std::vector<RankAcceptability> RankAcceptabilities(const Analysis& analysis, const SiblingGroups& groups,
                                                    const SamplingSettings& settings) {
   std::vector<RankAcceptability> models;
   if (Plan.OptionCount < 2 || !Plan.TreePresent || settings.Samples <= 0 || groups.Groups.empty()) return models;
-  const SamplingTree tree = MakeSamplingTree(analysis.Features, groups, Plan.OptionCount, LeafMeans(analysis));
+  SamplingTree sums;
+  TakeLeafSums(sums, analysis.Files);
+  const SamplingTree tree = MakeSamplingTree(analysis.Features, groups, Plan.OptionCount, std::move(sums));
   models.push_back(RunModel(analysis, groups, tree, SamplingModel::Weights, settings));
   models.push_back(RunModel(analysis, groups, tree, SamplingModel::Near, settings));
   if (analysis.Files.FileScores.size() >= 2) {
@@ -301,8 +355,9 @@ std::vector<double> SampledWeights(const std::vector<Feature>& features, const S
                                    SamplingModel model, const SamplingSettings& settings, std::uint64_t sample) {
   std::size_t leaves = 0;
   for (const Feature& feature : features) leaves += feature.Leaf >= 0;
-  const SamplingTree tree =
-      MakeSamplingTree(features, groups, MaxOptions, std::vector<double>(leaves * MaxOptions, 0.0));
+  SamplingTree zeros;
+  zeros.WideSums.assign(leaves * MaxOptions, 0.0);
+  const SamplingTree tree = MakeSamplingTree(features, groups, MaxOptions, std::move(zeros));
   SampleScratch scratch;
   scratch.X = tree.Constant;
   scratch.Drawn.resize(tree.Largest);

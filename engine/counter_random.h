@@ -36,8 +36,12 @@ struct SampleRandom {
 
 SampleRandom SampleStream(std::uint64_t seed, std::uint32_t stream, std::uint64_t sample);
 
-// A 32-bit draw as a number in the open interval (0, 1): (draw + 1/2) / 2^32.
-inline double OpenUnit(std::uint32_t draw) { return (static_cast<double>(draw) + 0.5) * 0x1p-32; }
+// A 32-bit draw as a number in the open interval (0, 1): (draw + 1/2) / 2^32,
+// the draw converted through a signed word, which vector code converts
+// directly; every step is exact.
+inline double OpenUnit(std::uint32_t draw) {
+  return (static_cast<double>(static_cast<std::int32_t>(draw ^ 0x80000000u)) + 2147483648.5) * 0x1p-32;
+}
 
 // -log(u) for a normal positive u, from its binary exponent and a series
 // for the logarithm of its mantissa; within a few units in the last place.

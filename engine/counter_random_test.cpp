@@ -1,5 +1,6 @@
 #include "engine/counter_random.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -47,6 +48,30 @@ TEST(CounterRandomTest, EachSampleHasItsOwnStream) {
   // The ninth draw comes from the third block: blocks are numbered on.
   const PhiloxWords third = Philox({{2, 0, 5, 0}}, 1, 0);
   EXPECT_EQ(base[8], third.Word[0]);
+}
+
+// Draws made many at a time (in vector code where the processor has it)
+// are bit for bit the draws made one by one, across the ends of blocks and
+// batches, also after single words were taken.
+TEST(CounterRandomTest, DrawsInBulkAreTheDrawsOneByOne) {
+  for (const std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{257}, std::size_t{1030}}) {
+    for (const int taken : {0, 1, 3}) {
+      SampleRandom bulk = SampleStream(11, 2, count), single = bulk;
+      for (int k = 0; k < taken; ++k) ASSERT_EQ(bulk.Next(), single.Next());
+      std::vector<double> exponentials(count), uniforms(count);
+      ExponentialDraws(bulk, exponentials.data(), count);
+      UniformDraws(bulk, uniforms.data(), count);
+      for (std::size_t k = 0; k < count; ++k) {
+        const double u = (static_cast<double>(single.Next()) + 0.5) / 4294967296.0;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(exponentials[k]), std::bit_cast<std::uint64_t>(NegativeLog(u)))
+            << count << " " << taken << " " << k;
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        ASSERT_EQ(uniforms[k], (static_cast<double>(single.Next()) + 0.5) / 4294967296.0) << k;
+      }
+      EXPECT_EQ(bulk.Next(), single.Next());
+    }
+  }
 }
 
 TEST(CounterRandomTest, NegativeLogAgreesWithTheLibraryWithinAFewUnits) {

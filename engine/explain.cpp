@@ -83,7 +83,7 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const Sampl
     explanation.ValueChanges = ValueChanges(analysis, counts);
   }
   const SiblingGroups groups = GroupSiblings(analysis.Features);
-  explanation.Sensitivity = Sensitivities(analysis, groups, explanation.NearestFlips);
+  ExplainSensitivity(analysis, groups, explanation);
   explanation.Acceptability = RankAcceptabilities(analysis, groups, sampling);
   return explanation;
 }

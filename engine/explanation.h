@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/exact_score.h"
+#include "platform/large_block.h"
 #include "platform/text_type.h"
 
 // A feature named by its path from the top: the names of its ancestors,
@@ -75,26 +76,32 @@ struct ValueChange {
   int Winner = 0;
 };
 
+// A feature of the tree, for the lists that name many: its name and the
+// feature above it.
+struct ExplainedFeature {
+  Text Name;
+  std::int32_t Parent = -1;  // place in Explanation::Features, -1 at the top
+  std::int32_t Depth = 1;    // 1 for a top-level feature
+};
+
 // One feature's weight w moved over [0, S], S the sum of the weights of its
 // group of siblings, each sibling's weight scaled by (S - w) / (S - w0) so
 // that the sum stays S: real weights that no file holds. Every option's
 // score is then a straight line in w. Only for groups whose weights are all
 // at least 0, with two members or more and S above 0, and a feature whose
-// own weight w0 is below S.
+// own weight w0 is below S. The scores at both ends of the lines stand in
+// Explanation::SensitivityEnds.
 struct WeightSensitivity {
-  FeaturePath Path;
-  int Depth = 1;               // 1 for a top-level feature
-  std::int16_t Weight = 0;     // w0
-  std::int64_t Sum = 0;        // S
-  std::vector<double> AtZero;  // per option: the score with w = 0
-  std::vector<double> AtSum;   // per option: the score with w = S
+  std::int32_t Feature = 0;  // place in Explanation::Features
+  std::int16_t Weight = 0;   // w0
+  std::int64_t Sum = 0;      // S
   // The weight nearest to w0 at which the winner changes (of two equally
   // near, the lower), and the option that wins past it; at an end of the
   // range, the option that wins there.
   bool Flips = false;
-  double FlipWeight = 0;
-  ExactScore FlipExact;        // the same weight as a fraction, where known
   int FlipWinner = 0;
+  double FlipWeight = 0;
+  ExactScore FlipExact;      // the same weight as a fraction, where known
 };
 
 // What is drawn anew in each sample: the weights at random with each
@@ -135,10 +142,33 @@ struct Explanation {
   std::vector<LeaveOneOut> LeftOut;     // one per file (none with a single file)
   std::vector<WeightChange> WeightChanges;  // by the size of the change
   std::vector<ValueChange> ValueChanges;    // the five smallest, by size
-  std::vector<WeightSensitivity> Sensitivity;  // pre-order
+  std::vector<ExplainedFeature> Features;      // pre-order; filled where Sensitivity names them
+  // Pre-order. With many features these lists are long: they are kept in
+  // large blocks (platform/large_block.h).
+  std::vector<WeightSensitivity, LargeBlockAllocator<WeightSensitivity>> Sensitivity;
+  // Per entry of Sensitivity, 2 x options scores: each option's with w = 0,
+  // then each option's with w = S.
+  std::vector<double, LargeBlockAllocator<double>> SensitivityEnds;
   std::vector<std::size_t> NearestFlips;  // entries of Sensitivity that flip, nearest flip first
   std::vector<RankAcceptability> Acceptability;  // weights, near, files (where there are 2 files)
 };
+
+// The names from the top-level feature down to feature `feature`.
+inline FeaturePath FeaturePathOf(const Explanation& explanation, std::int32_t feature) {
+  FeaturePath path;
+  for (std::int32_t f = feature; f >= 0; f = explanation.Features[static_cast<std::size_t>(f)].Parent) {
+    path.push_back(explanation.Features[static_cast<std::size_t>(f)].Name);
+  }
+  return FeaturePath(path.rbegin(), path.rend());
+}
+
+// Entry k's scores with w = 0 (option order), and with w = S.
+inline const double* SensitivityAtZero(const Explanation& explanation, std::size_t k) {
+  return explanation.SensitivityEnds.data() + 2 * k * explanation.OptionNames.size();
+}
+inline const double* SensitivityAtSum(const Explanation& explanation, std::size_t k) {
+  return SensitivityAtZero(explanation, k) + explanation.OptionNames.size();
+}
 
 // How the explanation came about, for tests and the benchmark.
 struct ExplainStatistics {

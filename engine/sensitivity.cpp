@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/values_check.h"
 #include "engine/wide_product.h"
 #include "engine/work_sharing.h"
 
@@ -169,13 +168,6 @@ void Approaches(const Number* base, const Number* slope, int options, int winner
 
 // ------------------------------------------------------------ one feature
 
-struct Answer {
-  bool Flips = false;
-  bool Exact = false;
-  WholeNumber Gap = 0, Rate = 1;  // the distance to the flip, exactly, where Exact
-  double Distance = 0;
-};
-
 WholeNumber GreatestDivisor(WholeNumber a, WholeNumber b) {
   if (a < 0) a = -a;
   while (b != 0) {
@@ -195,7 +187,7 @@ struct FeatureWork {
 };
 
 // The flip in exact numbers; false where they leave 128 bits.
-bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensitivity& entry, Answer& answer) {
+bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensitivity& entry) {
   const Analysis& analysis = *work.Of;
   const ExactPanel& exact = *work.Exact;
   const int options = Plan.OptionCount;
@@ -228,7 +220,6 @@ bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensiti
   Approaches<WholeNumber>(base, slope, options, exact.Winner, work.ExactUp, work.ExactDown);
   const Change<WholeNumber> up = FirstChange<WholeNumber>(work.ExactUp, sum - w0, exact.Winner);
   const Change<WholeNumber> down = FirstChange<WholeNumber>(work.ExactDown, w0, exact.Winner);
-  answer.Exact = true;
   if (!up.Found && !down.Found) return true;
   const bool goDown = down.Found && (!up.Found || CompareRatios(down.Gap, down.Rate, up.Gap, up.Rate) <= 0);
   const Change<WholeNumber>& change = goDown ? down : up;
@@ -244,12 +235,11 @@ bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensiti
   entry.FlipExact = {true, numerator / divisor, change.Rate / divisor};
   entry.FlipWeight = static_cast<double>(entry.FlipExact.Numerator) / static_cast<double>(entry.FlipExact.Denominator);
   entry.FlipWinner = change.Winner;
-  answer = {true, true, change.Gap, change.Rate, static_cast<double>(change.Gap) / static_cast<double>(change.Rate)};
   return true;
 }
 
 void DoubleFlip(FeatureWork& work, const double* slope, std::int64_t sum, std::int64_t w0,
-                WeightSensitivity& entry, Answer& answer) {
+                WeightSensitivity& entry) {
   const Analysis& analysis = *work.Of;
   const int options = Plan.OptionCount;
   Approaches<double>(analysis.Averages.data(), slope, options, analysis.Winner, work.Up, work.Down);
@@ -262,21 +252,19 @@ void DoubleFlip(FeatureWork& work, const double* slope, std::int64_t sum, std::i
   entry.Flips = true;
   entry.FlipWeight = goDown ? static_cast<double>(w0) - distance : static_cast<double>(w0) + distance;
   entry.FlipWinner = change.Winner;
-  answer = {true, false, 0, 1, distance};
 }
 
-// The entry of feature f: the ends of its lines in doubles, then the flip,
-// exactly where the lines of doubles leave it in doubt and the whole
-// numbers allow.
-WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, Answer& answer) {
+// The entry of feature f with the ends of its lines in doubles (into
+// `ends`), then the flip, exactly where the lines of doubles leave it in
+// doubt and the whole numbers allow.
+WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, double* ends) {
   const Analysis& analysis = *work.Of;
   const Feature& feature = analysis.Features[f];
   const SiblingGroup& group = work.Groups->Groups[static_cast<std::size_t>(work.Groups->GroupOf[f])];
   const int options = Plan.OptionCount;
   const std::int64_t sum = group.Sum, w0 = feature.Weight;
   WeightSensitivity entry;
-  entry.Path = PathOf(feature.Node);
-  entry.Depth = feature.Depth + 1;
+  entry.Feature = static_cast<std::int32_t>(f);
   entry.Weight = feature.Weight;
   entry.Sum = sum;
   // Per unit of weight the feature adds e; the group adds G in all. With the
@@ -291,9 +279,11 @@ WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, Answer& answer) 
                                                        options + i];
     slope[i] = (static_cast<double>(sum) * e - whole) / static_cast<double>(sum - w0);
     const double average = analysis.Averages[static_cast<std::size_t>(i)];
-    entry.AtZero.push_back(average - static_cast<double>(w0) * slope[i]);
-    entry.AtSum.push_back(average + static_cast<double>(sum - w0) * slope[i]);
+    ends[i] = average - static_cast<double>(w0) * slope[i];
+    ends[options + i] = average + static_cast<double>(sum - w0) * slope[i];
   }
+  const double* atZero = ends;
+  const double* atSum = ends + options;
   if (options < 2) return entry;
   // A winner that leads every other option by more than the doubles' error
   // at both ends leads it all along.
@@ -304,18 +294,13 @@ WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, Answer& answer) 
     if (o == winner) continue;
     const std::size_t a = static_cast<std::size_t>(winner - 1), b = static_cast<std::size_t>(o - 1);
     double size = std::max(1.0, analysis.Magnitude);
-    for (double figure : {entry.AtZero[a], entry.AtZero[b], entry.AtSum[a], entry.AtSum[b]}) {
-      size = std::max(size, std::fabs(figure));
-    }
+    for (double figure : {atZero[a], atZero[b], atSum[a], atSum[b]}) size = std::max(size, std::fabs(figure));
     const double tolerance = 1e-9 * size * scale;
-    doubt = std::min(entry.AtZero[a] - entry.AtZero[b], entry.AtSum[a] - entry.AtSum[b]) <= tolerance;
+    doubt = std::min(atZero[a] - atZero[b], atSum[a] - atSum[b]) <= tolerance;
   }
   if (!doubt) return entry;
-  if (work.Exact->Usable && ExactFlip(work, f, sum, entry, answer)) return entry;
-  entry.Flips = false;
-  entry.FlipExact = {};
-  answer = {};
-  DoubleFlip(work, slope, sum, w0, entry, answer);
+  if (work.Exact->Usable && ExactFlip(work, f, sum, entry)) return entry;
+  DoubleFlip(work, slope, sum, w0, entry);
   return entry;
 }
 
@@ -328,8 +313,8 @@ struct SensitivityJob {
   const SiblingGroups* Groups = nullptr;
   const ExactPanel* Exact = nullptr;
   const std::vector<std::int32_t>* Listed = nullptr;  // the features, in pre-order
-  std::vector<WeightSensitivity>* Entries = nullptr;
-  std::vector<Answer>* Answers = nullptr;
+  WeightSensitivity* Entries = nullptr;
+  double* Ends = nullptr;
   std::atomic<std::size_t> NextChunk{0};
 };
 
@@ -341,49 +326,80 @@ void ComputeEntries(void* shared) {
     const std::size_t first = job.NextChunk.fetch_add(1) * Chunk;
     if (first >= count) break;
     for (std::size_t k = first; k < std::min(count, first + Chunk); ++k) {
-      (*job.Entries)[k] = Sensitivity(work, static_cast<std::size_t>((*job.Listed)[k]), (*job.Answers)[k]);
+      double* ends = job.Ends + 2 * k * static_cast<std::size_t>(Plan.OptionCount);
+      job.Entries[k] = Sensitivity(work, static_cast<std::size_t>((*job.Listed)[k]), ends);
     }
   }
 }
 
-// Nearer flips first: exact distances compared exactly, the others as
-// doubles; equal ones in pre-order.
-bool Nearer(const Answer& a, std::size_t ka, const Answer& b, std::size_t kb) {
-  int order = 0;
-  if (a.Exact && b.Exact) {
-    order = CompareRatios(a.Gap, a.Rate, b.Gap, b.Rate);
-  } else {
-    order = a.Distance < b.Distance ? -1 : a.Distance > b.Distance ? 1 : 0;
+// |flip - w0| as a fraction; false where it leaves 128 bits.
+bool ExactDistance(const WeightSensitivity& entry, WholeNumber& numerator, WholeNumber& denominator) {
+  if (!entry.FlipExact.Known) return false;
+  WholeNumber own = 0;
+  denominator = entry.FlipExact.Denominator;
+  if (__builtin_mul_overflow(denominator, static_cast<WholeNumber>(entry.Weight), &own) ||
+      __builtin_sub_overflow(entry.FlipExact.Numerator, own, &numerator)) {
+    return false;
   }
-  return order != 0 ? order < 0 : ka < kb;
+  if (numerator < 0) numerator = -numerator;
+  return true;
+}
+
+// The entries that flip, nearest flip first, equal ones in pre-order:
+// sorted by the distances as doubles, then each run of distances too close
+// for doubles to tell apart sorted again exactly, where both are exact.
+std::vector<std::size_t> NearestFirst(const WeightSensitivity* entries, std::size_t count) {
+  std::vector<std::pair<double, std::size_t>> order;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (entries[k].Flips) order.push_back({std::fabs(entries[k].FlipWeight - entries[k].Weight), k});
+  }
+  std::sort(order.begin(), order.end());
+  auto exactly = [&](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
+    WholeNumber na = 0, nb = 0, qa = 1, qb = 1;
+    int sign = 0;
+    if (ExactDistance(entries[a.second], na, qa) && ExactDistance(entries[b.second], nb, qb)) {
+      sign = CompareRatios(na, qa, nb, qb);
+    }
+    return sign != 0 ? sign < 0 : a.second < b.second;
+  };
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t end = first + 1;
+    while (end < order.size() && order[end].first - order[end - 1].first <= 1e-9 * order[end].first) ++end;
+    if (end - first > 1) std::sort(order.begin() + first, order.begin() + end, exactly);
+    first = end;
+  }
+  std::vector<std::size_t> nearest;
+  nearest.reserve(order.size());
+  for (const auto& entry : order) nearest.push_back(entry.second);
+  return nearest;
 }
 
 }  // namespace
 
-std::vector<WeightSensitivity> Sensitivities(const Analysis& analysis, const SiblingGroups& groups,
-                                             std::vector<std::size_t>& nearest) {
-  nearest.clear();
-  if (Plan.OptionCount == 0 || analysis.Features.empty()) return {};
+void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation) {
+  const int options = Plan.OptionCount;
+  if (options == 0 || analysis.Features.empty()) return;
   std::vector<std::int32_t> listed;
   for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
     const SiblingGroup& group = groups.Groups[static_cast<std::size_t>(groups.GroupOf[f])];
     if (group.Rescalable && analysis.Features[f].Weight < group.Sum) listed.push_back(static_cast<std::int32_t>(f));
   }
-  const ExactPanel exact = Plan.OptionCount >= 2 ? MakeExactPanel(analysis, groups) : ExactPanel{};
-  std::vector<WeightSensitivity> entries(listed.size());
-  std::vector<Answer> answers(listed.size());
+  if (listed.empty()) return;
+  explanation.Features.reserve(analysis.Features.size());
+  for (const Feature& feature : analysis.Features) {
+    explanation.Features.push_back({feature.Node->Name, feature.Parent, feature.Depth + 1});
+  }
+  const ExactPanel exact = options >= 2 ? MakeExactPanel(analysis, groups) : ExactPanel{};
+  auto& entries = explanation.Sensitivity;
+  entries.resize(listed.size());
+  explanation.SensitivityEnds.resize(listed.size() * 2 * static_cast<std::size_t>(options));
   SensitivityJob job;
   job.Of = &analysis;
   job.Groups = &groups;
   job.Exact = &exact;
   job.Listed = &listed;
-  job.Entries = &entries;
-  job.Answers = &answers;
+  job.Entries = entries.data();
+  job.Ends = explanation.SensitivityEnds.data();
   OnThreads(ThreadsFor((listed.size() + Chunk - 1) / Chunk), ComputeEntries, &job);
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    if (answers[k].Flips) nearest.push_back(k);
-  }
-  std::sort(nearest.begin(), nearest.end(),
-            [&](std::size_t a, std::size_t b) { return Nearer(answers[a], a, answers[b], b); });
-  return entries;
+  explanation.NearestFlips = NearestFirst(entries.data(), entries.size());
 }

@@ -3,18 +3,16 @@
 // that line the winner changes.
 #pragma once
 
-#include <cstddef>
-#include <vector>
-
 #include "engine/analysis.h"
 #include "engine/explanation.h"
 #include "engine/sibling_groups.h"
 
 // Every feature of a rescalable group whose weight lies below the group's
-// sum, in pre-order, with its scores at both ends and its nearest flip;
-// `nearest` gets the entries that flip, nearest flip first. Where the whole
-// numbers behind the scores fit 128 bits, the lines and their crossings are
-// exact fractions and a tie is broken as the ranking breaks it; elsewhere
-// they are computed in doubles. Needs FormLines.
-std::vector<WeightSensitivity> Sensitivities(const Analysis& analysis, const SiblingGroups& groups,
-                                             std::vector<std::size_t>& nearest);
+// sum, in pre-order, with its scores at both ends and its nearest flip,
+// into explanation.Sensitivity, SensitivityEnds and NearestFlips (the
+// entries that flip, nearest flip first); the features they name into
+// explanation.Features. Where the whole numbers behind the scores fit 128
+// bits, the crossings are exact fractions and a tie is broken as the
+// ranking breaks it; elsewhere they are computed in doubles. Needs
+// FormLines.
+void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation);

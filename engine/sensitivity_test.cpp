@@ -137,15 +137,16 @@ TEST_F(SensitivityTest, LinesAndFlipsAgreeWithExactFractionsAndARescoringJustPas
       }
     }
     std::set<std::string> listed;
-    for (const WeightSensitivity& s : e.Sensitivity) listed.insert(s.Path.back());
+    for (const WeightSensitivity& s : e.Sensitivity) listed.insert(FeaturePathOf(e, s.Feature).back());
     EXPECT_EQ(listed, expected) << where;
 
     for (std::size_t k = 0; k < e.Sensitivity.size(); ++k) {
       const WeightSensitivity& s = e.Sensitivity[k];
+      const FeaturePath path = FeaturePathOf(e, s.Feature);
       PlainNode* node = nullptr;
       std::vector<PlainNode>* siblings = nullptr;
-      ASSERT_TRUE(FindPlainNode(panel.Top, s.Path.back(), node, siblings));
-      const std::string feature = where + " " + PathText(s.Path);
+      ASSERT_TRUE(FindPlainNode(panel.Top, path.back(), node, siblings));
+      const std::string feature = where + " " + PathText(path);
       int sum = 0;
       for (const PlainNode& sibling : *siblings) sum += sibling.Weight;
       EXPECT_EQ(s.Sum, sum) << feature;
@@ -155,8 +156,8 @@ TEST_F(SensitivityTest, LinesAndFlipsAgreeWithExactFractionsAndARescoringJustPas
       const std::vector<Fraction> atSum = PlainScores<Fraction>(panel, Rescaled<Fraction>{node, siblings, S, S, w0});
       for (int i = 0; i < panel.Options; ++i) {
         const double size = 1 + std::fabs(atZero[i].Real()) + std::fabs(atSum[i].Real());
-        EXPECT_NEAR(s.AtZero[i], atZero[i].Real(), 1e-12 * size) << feature;
-        EXPECT_NEAR(s.AtSum[i], atSum[i].Real(), 1e-12 * size) << feature;
+        EXPECT_NEAR(SensitivityAtZero(e, k)[i], atZero[i].Real(), 1e-12 * size) << feature;
+        EXPECT_NEAR(SensitivityAtSum(e, k)[i], atSum[i].Real(), 1e-12 * size) << feature;
       }
       ++entries;
       const PlainFlip flip = FindFlip(atZero, atSum, S, w0);
@@ -215,9 +216,10 @@ TEST_F(SensitivityTest, PastAPointWhereSeveralDrawLevelTheSteepestWins) {
   ASSERT_EQ(e.Ranking[0].Option, 1);
   ASSERT_EQ(e.Sensitivity.size(), 2u);
   for (const WeightSensitivity& s : e.Sensitivity) {
-    ASSERT_TRUE(s.Flips) << s.Path.back();
-    EXPECT_TRUE(s.FlipExact.Known && s.FlipExact.Numerator == 50 && s.FlipExact.Denominator == 1) << s.Path.back();
-    EXPECT_EQ(s.FlipWinner, 3) << s.Path.back();
+    const Text name = e.Features[static_cast<std::size_t>(s.Feature)].Name;
+    ASSERT_TRUE(s.Flips) << name;
+    EXPECT_TRUE(s.FlipExact.Known && s.FlipExact.Numerator == 50 && s.FlipExact.Denominator == 1) << name;
+    EXPECT_EQ(s.FlipWinner, 3) << name;
   }
   EXPECT_EQ(e.NearestFlips, (std::vector<std::size_t>{0, 1}));  // 20 away each: in pre-order
 }
@@ -243,13 +245,15 @@ TEST_F(SensitivityTest, TreesTooDeepForWholeNumbersAreComputedInDoubles) {
   // B wins now, 62 against 50; with Near at w, 70w + 20(100 - w) equals
   // 50w + 80(100 - w) at w = 75, and with Far at w at w = 25.
   const WeightSensitivity& nearLeaf = e.Sensitivity[0];
-  EXPECT_EQ(nearLeaf.Path.back(), "Near");
+  EXPECT_EQ(FeaturePathOf(e, nearLeaf.Feature),
+            (FeaturePath{"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9", "L10", "L11", "L12", "L13", "L14",
+                         "L15", "L16", "L17", "L18", "L19", "L20", "L21", "L22", "L23", "L24", "L25", "Near"}));
   ASSERT_TRUE(nearLeaf.Flips);
   EXPECT_FALSE(nearLeaf.FlipExact.Known);
   EXPECT_NEAR(nearLeaf.FlipWeight, 75, 1e-9);
   EXPECT_EQ(nearLeaf.FlipWinner, 1);
-  EXPECT_NEAR(nearLeaf.AtZero[0], 20, 1e-9);
-  EXPECT_NEAR(nearLeaf.AtSum[1], 50, 1e-9);
+  EXPECT_NEAR(SensitivityAtZero(e, 0)[0], 20, 1e-9);
+  EXPECT_NEAR(SensitivityAtSum(e, 0)[1], 50, 1e-9);
   EXPECT_NEAR(e.Sensitivity[1].FlipWeight, 25, 1e-9);
 }
 
