@@ -89,8 +89,8 @@ struct ExplainedFeature {
 // that the sum stays S: real weights that no file holds. Every option's
 // score is then a straight line in w. Only for groups whose weights are all
 // at least 0, with two members or more and S above 0, and a feature whose
-// own weight w0 is below S. The scores at both ends of the lines stand in
-// Explanation::SensitivityEnds.
+// own weight w0 is below S. The lines themselves stand in
+// Explanation::SensitivitySlopes.
 struct WeightSensitivity {
   std::int32_t Feature = 0;  // place in Explanation::Features
   std::int16_t Weight = 0;   // w0
@@ -146,9 +146,11 @@ struct Explanation {
   // Pre-order. With many features these lists are long: they are kept in
   // large blocks (platform/large_block.h).
   std::vector<WeightSensitivity, LargeBlockAllocator<WeightSensitivity>> Sensitivity;
-  // Per entry of Sensitivity, 2 x options scores: each option's with w = 0,
-  // then each option's with w = S.
-  std::vector<double, LargeBlockAllocator<double>> SensitivityEnds;
+  // The lines: option o's score with the weight of entry k at w is
+  // SensitivityBase[o] + (w - w0) x SensitivitySlopes[k x options + o]
+  // (SensitivityScore below), the base being the averaged score.
+  std::vector<double> SensitivityBase;  // option order
+  std::vector<double, LargeBlockAllocator<double>> SensitivitySlopes;
   std::vector<std::size_t> NearestFlips;  // entries of Sensitivity that flip, nearest flip first
   std::vector<RankAcceptability> Acceptability;  // weights, near, files (where there are 2 files)
 };
@@ -162,12 +164,12 @@ inline FeaturePath FeaturePathOf(const Explanation& explanation, std::int32_t fe
   return FeaturePath(path.rbegin(), path.rend());
 }
 
-// Entry k's scores with w = 0 (option order), and with w = S.
-inline const double* SensitivityAtZero(const Explanation& explanation, std::size_t k) {
-  return explanation.SensitivityEnds.data() + 2 * k * explanation.OptionNames.size();
-}
-inline const double* SensitivityAtSum(const Explanation& explanation, std::size_t k) {
-  return SensitivityAtZero(explanation, k) + explanation.OptionNames.size();
+// Option `option`'s score (from 1) with the weight of sensitivity entry k
+// at w, as the sensitivity computes it.
+inline double SensitivityScore(const Explanation& explanation, std::size_t k, int option, double w) {
+  const std::size_t o = static_cast<std::size_t>(option - 1);
+  const double slope = explanation.SensitivitySlopes[k * explanation.SensitivityBase.size() + o];
+  return explanation.SensitivityBase[o] + (w - explanation.Sensitivity[k].Weight) * slope;
 }
 
 // How the explanation came about, for tests and the benchmark.

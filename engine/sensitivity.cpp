@@ -254,10 +254,10 @@ void DoubleFlip(FeatureWork& work, const double* slope, std::int64_t sum, std::i
   entry.FlipWinner = change.Winner;
 }
 
-// The entry of feature f with the ends of its lines in doubles (into
-// `ends`), then the flip, exactly where the lines of doubles leave it in
+// The entry of feature f with its lines in doubles (their slopes into
+// `slope`), then the flip, exactly where the lines of doubles leave it in
 // doubt and the whole numbers allow.
-WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, double* ends) {
+WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, double* slope) {
   const Analysis& analysis = *work.Of;
   const Feature& feature = analysis.Features[f];
   const SiblingGroup& group = work.Groups->Groups[static_cast<std::size_t>(work.Groups->GroupOf[f])];
@@ -269,7 +269,7 @@ WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, double* ends) {
   entry.Sum = sum;
   // Per unit of weight the feature adds e; the group adds G in all. With the
   // siblings rescaled the score moves by (S x e - G) / (S - w0) per unit.
-  double slope[MaxOptions];
+  double atZero[MaxOptions], atSum[MaxOptions];
   for (int i = 0; i < options; ++i) {
     const double e = analysis.Reach[f] * analysis.Inner(f, i) / 100;
     const double whole = feature.Parent < 0
@@ -278,12 +278,11 @@ WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, double* ends) {
                                                        analysis.InnerOf[static_cast<std::size_t>(feature.Parent)]) *
                                                        options + i];
     slope[i] = (static_cast<double>(sum) * e - whole) / static_cast<double>(sum - w0);
+    // As SensitivityScore forms them.
     const double average = analysis.Averages[static_cast<std::size_t>(i)];
-    ends[i] = average - static_cast<double>(w0) * slope[i];
-    ends[options + i] = average + static_cast<double>(sum - w0) * slope[i];
+    atZero[i] = average + (0.0 - static_cast<double>(w0)) * slope[i];
+    atSum[i] = average + (static_cast<double>(sum) - static_cast<double>(w0)) * slope[i];
   }
-  const double* atZero = ends;
-  const double* atSum = ends + options;
   if (options < 2) return entry;
   // A winner that leads every other option by more than the doubles' error
   // at both ends leads it all along.
@@ -314,7 +313,7 @@ struct SensitivityJob {
   const ExactPanel* Exact = nullptr;
   const std::vector<std::int32_t>* Listed = nullptr;  // the features, in pre-order
   WeightSensitivity* Entries = nullptr;
-  double* Ends = nullptr;
+  double* Slopes = nullptr;
   std::atomic<std::size_t> NextChunk{0};
 };
 
@@ -326,8 +325,8 @@ void ComputeEntries(void* shared) {
     const std::size_t first = job.NextChunk.fetch_add(1) * Chunk;
     if (first >= count) break;
     for (std::size_t k = first; k < std::min(count, first + Chunk); ++k) {
-      double* ends = job.Ends + 2 * k * static_cast<std::size_t>(Plan.OptionCount);
-      job.Entries[k] = Sensitivity(work, static_cast<std::size_t>((*job.Listed)[k]), ends);
+      double* slopes = job.Slopes + k * static_cast<std::size_t>(Plan.OptionCount);
+      job.Entries[k] = Sensitivity(work, static_cast<std::size_t>((*job.Listed)[k]), slopes);
     }
   }
 }
@@ -392,14 +391,15 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
   const ExactPanel exact = options >= 2 ? MakeExactPanel(analysis, groups) : ExactPanel{};
   auto& entries = explanation.Sensitivity;
   entries.resize(listed.size());
-  explanation.SensitivityEnds.resize(listed.size() * 2 * static_cast<std::size_t>(options));
+  explanation.SensitivityBase = analysis.Averages;
+  explanation.SensitivitySlopes.resize(listed.size() * static_cast<std::size_t>(options));
   SensitivityJob job;
   job.Of = &analysis;
   job.Groups = &groups;
   job.Exact = &exact;
   job.Listed = &listed;
   job.Entries = entries.data();
-  job.Ends = explanation.SensitivityEnds.data();
+  job.Slopes = explanation.SensitivitySlopes.data();
   OnThreads(ThreadsFor((listed.size() + Chunk - 1) / Chunk), ComputeEntries, &job);
   explanation.NearestFlips = NearestFirst(entries.data(), entries.size());
 }

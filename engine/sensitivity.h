@@ -9,7 +9,7 @@
 
 // Every feature of a rescalable group whose weight lies below the group's
 // sum, in pre-order, with its scores at both ends and its nearest flip,
-// into explanation.Sensitivity, SensitivityEnds and NearestFlips (the
+// into explanation.Sensitivity, its lines and NearestFlips (the
 // entries that flip, nearest flip first); the features they name into
 // explanation.Features. Where the whole numbers behind the scores fit 128
 // bits, the crossings are exact fractions and a tie is broken as the

@@ -156,8 +156,8 @@ TEST_F(SensitivityTest, LinesAndFlipsAgreeWithExactFractionsAndARescoringJustPas
       const std::vector<Fraction> atSum = PlainScores<Fraction>(panel, Rescaled<Fraction>{node, siblings, S, S, w0});
       for (int i = 0; i < panel.Options; ++i) {
         const double size = 1 + std::fabs(atZero[i].Real()) + std::fabs(atSum[i].Real());
-        EXPECT_NEAR(SensitivityAtZero(e, k)[i], atZero[i].Real(), 1e-12 * size) << feature;
-        EXPECT_NEAR(SensitivityAtSum(e, k)[i], atSum[i].Real(), 1e-12 * size) << feature;
+        EXPECT_NEAR(SensitivityScore(e, k, i + 1, 0), atZero[i].Real(), 1e-12 * size) << feature;
+        EXPECT_NEAR(SensitivityScore(e, k, i + 1, sum), atSum[i].Real(), 1e-12 * size) << feature;
       }
       ++entries;
       const PlainFlip flip = FindFlip(atZero, atSum, S, w0);
@@ -252,8 +252,8 @@ TEST_F(SensitivityTest, TreesTooDeepForWholeNumbersAreComputedInDoubles) {
   EXPECT_FALSE(nearLeaf.FlipExact.Known);
   EXPECT_NEAR(nearLeaf.FlipWeight, 75, 1e-9);
   EXPECT_EQ(nearLeaf.FlipWinner, 1);
-  EXPECT_NEAR(SensitivityAtZero(e, 0)[0], 20, 1e-9);
-  EXPECT_NEAR(SensitivityAtSum(e, 0)[1], 50, 1e-9);
+  EXPECT_NEAR(SensitivityScore(e, 0, 1, 0), 20, 1e-9);
+  EXPECT_NEAR(SensitivityScore(e, 0, 2, 100), 50, 1e-9);
   EXPECT_NEAR(e.Sensitivity[1].FlipWeight, 25, 1e-9);
 }
 
