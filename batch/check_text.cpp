@@ -3,21 +3,25 @@
 #include "batch/text_wrap.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 
 std::string FormatValuesCheck(const ValuesCheck& check, const std::vector<Text>& optionNames) {
+  // Lines in UTF-8: names and texts of the files in code page 437 are turned
+  // into UTF-8 first; file names and the messages are UTF-8 already.
   std::vector<std::string> lines;
-  auto add = [&](const std::string& text, int indent) {
+  auto addUtf8 = [&](const std::string& text, int indent) {
     for (const std::string& line : WrapText(Spaces(indent) + text, 80, indent + 4)) {
-      lines.push_back(line);
+      lines.push_back(TrimRight(line));
     }
   };
+  auto add = [&](const std::string& text, int indent) { addUtf8(CodePage437ToUtf8(text), indent); };
   std::size_t fitting = 0, warned = 0;
   for (const ValuesFileCheck& file : check.Files) {
-    std::string head = file.File;
-    if (file.Readable) head += ", owner \"" + file.Owner + "\"";
+    std::string head = NameInUtf8(file.File);
+    if (file.Readable) head += ", owner \"" + CodePage437ToUtf8(file.Owner) + "\"";
     head += ", " + Plural(file.Bytes, "byte", "bytes") + (file.Fits ? ": fits" : ":");
-    add(head, 0);
-    if (!file.Fits) add(file.Problem, 2);
+    addUtf8(head, 0);
+    if (!file.Fits) addUtf8(file.Problem, 2);
     if (file.Fits) {
       ++fitting;
       std::string zeros = "leaves at 0:";
@@ -28,7 +32,7 @@ std::string FormatValuesCheck(const ValuesCheck& check, const std::vector<Text>&
       add(zeros, 2);
     }
     if (!file.Warnings.empty()) ++warned;
-    for (const std::string& warning : file.Warnings) add("warning: " + warning, 2);
+    for (const std::string& warning : file.Warnings) addUtf8("warning: " + warning, 2);
   }
   const std::size_t files = check.Files.size();
   add(Plural(static_cast<std::int64_t>(files), "values file", "values files") + ": " +
@@ -38,6 +42,6 @@ std::string FormatValuesCheck(const ValuesCheck& check, const std::vector<Text>&
           Plural(static_cast<std::int64_t>(warned), "file", "files") + " with warnings.",
       0);
   std::string out;
-  for (const std::string& line : lines) out += CodePage437ToUtf8(TrimRight(line)) + "\n";
+  for (const std::string& line : lines) out += line + "\n";
   return out;
 }

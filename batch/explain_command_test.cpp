@@ -304,3 +304,56 @@ TEST_F(ExplainCommandTest, TheRankingShowsTheReportsRounding) {
 }
 
 }  // namespace
+
+namespace {
+
+// File names show as the file system has them: a UTF-8 name (JOSé.VAL, as
+// the editor writes é) and one with letters code page 437 lacks (Ž) as
+// their own characters, a name in code page 437 bytes (JOS\x82.VAL, as the
+// PC wrote it) as the glyphs of its bytes; a long name of wide characters
+// still wraps within 80 columns.
+TEST_F(ExplainCommandTest, FileNamesShowAsTheFileSystemHasThem) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("JOS\x82.VAL", ValuesFileBytes("Legacy", {60, 50, 60, 50, 90, 50}));
+  WriteFileBytes("JOS\xC3\xA9.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+  WriteFileBytes("\xC5\xBD" "AN.VAL", ValuesFileBytes("Copy", {80, 60, 40, 90, 70, 0}));
+  std::string wide;
+  for (int i = 0; i < 30; ++i) wide += "\xE6\x97\xA5";  // 日, two columns each
+  WriteFileBytes(wide + ".VAL", ValuesFileBytes("Wide", {10, 20, 30, 40, 50, 60}));
+
+  const Outcome check = RunVorncalc({"--check"});
+  EXPECT_EQ(check.Status, 0) << check.Err;
+  EXPECT_TRUE(Contains(check.Out, "JOS\xC3\xA9.VAL, owner \"Legacy\", 65 bytes: fits\n")) << check.Out;
+  EXPECT_TRUE(Contains(check.Out, "JOS\xC3\xA9.VAL, owner \"Panel\", 64 bytes: fits\n"));
+  EXPECT_TRUE(Contains(check.Out, "\xC5\xBD" "AN.VAL, owner \"Copy\", 63 bytes: fits\n"));
+  EXPECT_TRUE(Contains(check.Out, "  warning: the same values as JOS\xC3\xA9.VAL: a stray copy?\n"));
+  EXPECT_TRUE(Contains(check.Out, "4 values files: 4 fit"));
+
+  const Outcome text = RunVorncalc({"--explain"});
+  EXPECT_EQ(text.Status, 0) << text.Err;
+  EXPECT_TRUE(Contains(text.Out, "  \xC5\xBD" "AN.VAL, owner \"Copy\", its own winner: ")) << text.Out;
+  for (const Outcome& run : {check, text}) {
+    std::size_t start = 0;
+    for (std::size_t end = run.Out.find('\n'); end != std::string::npos;
+         start = end + 1, end = run.Out.find('\n', start)) {
+      const std::string line = run.Out.substr(start, end - start);
+      std::size_t wideCharacters = 0;
+      for (std::size_t at = line.find("\xE6\x97\xA5"); at != std::string::npos;
+           at = line.find("\xE6\x97\xA5", at + 1)) {
+        ++wideCharacters;
+      }
+      EXPECT_LE(Columns(line) + wideCharacters, 80u) << line;
+    }
+  }
+
+  const Outcome json = RunVorncalc({"--explain", "--format", "json"});
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  const nlohmann::json parsed = nlohmann::json::parse(json.Out);
+  std::vector<std::string> files;
+  for (const auto& file : parsed["files"]) files.push_back(file["file"]);
+  EXPECT_EQ(files, (std::vector<std::string>{"JOS\xC3\xA9.VAL", "JOS\xC3\xA9.VAL", "\xC5\xBD" "AN.VAL",
+                                             wide + ".VAL"}));
+  EXPECT_EQ(parsed["files"][2]["warnings"][0], "the same values as JOS\xC3\xA9.VAL: a stray copy?");
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "engine/work_sharing.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct Writer {
   bool FirstKey = true;
   std::vector<std::string> Names;  // the option names as JSON strings
   std::unordered_map<std::string, std::string> Escaped;  // code page 437 text -> JSON string
+  std::unordered_map<std::string, std::string> EscapedFiles;  // file name -> JSON string
   // Where given, the output goes there piece by piece as it is formed.
   std::FILE* Sink = nullptr;
   bool WriteFailed = false;
@@ -66,6 +68,14 @@ struct Writer {
     if (fresh) entry->second = StringOf(text);
     Out += entry->second;
   }
+  // A file's name as the file system has it: its own characters when it is
+  // UTF-8, the glyphs of its bytes otherwise.
+  void PutFileName(const std::string& name) {
+    auto [entry, fresh] = EscapedFiles.try_emplace(name);
+    if (fresh) entry->second = Dump(Json(NameInUtf8(name)));
+    Out += entry->second;
+  }
+  void PutUtf8(const std::string& text) { Out += Dump(Json(text)); }
   void PutWhole(std::int64_t value) {
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
@@ -266,7 +276,7 @@ struct Writer {
     });
     List("files", Of.Files, [&](const FileExplanation& file) {
       Put("{\"file\":");
-      PutName(file.File);
+      PutFileName(file.File);
       Put(",\"owner\":");
       PutText(file.Owner);
       Put(",\"scores\":");
@@ -278,7 +288,7 @@ struct Writer {
       Put(",\"warnings\":[");
       for (std::size_t k = 0; k < file.Warnings.size(); ++k) {
         if (k > 0) Put(",");
-        PutText(file.Warnings[k]);
+        PutUtf8(file.Warnings[k]);
       }
       Put("]}");
     });
@@ -308,7 +318,7 @@ struct Writer {
     PutNumber(Of.Margin);
     List("leave_one_out", Of.LeftOut, [&](const LeaveOneOut& l) {
       Put("{\"file\":");
-      PutName(l.File);
+      PutFileName(l.File);
       Put(",\"winner\":");
       PutOption(l.Winner);
       Put("}");
@@ -317,7 +327,7 @@ struct Writer {
              [](Writer& w, std::size_t k) { w.PutWeightChange(w.Of.WeightChanges[k]); });
     List("value_changes", Of.ValueChanges, [&](const ValueChange& v) {
       Put("{\"file\":");
-      PutName(v.File);
+      PutFileName(v.File);
       Put(",\"path\":");
       PutPath(v.Path);
       Put(",\"option\":");

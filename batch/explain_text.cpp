@@ -8,6 +8,7 @@
 #include "engine/values_check.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 
 namespace {
 
@@ -25,15 +26,24 @@ std::string OptionNumber(std::size_t option) {
   return number.append(std::to_string(option));
 }
 
-// Lines in code page 437, turned into UTF-8 at the end.
+// Code page 437 in UTF-8: the glyphs of its bytes.
+std::string U(const std::string& text) { return CodePage437ToUtf8(text); }
+
+// Lines in UTF-8. Names and texts of the files come in code page 437 and are
+// turned into UTF-8 as they are added; file names and the messages that name
+// files are UTF-8 already (platform/file_name_text.h).
 struct Page {
   const Explanation& Of;
   std::vector<std::string> Lines;
 
-  void Add(const std::string& line = "") { Lines.push_back(line); }
+  void Add(const std::string& line = "") { AddUtf8(U(line)); }
+  void AddUtf8(const std::string& line) { Lines.push_back(TrimRight(line)); }
   void Wrapped(const std::string& text, int indent = 0, int hanging = 2) {
+    WrappedUtf8(U(text), indent, hanging);
+  }
+  void WrappedUtf8(const std::string& text, int indent = 0, int hanging = 2) {
     for (const std::string& line : WrapText(Spaces(indent) + text, Width, indent + hanging)) {
-      Add(line);
+      AddUtf8(line);
     }
   }
   const Text& Name(int option) const { return Of.OptionNames[static_cast<std::size_t>(option - 1)]; }
@@ -88,14 +98,14 @@ void FilesSection(Page& page) {
            ", in the order used)");
   page.OptionHeader();
   for (const FileExplanation& file : e.Files) {
-    page.Wrapped(file.File + ", owner \"" + file.Owner + "\", its own winner: " +
-                     page.Winner(file.Winner),
-                 2, 4);
+    page.WrappedUtf8(NameInUtf8(file.File) + U(", owner \"" + file.Owner + "\", its own winner: " +
+                                               page.Winner(file.Winner)),
+                     2, 4);
     page.NumberRow("    score", Numbers(file.Scores));
     std::vector<std::string> zeros;
     for (std::int64_t count : file.Zeros) zeros.push_back(std::to_string(count));
     page.NumberRow("    leaves at 0", zeros);
-    for (const std::string& warning : file.Warnings) page.Wrapped("warning: " + warning, 4, 4);
+    for (const std::string& warning : file.Warnings) page.WrappedUtf8("warning: " + warning, 4, 4);
   }
 }
 
@@ -150,8 +160,8 @@ void SpreadSection(Page& page) {
     return;
   }
   std::string names;
-  for (const std::string& file : e.Dissenting) names += (names.empty() ? "" : ", ") + file;
-  page.Wrapped("Files whose own winner is not " + winner + ": " + names + ".");
+  for (const std::string& file : e.Dissenting) names += (names.empty() ? "" : ", ") + NameInUtf8(file);
+  page.WrappedUtf8(U("Files whose own winner is not " + winner + ": ") + names + ".");
 }
 
 void RobustnessSection(Page& page) {
@@ -169,9 +179,9 @@ void RobustnessSection(Page& page) {
   if (!e.LeftOut.empty()) {
     page.Add("  Leaving one file out:");
     for (const LeaveOneOut& left : e.LeftOut) {
-      page.Wrapped("without " + left.File + ": " + page.Winner(left.Winner) +
-                       (left.Winner == winner ? "" : " wins instead"),
-                   4);
+      page.WrappedUtf8("without " + NameInUtf8(left.File) + ": " + U(page.Winner(left.Winner)) +
+                           (left.Winner == winner ? "" : " wins instead"),
+                       4);
     }
   }
   page.Wrapped("Weight changes that change the winner (the nearest whole weight from 0 "
@@ -203,11 +213,11 @@ void RobustnessSection(Page& page) {
                  4);
   }
   for (const ValueChange& change : e.ValueChanges) {
-    page.Wrapped(change.File + ", " + PathText(change.Path) + ", " + page.Name(change.Option) +
-                     ": " + std::to_string(change.Value) + " -> " +
-                     std::to_string(change.NewValue) + ", " + page.Winner(change.Winner) +
-                     " wins",
-                 4);
+    page.WrappedUtf8(NameInUtf8(change.File) +
+                         U(", " + PathText(change.Path) + ", " + page.Name(change.Option) + ": " +
+                           std::to_string(change.Value) + " -> " + std::to_string(change.NewValue) +
+                           ", " + page.Winner(change.Winner) + " wins"),
+                     4);
   }
 }
 
@@ -221,6 +231,6 @@ std::string FormatExplanationText(const Explanation& explanation) {
   SpreadSection(page);
   RobustnessSection(page);
   std::string out;
-  for (const std::string& line : page.Lines) out += CodePage437ToUtf8(TrimRight(line)) + "\n";
+  for (const std::string& line : page.Lines) out += line + "\n";
   return out;
 }

@@ -13,11 +13,9 @@ std::string EscapeHtml(const std::string& text);
 // A name or text of the files: its code-page-437 glyphs, escaped.
 std::string NameHtml(const Text& text);
 
-// True when `text` is well-formed UTF-8 without control characters.
-bool IsPlainUtf8(const std::string& text);
-
-// A file name or a message: kept when it is plain UTF-8 already, otherwise
-// read as code page 437 like the names, so every byte shows as a glyph.
+// A file name or a message: kept when it is plain UTF-8 already
+// (IsPlainUtf8, platform/codepage.h), otherwise read as code page 437 like
+// the names, so every byte shows as a glyph.
 std::string PlainHtml(const std::string& text);
 
 // Every figure of the page with the report's two decimals and rounding.

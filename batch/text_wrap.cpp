@@ -1,6 +1,25 @@
 #include "batch/text_wrap.h"
 
 #include "model/text.h"
+#include "platform/file_name_text.h"
+
+namespace {
+
+bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+// The bytes of `piece` that fill at most `room` columns, at least one
+// character.
+std::size_t BytesWithin(const std::string& piece, std::size_t room) {
+  std::size_t end = 0;
+  for (std::size_t next = 1; next <= piece.size(); ++next) {
+    if (next < piece.size() && !StartsCharacter(piece[next])) continue;
+    if (end > 0 && Utf8Columns(piece.substr(0, next)) > room) break;
+    end = next;
+  }
+  return end;
+}
+
+}  // namespace
 
 std::vector<std::string> WrapText(const std::string& text, int width, int indent) {
   std::vector<std::string> lines;
@@ -13,7 +32,7 @@ std::vector<std::string> WrapText(const std::string& text, int width, int indent
     if (end == std::string::npos) end = text.size();
     std::string piece = text.substr(at, end - at);
     at = end;
-    if (line.size() + piece.size() <= limit) {
+    if (Utf8Columns(line) + Utf8Columns(piece) <= limit) {
       line += piece;
       continue;
     }
@@ -23,10 +42,11 @@ std::vector<std::string> WrapText(const std::string& text, int width, int indent
       line = Spaces(indent);
       piece = TrimLeft(piece);
     }
-    while (line.size() + piece.size() > limit) {
-      const std::size_t room = limit > line.size() ? limit - line.size() : 1;
-      lines.push_back(line + piece.substr(0, room));
-      piece = piece.substr(room);
+    while (Utf8Columns(line) + Utf8Columns(piece) > limit) {
+      const std::size_t used = Utf8Columns(line);
+      const std::size_t cut = BytesWithin(piece, limit > used ? limit - used : 1);
+      lines.push_back(line + piece.substr(0, cut));
+      piece = piece.substr(cut);
       line = Spaces(indent);
     }
     line += piece;

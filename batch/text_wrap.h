@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// Splits a text of code page 437 at blanks into lines of at most `width`
-// columns; the lines after the first begin with `indent` blanks. A word
-// longer than a line is cut where the line ends.
+// Splits UTF-8 `text` at blanks into lines of at most `width` columns (a
+// wide character counts two); the lines after the first begin with `indent`
+// blanks. A word longer than a line is cut, between characters, where the
+// line ends.
 std::vector<std::string> WrapText(const std::string& text, int width, int indent);

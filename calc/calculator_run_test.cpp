@@ -8,6 +8,7 @@
 #include "engine/engine_files_test.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "testing/descriptor_limit.h"
 
 namespace {
 
@@ -86,6 +87,16 @@ TEST_F(CalculatorRunTest, AValuesFileOneValueShortEndsWithError100AndNoReport) {
   QueueKeys({Char(' ')});
   EXPECT_EXIT(RunCalculator(), testing::ExitedWithCode(100),
               "Runtime error 100 at ReadTreeValues in JURY1.VAL\\.");
+}
+
+// With no descriptor left (`ulimit -n` with every one taken) the weights
+// file is there but cannot be looked for: the run ends with the system's
+// cause, never with "No .WGT file found.".
+TEST_F(CalculatorRunTest, ASearchWithoutAFreeDescriptorEndsWithItsCause) {
+  WritePanelFiles();
+  QueueKeys({Char(' '), Char(' ')});
+  EXPECT_EXIT((UseUpFileDescriptors(), RunCalculator()), testing::ExitedWithCode(24),
+              "Runtime error 24 at FindFirst in \\*\\.WGT\\.");
 }
 
 }  // namespace

@@ -16,14 +16,15 @@ constexpr int StatusRow = ScreenRows;
 // The run is left text, centre and right text laid out in shares of width
 // (79 - centre) div 2. What would run past column 80 is cut there, so the
 // status line never wraps or scrolls the screen.
-void ShowStatusLine(const Text& left, const Text& centre, const Text& right) {
+void ShowStatusLine(const ScreenText& left, const ScreenText& centre, const ScreenText& right) {
   const int column = CursorColumn();
   const int row = CursorRow();
   const int share = (79 - static_cast<int>(centre.size())) / 2;
-  std::string run = PadRight(left, share, ' ') + centre + PadLeft(right, share, ' ');
-  if (run.size() > static_cast<std::size_t>(ScreenColumns)) run.resize(ScreenColumns);
+  const ScreenText run = CutCells(left + Spaces(share - static_cast<int>(left.size())) + centre +
+                                      Spaces(share - static_cast<int>(right.size())) + right,
+                                  ScreenColumns);
   MoveCursor(1, StatusRow);
-  WriteTextClipped(run);
+  WriteCellsClipped(run);
   if (run.size() < static_cast<std::size_t>(ScreenColumns)) ClearToEndOfRow();
   MoveCursor(column, row);
 }
@@ -33,18 +34,18 @@ void ClearStatusLine() {
   ClearToEndOfRow();
 }
 
-void ShowMessage(const Text& text) {
+void ShowMessage(const ScreenText& text) {
   ShowStatusLine("", text, "");
   WaitKey();
 }
 
-void ShowPressAnyKey(const Text& text) { ShowMessage(CutText(text + PressAnyKeyHint)); }
+void ShowPressAnyKey(const ScreenText& text) { ShowMessage(CutCells(text + PressAnyKeyHint, MaxTextLength)); }
 
-bool AskYesNo(int x, int y, const Text& question) {
+bool AskYesNo(int x, int y, const ScreenText& question) {
   const int column = CursorColumn();
   const int row = CursorRow();
   MoveCursor(x, y);
-  WriteTextClipped(question + YesNoSuffix);
+  WriteCellsClipped(question + YesNoSuffix);
   do {
     WaitKey();
     LastKey.CharCode = static_cast<std::uint8_t>(UpperCase(Text(1, static_cast<char>(LastKey.CharCode)))[0]);

@@ -49,15 +49,24 @@ TEST(DecisionRoadTest, FromAnExampleOutlineToARanking) {
             "rank,option,score\n1,Brisa Estate,80.00\n2,Aurora Compact,75.00\n3,Corvan Hybrid,50.00\n"
             "4,Espira Coupé,20.00\n");
 
-  // A leaf added later: both values files no longer fit, and building says so.
+  // A leaf added later, with weight 0: building moves both values files to
+  // the new tree, keeps each old file, and the ranking stays as it was.
   const std::size_t ride = outline.find("      - {name: Ride, weight: 25}\n");
   ASSERT_NE(ride, std::string::npos);
   outline.insert(ride, "      - {name: Legroom, weight: 0}\n");
   WriteFileBytes("decision.yaml", outline);
   EXPECT_EQ(Shell(Program("vornwgt") + " build decision.yaml --force > out.txt 2> err.txt"), 0);
-  const std::string warnings = ReadFileBytes("err.txt");
-  EXPECT_NE(warnings.find("ANNA.VAL: warning: 99 bytes, but the new tree needs 107"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find("BORIS.VAL: warning: "), std::string::npos) << warnings;
+  EXPECT_EQ(ReadFileBytes("err.txt"), "");
+  const std::string moved = ReadFileBytes("out.txt");
+  EXPECT_NE(moved.find("vornwgt: ANNA.VAL: values moved to the new tree, the old file kept as ANNA.VAL.1; 6 leaves "
+                       "keep their values; new at 0: 'Comfort > Legroom'\n"),
+            std::string::npos)
+      << moved;
+  EXPECT_NE(moved.find("vornwgt: BORIS.VAL: values moved"), std::string::npos) << moved;
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL.1"), ValuesFileBytes("Anna", Everywhere({90, 70, 50, 30})));
+  ASSERT_EQ(Shell(Program("vorncalc") + " --report --format csv > again.csv 2> err.txt"), 0)
+      << ReadFileBytes("err.txt");
+  EXPECT_EQ(ReadFileBytes("again.csv"), ReadFileBytes("report.csv"));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // VORNVAL itself in a real terminal: a whole session from naming a new values
 // file to the save question, with the bytes it saves, and the terminal it
 // leaves behind however the run ends.
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "e2e/tmux_session.h"
 #include "testing/term_names.h"
 #include "model/values_file.h"
+#include "platform/codepage.h"
 #include "testing/program_state.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
@@ -22,6 +26,17 @@ namespace {
 
 const std::string Editor = std::string(VORN_PROGRAMS_DIR) + "/vornval";
 const std::string Hint = "  Press any key to continue...";
+
+// The owner text the editor gives a new file without --owner: the user's full
+// name from the password database (the GECOS field up to a comma), else the
+// login name. The test machine's names are plain ASCII.
+std::string ExpectedOwnerText() {
+  const passwd* entry = getpwuid(getuid());
+  if (entry == nullptr) return DefaultOwnerText;
+  const std::string gecos = entry->pw_gecos;
+  const std::string fullName = gecos.substr(0, gecos.find(','));
+  return fullName.empty() ? entry->pw_name : fullName;
+}
 
 // An outline or values-mode line: the name filled with full stops to 24
 // characters, then the value or the field.
@@ -135,7 +150,7 @@ TEST_P(VornvalUnderTerm, NewValuesFileFromTheNameToTheSaveQuestion) {
 
   // Alt-S saves, then shows option B's zeros one after the other.
   Expect({"M-s"}, Screen({{25, StatusRow("", "Zero values were found for B" + Hint, "")}}));
-  EXPECT_EQ(ReadFileBytes("JURY1.VAL").size(), 47u + DefaultOwnerText.size() + 12u) << "saved at Alt-S";
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL").size(), 47u + ExpectedOwnerText().size() + 12u) << "saved at Alt-S";
   Expect({"Space"}, Screen({{1, "Cost"},
                             {3, Line("    ", "Price", "____")},
                             {5, Line("    ", "Upkeep", "   0")},
@@ -159,7 +174,7 @@ TEST_P(VornvalUnderTerm, NewValuesFileFromTheNameToTheSaveQuestion) {
   session.SendKeys({"y"});
   ExpectEndWithStatus(0);
   EXPECT_EQ(LastProgramRow(0), "Save JURY1.VAL (Y/N)") << "the question stays" << session.PaneText();
-  const std::string saved = ValuesFileBytes(DefaultOwnerText, {80, 60, 40, 90, 70, 30})
+  const std::string saved = ValuesFileBytes(ExpectedOwnerText(), {80, 60, 40, 90, 70, 30})
                                 .replace(1, ValuesFileBanner.size(), ValuesFileBanner);
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), saved);
   ExpectTerminalGivenBack(session);
@@ -288,5 +303,56 @@ TEST_P(VornvalSignalTest, EndsWithStatus128PlusTheSignalAndTheTerminalRestored) 
 }
 
 INSTANTIATE_TEST_SUITE_P(EndSignals, VornvalSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+}  // namespace
+
+namespace {
+
+// é typed at the name prompt of a real terminal: the file on disk is
+// JOSé.VAL in UTF-8, the status line shows it so, and vorncalc counts the
+// file under that name.
+TEST_F(VornvalTest, ANameTypedWithELetterIsWrittenInUtf8AndCountedByVorncalc) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  StartUnder("xterm-256color");
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("VORN .VAL Filename:")) << session.PaneText();
+  session.Type("jos\xC3\xA9");
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("Creating JOS\xC3\xA9.VAL")) << session.PaneText();
+  session.SendKeys({"Space"});
+  const std::string status = CodePage437ToUtf8(StatusRow("JOS\x82.VAL", "Update Mode", "Option: A"));
+  EXPECT_TRUE(session.WaitForText(status)) << "é takes one column" << session.PaneText();
+  session.SendKeys({"Tab", "Tab"});
+  session.Type("80");
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "__80"))) << session.PaneText();
+  session.SendKeys({"M-q"});
+  ASSERT_TRUE(session.WaitForText("Save JOS\xC3\xA9.VAL (Y/N)")) << session.PaneText();
+  session.SendKeys({"y"});
+  ExpectEndWithStatus(0);
+  EXPECT_EQ(ReadFileBytes("JOS\xC3\xA9.VAL").size(), 47u + ExpectedOwnerText().size() + 12u);
+
+  const std::string check = ShellQuoted(std::string(VORN_PROGRAMS_DIR) + "/vorncalc") + " --check > check.out";
+  ASSERT_EQ(std::system(check.c_str()), 0);
+  EXPECT_EQ(ReadFileBytes("check.out").substr(0, 11), "JOS\xC3\xA9.VAL, ");
+}
+
+// A name with letters code page 437 lacks shows them on the terminal, 日 over
+// two columns, and the rest of the status line stands where it belongs.
+TEST_F(VornvalTest, ANameWithLettersCodePage437LacksShowsThemOnTheTerminal) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("\xC5\xBD\xE6\x97\xA5.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+  StartUnder("xterm-256color");
+  session.SendKeys({"Space"});
+  ASSERT_TRUE(session.WaitForText("Hot Keys!")) << session.PaneText();
+  session.SendKeys({"Space"});
+  // Ž takes a column and 日 two: the row is that of a name of 7 cells.
+  const std::string row = "\xC5\xBD\xE6\x97\xA5" + StatusRow("???.VAL", "Update Mode", "Option: A").substr(3);
+  EXPECT_TRUE(session.WaitForText(row)) << session.PaneText();
+  EXPECT_EQ(session.Row(25), row) << session.PaneText();
+  session.SendKeys({"M-q"});
+  ExpectEndWithStatus(0);
+}
 
 }  // namespace

@@ -34,7 +34,7 @@ struct FileExplanation {
   std::vector<double> Scores;  // this file's own score per option
   int Winner = 0;              // this file's own winner (0 with no options)
   std::vector<std::int64_t> Zeros;    // per option: leaves whose value is 0
-  std::vector<std::string> Warnings;  // values outside 0 to 100, a copy of an earlier file
+  std::vector<std::string> Warnings;  // values outside 0 to 100, a copy of an earlier file (UTF-8)
 };
 
 struct Contribution {

@@ -11,6 +11,7 @@
 #include "model/text.h"
 #include "platform/byte_file.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 #include "platform/directory.h"
 #include "platform/run_error.h"
 
@@ -89,7 +90,7 @@ std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t
     warnings.push_back(std::to_string(scan.OutOfRange) +
                        (scan.OutOfRange == 1 ? " value" : " values") +
                        " outside 0 to 100; the first: " + std::to_string(values[k]) + " for " +
-                       leaf + ", option " + std::to_string(k % options + 1));
+                       CodePage437ToUtf8(leaf) + ", option " + std::to_string(k % options + 1));
   }
   std::int64_t zeros = 0;
   for (std::int64_t z : scan.Zeros) zeros += z;
@@ -102,7 +103,7 @@ std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t
 }
 
 std::string CopyWarning(const std::string& earlierFile) {
-  return "the same values as " + earlierFile + ": a stray copy?";
+  return "the same values as " + NameInUtf8(earlierFile) + ": a stray copy?";
 }
 
 namespace {
@@ -167,7 +168,7 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
       const std::int64_t held = header.Bytes - header.ValuesStart;
       if (held != needed) {
         file.Problem = "made with another weights file: " + HeldLeaves(held, options) + ", " +
-                       weightsFile + " has " + Plural(static_cast<std::int64_t>(leaves.size()),
+                       NameInUtf8(weightsFile) + " has " + Plural(static_cast<std::int64_t>(leaves.size()),
                                                       "leaf", "leaves");
       } else if (int error = ReadValuesFile(name, Plan, scratch).Code) {
         file.Readable = false;

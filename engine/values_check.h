@@ -32,8 +32,9 @@ ValuesScan ScanValues(const std::int16_t* values, std::int64_t leafCount, int op
 // fingerprint; a match is then confirmed value by value).
 std::uint64_t ValuesFingerprint(const std::int16_t* values, std::size_t count);
 
-// The warnings a scan gives, in code page 437: values outside 0 to 100 (with
-// the first of them), a file at least half of whose values are 0.
+// The warnings a scan gives, in UTF-8 (as every message about the files,
+// which name files): values outside 0 to 100 (with the first of them), a
+// file at least half of whose values are 0.
 std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t* values,
                                       const std::vector<const FeatureNode*>& leaves,
                                       int options);
@@ -56,9 +57,9 @@ struct ValuesFileCheck {
   bool Fits = false;           // the size is what the weights file needs
   std::int64_t Bytes = 0;      // the file's size
   std::int64_t NeededBytes = 0;
-  std::string Problem;         // why it does not fit or cannot be read
+  std::string Problem;         // why it does not fit or cannot be read (UTF-8)
   std::vector<std::int64_t> Zeros;  // per option (only for a file that fits)
-  std::vector<std::string> Warnings;
+  std::vector<std::string> Warnings;  // UTF-8
 };
 
 struct ValuesCheck {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/migration_harness.h"
 #include "fuzz/reader_harness.h"
 #include "fuzz/sheet_harness.h"
+#include "testing/changed_trees.h"
 #include "testing/weights_writer.h"
 
 namespace {
@@ -120,6 +122,37 @@ int main(int argc, char** argv) {
   Write(sheets / "value-101", sheet.substr(0, secondRow) + "\"Cost \xC2\xA2 > Price, new\",101,x,\n" +
                                   sheet.substr(thirdRow));
   Write(sheets / "quote-open", sheet.substr(0, sheet.size() - 3) + "\"3\n");
-  return 0;
+
+  // Two outlines and a values file for the first.
+  const fs::path migration = fs::path(argv[1]) / "migration";
+  const std::string before =
+      "options: [A, B]\nfeatures:\n  - name: Cost\n    weight: 60\n    features:\n"
+      "      - {name: Price, weight: 70}\n      - {name: Upkeep, weight: 30}\n  - {name: Quality, weight: 40}\n";
+  const std::string anna = ValuesFileBytes("Anna", {80, 60, 40, 90, 70, 0});
+  Write(migration / "renamed",
+        MigrationInput(before,
+                       "options: [B, A, C]\nfeatures:\n  - name: Costs\n    was: Cost\n    weight: 60\n"
+                       "    features:\n      - {name: PRICE, weight: 70}\n      - {name: Legroom, weight: 30}\n"
+                       "  - {name: Quality, weight: 40}\n",
+                       anna));
+  Write(migration / "moved-flat",
+        MigrationInput(before,
+                       "options: [A, B]\nfeatures:\n  - {name: Quality, level: 1, weight: 40}\n"
+                       "  - {name: Cost, level: 1, weight: 60}\n  - {name: Upkeep, level: 2, weight: 30}\n"
+                       "  - {name: Price, level: 2, weight: 70, was: [Cost, Price]}\n",
+                       anna));
+  Write(migration / "same", MigrationInput(before, before, anna));
+  Write(migration / "twice-named",
+        MigrationInput("options: [A]\nfeatures:\n  - {name: a, weight: 50}\n  - {name: a, weight: 50}\n",
+                       "options: [A]\nfeatures:\n  - {name: a, weight: 100}\n", ValuesFileBytes("", {1, 2})));
+  Write(migration / "unnamed-option",
+        MigrationInput("options: [A, B]\nfeatures:\n  - {name: a, weight: 1, option-count: 3, texts: [x, y, z]}\n",
+                       "options: [B, A]\nfeatures:\n  - {name: a, weight: 1}\n  - {name: b, weight: 1}\n",
+                       ValuesFileBytes("x", {1, 2, 3})));
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const ChangedTree change = RandomChangedTree(seed);
+    Write(migration / ("random-" + std::to_string(seed)),
+          MigrationInput(change.OldOutline, change.NewOutline, ValuesFileBytes("R", RandomValues(change, seed))));
+  }
   return 0;
 }

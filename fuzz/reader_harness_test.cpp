@@ -1,6 +1,7 @@
 // The fuzz targets' checks on the seed inputs and on every input a fuzzer
 // found a fault with, and damaged files whose outcome we know.
 #include "fuzz/reader_harness.h"
+#include "fuzz/migration_harness.h"
 #include "fuzz/outline_harness.h"
 #include "fuzz/sheet_harness.h"
 
@@ -39,7 +40,8 @@ TEST_F(ReaderHarnessTest, SeedsAndFoundInputsReadSoundly) {
     InputResult (*Reader)(const std::uint8_t*, std::size_t);
   };
   for (const Target& target : {Target{"weights_file", ReadWeightsInputAndShow}, Target{"values_file", ReadValuesInput},
-                               Target{"sheet", ReadSheetInput}, Target{"outline", ReadOutlineInput}}) {
+                               Target{"sheet", ReadSheetInput}, Target{"outline", ReadOutlineInput},
+                               Target{"migration", ReadMigrationInput}}) {
     int seeds = 0;
     for (const char* kind : {"corpus", "regressions"}) {
       const fs::path directory = fs::path(VORN_FUZZ_DIR) / kind / target.Name;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/descriptor_limit.h"
 #include "testing/ordinary_user.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
@@ -75,6 +76,16 @@ TEST_F(FileNamesTest, FilesThisUserMayNotWriteAreNeitherExistingNorUsable) {
   chmod(scratch.Path().c_str(), 0555);
   EXPECT_EXIT(ExitWithAnswers("NEW.VAL"), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExitWithAnswers("OLD.VAL"), testing::ExitedWithCode(3), "");
+}
+
+// Without a free descriptor nothing can be said of the name: the test ends
+// the run with the cause rather than calling a good name unusable, which
+// would bring the editor's prompt back for ever.
+TEST_F(FileNamesTest, ATestThatCannotOpenAnythingEndsTheRunWithItsCause) {
+  EXPECT_EXIT((UseUpFileDescriptors(), ExitWithAnswers("OLD.VAL")), testing::ExitedWithCode(EMFILE),
+              "Runtime error 24 at FileExists in OLD\\.VAL\\.");
+  EXPECT_EXIT((UseUpFileDescriptors(), ExitWithAnswers("NEW.VAL")), testing::ExitedWithCode(EMFILE),
+              "Runtime error 24 at FileExists in NEW\\.VAL\\.");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "platform/text_type.h"
+
 namespace {
 
 // Bytes 0x00 to 0x1F and 0x7F show as the PC's symbols; 0x20 to 0x7E are
@@ -60,13 +62,17 @@ bool Cp437ByteOf(char32_t character, std::uint8_t& byte) {
 
 namespace {
 
-// The character that starts at text[at], advancing `at` past it; U+FFFD for
-// a sequence that is not well-formed UTF-8 (overlong forms and surrogates
-// included).
-char32_t NextCharacter(const std::string& text, std::size_t& at) {
-  constexpr char32_t Broken = 0xFFFD;
+// The character that starts at text[at], advancing `at` past it; U+FFFD,
+// with `broken` set, for a sequence that is not well-formed UTF-8 (overlong
+// forms and surrogates included).
+char32_t NextCharacter(const std::string& text, std::size_t& at, bool& broken) {
+  constexpr char32_t Replacement = 0xFFFD;
+  broken = true;
   const unsigned char lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
+  if (lead < 0x80) {
+    broken = false;
+    return lead;
+  }
   int extra = 0;
   char32_t c = 0;
   char32_t smallest = 0;
@@ -77,17 +83,23 @@ char32_t NextCharacter(const std::string& text, std::size_t& at) {
   } else if ((lead & 0xF8) == 0xF0) {
     extra = 3, c = lead & 0x07, smallest = 0x10000;
   } else {
-    return Broken;
+    return Replacement;
   }
   for (int i = 0; i < extra; ++i) {
-    if (at >= text.size()) return Broken;
+    if (at >= text.size()) return Replacement;
     const unsigned char next = static_cast<unsigned char>(text[at]);
-    if ((next & 0xC0) != 0x80) return Broken;
+    if ((next & 0xC0) != 0x80) return Replacement;
     c = (c << 6) | (next & 0x3F);
     ++at;
   }
-  if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return Broken;
+  if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return Replacement;
+  broken = false;
   return c;
+}
+
+char32_t NextCharacter(const std::string& text, std::size_t& at) {
+  bool broken = false;
+  return NextCharacter(text, at, broken);
 }
 
 }  // namespace
@@ -132,4 +144,32 @@ bool Utf8ToCodePage437(const std::string& text, std::string& bytes, char32_t& un
     bytes += static_cast<char>(byte);
   }
   return true;
+}
+
+std::string Utf8ToCodePage437Lossy(const std::string& text) {
+  std::string bytes;
+  std::size_t at = 0;
+  while (at < text.size() && bytes.size() < MaxTextLength) {
+    std::uint8_t byte = '?';
+    if (!Cp437ByteOf(NextCharacter(text, at), byte)) byte = '?';
+    bytes += static_cast<char>(byte);
+  }
+  return bytes;
+}
+
+bool IsPlainUtf8(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    bool broken = false;
+    const char32_t c = NextCharacter(text, at, broken);
+    if (broken || c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+  }
+  return true;
+}
+
+std::u32string Utf8Characters(const std::string& text) {
+  std::u32string characters;
+  std::size_t at = 0;
+  while (at < text.size()) characters += NextCharacter(text, at);
+  return characters;
 }

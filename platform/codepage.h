@@ -28,3 +28,15 @@ std::string CodePage437ToUtf8(const std::string& text);
 // hold, or at bytes that are not UTF-8, with that character (U+FFFD for
 // broken UTF-8) in `unknown`; `bytes` then holds what came before it.
 bool Utf8ToCodePage437(const std::string& text, std::string& bytes, char32_t& unknown);
+
+// The same, for a text that must be taken whatever it holds (a user's name
+// from the password database): a character code page 437 lacks, and each
+// broken UTF-8 sequence, becomes '?'. Cut to 255 characters.
+std::string Utf8ToCodePage437Lossy(const std::string& text);
+
+// True when `text` is well-formed UTF-8 without control characters (C0, DEL
+// and C1): text that can be shown as the characters it encodes.
+bool IsPlainUtf8(const std::string& text);
+
+// The characters of well-formed UTF-8 `text` (U+FFFD for a broken sequence).
+std::u32string Utf8Characters(const std::string& text);

@@ -74,3 +74,31 @@ TEST(CodepageTest, Utf8WithoutAByteIsRefusedNamingTheCharacter) {
     EXPECT_EQ(bytes, c.Before) << c.Utf8;
   }
 }
+
+TEST(CodepageTest, LossyConversionPutsAQuestionMarkForWhatTheCodePageLacks) {
+  const struct {
+    std::string Utf8;
+    std::string Bytes;
+  } cases[] = {
+      {"Jos\xC3\xA9 N\xC3\xBA\xC3\xB1""ez", "Jos\x82 N\xA3\xA4""ez"},  // José Núñez
+      {"\xC5\x81ukasz \xE2\x82\xAC", "?ukasz ?"},                      // Łukasz €
+      {"Jos\xE9", "Jos?"},                                             // Latin-1, not UTF-8
+      {"tab\there", "tab?here"},                                       // no glyph is a control
+      {std::string(300, 'x'), std::string(255, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToCodePage437Lossy(c.Utf8), c.Bytes) << c.Utf8;
+}
+
+TEST(CodepageTest, PlainUtf8IsWellFormedAndFreeOfControls) {
+  const struct {
+    std::string Text;
+    bool Plain;
+  } cases[] = {
+      {"", true},           {"JURY1.VAL", true},    {"JOS\xC3\xA9.VAL", true},
+      {"\xEF\xBF\xBD", true},  // U+FFFD as such
+      {"JOS\x82.VAL", false},  {"A\x01.VAL", false}, {"A\x7F", false},
+      {"\xC2\x85", false},     // U+0085, a C1 control
+      {"\xC0\xAF", false},     {"x\xC3", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainUtf8(c.Text), c.Plain) << c.Text;
+}

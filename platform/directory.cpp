@@ -4,11 +4,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "platform/run_error.h"
 
 namespace {
 
 unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// A search that fails for another reason than a missing directory ends the
+// run with the system's own cause.
+void SearchFailed(int error, const Text& pattern) { RunError(error, "FindFirst in " + pattern); }
 
 }  // namespace
 
@@ -37,15 +44,23 @@ bool MatchesPattern(const Text& name, const Text& pattern) {
 bool FindFirst(DirectorySearch& search, const Text& pattern, Text& name) {
   search.Names.clear();
   search.Next = 0;
-  if (DIR* directory = opendir(".")) {
-    while (const dirent* entry = readdir(directory)) {
-      const char* entryName = entry->d_name;
-      if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
-      if (std::strlen(entryName) > MaxTextLength) continue;
-      if (MatchesPattern(entryName, pattern)) search.Names.emplace_back(entryName);
-    }
-    closedir(directory);
+  DIR* directory = opendir(".");
+  if (directory == nullptr) {
+    if (errno != ENOENT) SearchFailed(errno, pattern);
+    return false;
   }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(directory);
+    if (entry == nullptr) break;
+    const char* entryName = entry->d_name;
+    if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
+    if (std::strlen(entryName) > MaxTextLength) continue;
+    if (MatchesPattern(entryName, pattern)) search.Names.emplace_back(entryName);
+  }
+  const int error = errno;
+  closedir(directory);
+  if (error != 0) SearchFailed(error, pattern);
   std::sort(search.Names.begin(), search.Names.end());
   return FindNext(search, name);
 }
@@ -58,7 +73,12 @@ bool FindNext(DirectorySearch& search, Text& name) {
 
 bool EntryExists(const Text& name) {
   struct stat status;
-  return !name.empty() && lstat(name.c_str(), &status) == 0;
+  if (name.empty()) return false;
+  if (lstat(name.c_str(), &status) == 0) return true;
+  if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) {
+    RunError(errno, "EntryExists in " + name);
+  }
+  return false;
 }
 
 bool FindEntryByName(const Text& name, Text& found) {

@@ -3,7 +3,15 @@
 // regard to case ("*.WGT" finds "panel.wgt"), every kind of entry is
 // admitted (directories included, "." and ".." excepted), and entries come in
 // byte order of their names, so that "the first" is the same on every
-// machine. Names longer than a text holds are passed over.
+// machine. Names longer than a text holds are passed over. Names are given
+// as the file system holds them (normally UTF-8; platform/file_name_text.h
+// shows them in code page 437).
+//
+// Only "no such entry" is an answer: a directory that cannot be read for
+// another reason (too many open files, no permission, an I/O error) ends the
+// program with the run-time error report and the system's code, naming the
+// search ("FindFirst in *.WGT"), so that a limit is never taken for a missing
+// file.
 #pragma once
 
 #include <cstddef>
@@ -17,13 +25,14 @@ struct DirectorySearch {
 };
 
 // Starts a search; true with the first matching name, false when none
-// matches (or the directory cannot be read).
+// matches (or the current directory no longer exists).
 bool FindFirst(DirectorySearch& search, const Text& pattern, Text& name);
 // The next matching name; false when there is none.
 bool FindNext(DirectorySearch& search, Text& name);
 
 // True when the directory holds an entry of exactly this name (of any kind,
-// a dangling link too); letter case counts.
+// a dangling link too); letter case counts. A name too long for the file
+// system has no entry.
 bool EntryExists(const Text& name);
 
 // The entry that `name` names as DOS would take it: the entry of exactly

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/descriptor_limit.h"
+#include "testing/ordinary_user.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
 
@@ -72,6 +74,45 @@ TEST(DirectorySearchTest, EntryByName) {
       EXPECT_EQ(found, c.Found) << c.Name;
     }
   }
+}
+
+// "No such entry" is the only failure a search answers with false: any other
+// ends the run with the system's code, so that a limit or a permission is
+// never reported as a missing weights file.
+[[noreturn]] void SearchAndExit(const char* pattern) {
+  DirectorySearch search;
+  Text name;
+  _exit(FindFirst(search, pattern, name) ? 0 : 1);
+}
+
+[[noreturn]] void LookUpAndExit(const char* name) {
+  Text found;
+  _exit(FindEntryByName(name, found) ? 0 : 1);
+}
+
+TEST(DirectorySearchDeathTest, AFailureOtherThanNotFoundEndsTheRunWithItsCause) {
+  ScratchDirectory scratch;
+  WriteFileBytes("PANEL.WGT", "");
+  EXPECT_EXIT((UseUpFileDescriptors(), SearchAndExit("*.WGT")), testing::ExitedWithCode(EMFILE),
+              "Runtime error 24 at FindFirst in \\*\\.WGT\\.");
+  EXPECT_EXIT((UseUpFileDescriptors(), LookUpAndExit("panel.wgt")), testing::ExitedWithCode(EMFILE),
+              "Runtime error 24 at FindFirst in \\*\\.");
+  if (!RunningAsRoot()) GTEST_SKIP() << "the permission cases need root to become the ordinary user";
+  GiveToOrdinaryUser(scratch.Path());
+  chmod(scratch.Path().c_str(), 0300);  // may be entered, not listed
+  EXPECT_EXIT((BecomeOrdinaryUser(), SearchAndExit("*.WGT")), testing::ExitedWithCode(EACCES),
+              "Runtime error 13 at FindFirst in \\*\\.WGT\\.");
+  chmod(scratch.Path().c_str(), 0600);  // may be listed, not entered
+  EXPECT_EXIT((BecomeOrdinaryUser(), LookUpAndExit("PANEL.WGT")), testing::ExitedWithCode(EACCES),
+              "Runtime error 13 at EntryExists in PANEL\\.WGT\\.");
+  chmod(scratch.Path().c_str(), 0755);
+}
+
+TEST(DirectorySearchTest, ANameTooLongForTheFileSystemIsNotFound) {
+  ScratchDirectory scratch;
+  Text found;
+  EXPECT_FALSE(EntryExists(Text(300, 'A')));
+  EXPECT_FALSE(FindEntryByName(Text(300, 'A'), found));
 }
 
 }  // namespace

@@ -74,3 +74,44 @@ TEST_F(ScreenTest, CursorMovesAreClampedToTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+ScreenText Foreign(const Text& bytes, std::vector<char32_t> bases) {
+  ScreenText text{bytes};
+  for (char32_t base : bases) text.Foreign.push_back(ForeignGlyph{base, {0, 0}});
+  return text;
+}
+
+// "Ž日x": one foreign cell, one wide character over two, one plain.
+const ScreenText ZanWide = Foreign("???x", {U'Ž', U'日', WideTail, 0});
+
+TEST_F(ScreenTest, ForeignCellsShowTheirCharactersUntilOverwritten) {
+  MoveCursor(1, 2);
+  WriteCellsClipped("-" + ZanWide + "-");
+  EXPECT_EQ(Row(2), "-???x-");
+  EXPECT_EQ(ScreenRowGlyphs(2), "-\xC5\xBD\xE6\x97\xA5x-" + std::string(74, ' '));  // -Ž日x-: 6 cells
+
+  // Writing over the second half of the wide character takes the first
+  // half with it; the foreign cell before it keeps its character.
+  MoveCursor(4, 2);
+  WriteChar('#');
+  EXPECT_EQ(ScreenRowGlyphs(2).substr(0, 7), "-\xC5\xBD?#x-");
+
+  // Scrolling carries the cells up; clearing ends them.
+  MoveCursor(1, 25);
+  WriteLineBreak();
+  EXPECT_EQ(ScreenRowGlyphs(1).substr(0, 3), "-\xC5\xBD");
+  MoveCursor(1, 1);
+  ClearToEndOfRow();
+  EXPECT_EQ(ScreenRowGlyphs(1), std::string(80, ' '));
+}
+
+TEST_F(ScreenTest, AWideCharacterWithoutRoomForItsSecondHalfShowsItsByte) {
+  MoveCursor(79, 3);
+  WriteCellsClipped("a" + Foreign("??", {U'日', WideTail}));
+  EXPECT_EQ(ScreenRowText(3).substr(78), "a?");
+  EXPECT_EQ(ScreenRowGlyphs(3).substr(78), "a?");
+}
+
+}  // namespace

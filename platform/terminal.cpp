@@ -221,12 +221,22 @@ void ShowCursorShape(CursorShape shape) {
 void ShowGrid() {
   int height, width;
   getmaxyx(stdscr, height, width);
+  const int shown = std::min(width, ScreenColumns);
   for (int row = 0; row < std::min(height, ScreenRows); ++row) {
-    for (int column = 0; column < std::min(width, ScreenColumns); ++column) {
-      const wchar_t text[2] = {DisplayedCharacter(Screen.Cells[row][column]), L'\0'};
+    for (int column = 0; column < shown; ++column) {
+      wchar_t text[4] = {DisplayedCharacter(Screen.Cells[row][column]), L'\0', L'\0', L'\0'};
+      const ForeignGlyph& foreign = Screen.Foreign[row][column];
+      const bool showsForeign = Terminal.Utf8 && foreign.Base != 0 && foreign.Base != WideTail;
+      if (showsForeign) {
+        text[0] = static_cast<wchar_t>(foreign.Base);
+        text[1] = static_cast<wchar_t>(foreign.Marks[0]);
+        text[2] = static_cast<wchar_t>(foreign.Marks[1]);
+      }
       cchar_t cell;
       setcchar(&cell, text, A_NORMAL, 0, nullptr);
       mvwadd_wch(stdscr, row, column, &cell);  // the bottom right cell reports ERR, yet is set
+      // A wide character covers the next column, which holds its second half.
+      if (showsForeign && column + 1 < shown && Screen.Foreign[row][column + 1].Base == WideTail) ++column;
     }
   }
   wmove(stdscr, std::min(Screen.CursorY, height) - 1, std::min(Screen.CursorX, width) - 1);

@@ -52,6 +52,11 @@ std::string RowAtKey(int key, int row) {
   return WithoutTrailingBlanks(std::string(reinterpret_cast<const char*>(cells), ScreenColumns));
 }
 
+std::string RowGlyphsAtKey(int key, int row) {
+  if (key < 0 || key >= static_cast<int>(KeyWaitScreens.Screens.size())) return "<no such key>";
+  return WithoutTrailingBlanks(ScreenRowGlyphs(KeyWaitScreens.Screens[key], row));
+}
+
 std::string StatusRow(const std::string& left, const std::string& centre, const std::string& right) {
   const int share = (79 - static_cast<int>(centre.size())) / 2;
   std::string row = left;

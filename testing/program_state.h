@@ -34,3 +34,6 @@ std::string StatusRow(const std::string& left, const std::string& centre, const 
 void CaptureKeyWaitScreens();
 // Row of the screen as it stood when key number `key` (from 0) was taken.
 std::string RowAtKey(int key, int row);
+// The same as the terminal shows it, in UTF-8 (platform/screen.h), without
+// trailing blanks.
+std::string RowGlyphsAtKey(int key, int row);

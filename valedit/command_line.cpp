@@ -4,17 +4,19 @@
 #include <optional>
 
 #include "model/text.h"
+#include "model/values_file.h"
 #include "platform/terminal.h"
 #include "valedit/editor_run.h"
+#include "valedit/owner_text.h"
 #include "valedit/sheet_commands.h"
 
 namespace {
 
 const char* const UsageLine =
-    "usage: vornval [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT]";
+    "usage: vornval [--owner TEXT] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT]";
 
 const char* const HelpText =
-    "Usage: vornval [NAME.VAL]\n"
+    "Usage: vornval [--owner TEXT] [NAME.VAL]\n"
     "  or:  vornval --export [NAME.VAL]\n"
     "  or:  vornval --import SHEET.csv [NAME.VAL] [--owner TEXT]\n"
     "Enter one evaluator's values, 0 to 100, for every option of a weighted\n"
@@ -36,20 +38,26 @@ const char* const HelpText =
     "                      the same rows in the same order, whole numbers from 0\n"
     "                      to 100, an empty cell for 0; nothing is written when a\n"
     "                      fault is found (SHEET.csv:ROW:COLUMN: what is wrong)\n"
-    "  --owner TEXT        the owner text of a values file that --import creates\n"
-    "                      (an existing one keeps its own)\n"
+    "  --owner TEXT        the owner text (UTF-8, in code page 437) of a values\n"
+    "                      file that the editor or --import creates; an existing\n"
+    "                      file gets it in place of its own, and the program says\n"
+    "                      so. Without it a new file gets the user's full name\n"
+    "                      from the password database, else the login name (a\n"
+    "                      character code page 437 lacks becomes '?'), and an\n"
+    "                      existing one keeps its own\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
     "NAME is a file of the current directory whose name ends in .VAL.\n"
     "\n"
     "Exit status: 0 on every orderly end; 1 when standard input or output is\n"
-    "not a terminal (for the editor), or when --export or --import fails (no\n"
-    "weights file, a file that cannot be read or written, a values file too\n"
-    "short for the weights file, a fault in the sheet); 2 for a wrong command\n"
-    "line; otherwise the code of the editor's run-time error report (\"Runtime\n"
-    "error N at PLACE.\"), for instance 100 for a values file that ends too\n"
-    "soon.\n";
+    "not a terminal (for the editor), when code page 437 cannot hold the\n"
+    "--owner text, or when --export or --import fails (no weights file, a file\n"
+    "that cannot be read or written, a values file too short for the weights\n"
+    "file, a fault in the sheet); 2 for a wrong command line; otherwise the\n"
+    "code of the editor's run-time error report (\"Runtime error N at\n"
+    "PLACE.\"), for instance 100 for a values file that ends too soon, or 24\n"
+    "when too many files are open to search the directory.\n";
 
 enum class Mode { Editor, Export, Import, Help, Version, Usage };
 
@@ -131,7 +139,7 @@ Command Parse(const std::vector<std::string>& arguments) {
     }
   }
   if (exportGiven && sheet) return Usage("options '--export' and '--import' exclude each other");
-  if (command.Owner && !sheet) return Usage("option '--owner' needs '--import'");
+  if (command.Owner && exportGiven) return Usage("option '--owner' is not for '--export'");
   if (name) {
     const std::string problem = NameProblem(*name);
     if (!problem.empty()) return Usage(problem);
@@ -154,17 +162,25 @@ int Print(std::FILE* out, const char* text) {
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
   const Command command = Parse(arguments);
+  std::optional<Text> owner;
+  std::string problem;
   switch (command.Kind) {
     case Mode::Editor:
+      if (command.Owner && !OwnerTextFromUtf8(*command.Owner, owner.emplace(), problem)) {
+        std::fprintf(err, "vornval: %s\n", problem.c_str());
+        return 1;
+      }
       if (!StandardStreamsAreTerminals()) {
         std::fputs("vornval: the editor needs a terminal on standard input and output\n", err);
         return 1;
       }
+      OwnerText = UserOwnerText();
       StartTerminal();
-      return RunEditor(command.ValuesFile);
+      return RunEditor(command.ValuesFile, owner);
     case Mode::Export:
       return ExportValues(command.ValuesFile, out, err);
     case Mode::Import:
+      OwnerText = UserOwnerText();
       return ImportValues(command.Sheet, command.ValuesFile, command.Owner, err);
     case Mode::Help:
       return Print(out, HelpText);

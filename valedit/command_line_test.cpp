@@ -17,7 +17,8 @@ std::string Contents(std::FILE* file) {
 }
 
 const std::string Usage =
-    "; usage: vornval [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT]\n";
+    "; usage: vornval [--owner TEXT] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] "
+    "[--owner TEXT]\n";
 
 // Every form but the editor's own, which takes over the terminal. The
 // export and import forms that pass reach their mode: in an empty directory
@@ -30,7 +31,7 @@ TEST(CommandLineTest, FormsAcceptedAndRefused) {
     int Status;
     std::string Out, Err;  // Out: the first line only
   } cases[] = {
-      {{"--help"}, 0, "Usage: vornval [NAME.VAL]", ""},
+      {{"--help"}, 0, "Usage: vornval [--owner TEXT] [NAME.VAL]", ""},
       {{"JURY1.VAL", "--version"}, 0, "vornval 1.0.0", ""},
       {{"--export"}, 1, "", noWeights},
       {{"--export", "jury1.val"}, 1, "", noWeights},
@@ -48,8 +49,9 @@ TEST(CommandLineTest, FormsAcceptedAndRefused) {
       {{std::string(252, 'A') + ".VAL"}, 2, "", "vornval: '" + std::string(252, 'A') + ".VAL' is longer than 255 characters" + Usage},
       {{"--import"}, 2, "", "vornval: option '--import' needs an argument" + Usage},
       {{"--export", "--import", "s.csv"}, 2, "", "vornval: options '--export' and '--import' exclude each other" + Usage},
-      {{"--owner", "Anna"}, 2, "", "vornval: option '--owner' needs '--import'" + Usage},
-      {{"--export", "--owner=Anna"}, 2, "", "vornval: option '--owner' needs '--import'" + Usage},
+      // The editor's --owner is checked before the terminal is looked at.
+      {{"--owner", "\xE2\x82\xAC", "A.VAL"}, 1, "", "vornval: --owner: code page 437 has no character \"\xE2\x82\xAC\" (U+20AC)\n"},
+      {{"--export", "--owner=Anna"}, 2, "", "vornval: option '--owner' is not for '--export'" + Usage},
   };
   for (const auto& c : cases) {
     std::string trace;

@@ -9,6 +9,7 @@
 #include "model/text.h"
 #include "model/values_file.h"
 #include "platform/directory.h"
+#include "platform/file_name_text.h"
 #include "platform/screen.h"
 #include "valedit/key_help.h"
 #include "valedit/navigation.h"
@@ -17,22 +18,33 @@
 namespace {
 
 // Asks until a usable name is typed or the field ends with Alt-Q. The name
-// always gets ".VAL", so a refused name comes back with it.
+// always gets ".VAL", so a refused name comes back with it. The field holds
+// code page 437; the file system gets the name in UTF-8.
 void AskNewValuesFileName(OutlineView& view) {
-  Text& name = view.Files.ValuesFileName;
   const TerminatorSets terminators{MakeCodeSet({Key::Enter}), MakeCodeSet({Key::AltQ})};
+  Text typed;
   for (;;) {
     const bool modified = Loaded.Modified;
-    EditText(25, 10, "VORN .VAL Filename: ", name, 8, terminators);
+    EditText(25, 10, "VORN .VAL Filename: ", typed, 8, terminators);
     Loaded.Modified = modified;
-    name = CutText(UpperCase(name) + ".VAL");
-    if (IsQuitKey() || FileNameUsable(name)) return;
+    typed = CutText(UpperCase(typed) + ".VAL");
+    view.Files.ValuesFileName = DiskName(typed);
+    if (IsQuitKey() || FileNameUsable(view.Files.ValuesFileName)) return;
   }
+}
+
+// The owner text asked for in place of the loaded file's: a change that the
+// next save writes, announced as such.
+void ChangeOwnerText(const Text& owner) {
+  const Text previous = OwnerText;
+  OwnerText = owner;
+  Loaded.Modified = true;
+  ShowPressAnyKey("Owner text \"" + previous + "\" becomes \"" + owner + "\"");
 }
 
 }  // namespace
 
-void OpenValuesFile(OutlineView& view, const Text& valuesFile) {
+void OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::optional<Text>& owner) {
   view.DisplayKind = 1;
   Loaded.TreeRoot = nullptr;
   view.Files.WeightsFileName.clear();
@@ -54,17 +66,19 @@ void OpenValuesFile(OutlineView& view, const Text& valuesFile) {
   }
   if (exists) {
     LoadValuesFile(view.Files);
+    if (owner && *owner != OwnerText) ChangeOwnerText(*owner);
   } else {
-    ShowPressAnyKey("Creating " + view.Files.ValuesFileName);
+    if (owner) OwnerText = *owner;
+    ShowPressAnyKey("Creating " + NameOnScreen(view.Files.ValuesFileName));
     if (TreePresent()) CreateTreeValues(Loaded.TreeRoot);
   }
   Loaded.CurrentOption = 1;
   view.Mode = UpdateMode;
 }
 
-void StartEditor(const Text& valuesFile) {
+void StartEditor(const Text& valuesFile, const std::optional<Text>& owner) {
   SetEditorTerminators();
-  OpenValuesFile(View, valuesFile);
+  OpenValuesFile(View, valuesFile, owner);
 }
 
 void EditLoop() {
@@ -85,16 +99,16 @@ void AskSaveAtEnd(OutlineView& view) {
   while (Loaded.Modified) {
     if (askedBefore) ClearStatusLine();  // the failure message goes
     askedBefore = true;
-    if (!AskYesNo(1, 25, "Save " + view.Files.ValuesFileName)) return;
+    if (!AskYesNo(1, 25, "Save " + NameOnScreen(view.Files.ValuesFileName))) return;
     const SaveResult result = SaveValuesFile(view.Files);
     if (result.Code != 0) ShowSaveFailure(view, result);
   }
 }
 
-int RunEditor(const Text& valuesFile) {
+int RunEditor(const Text& valuesFile, const std::optional<Text>& owner) {
   ShowTitleScreen();
   if (!IsQuitKey()) ShowKeyHelp();
-  if (!IsQuitKey()) StartEditor(valuesFile);
+  if (!IsQuitKey()) StartEditor(valuesFile, owner);
   if (!IsQuitKey()) {
     EditLoop();
     if (Loaded.Modified) AskSaveAtEnd(View);

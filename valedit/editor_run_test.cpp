@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/descriptor_limit.h"
 #include "valedit/editor_test.h"
 
 namespace {
@@ -303,6 +304,108 @@ TEST_F(EditorRunTest, EmptyTree) {
   }
   EXPECT_EQ(Row(25), "");
   EXPECT_EQ(ReadFileBytes("E.VAL"), SavedValuesFile(DefaultOwnerText, {}));
+}
+
+// A letter above ASCII typed at the name prompt (é, byte 0x82 of code page
+// 437) reaches the disk in UTF-8, and the next run finds that file first and
+// shows its name as it was typed.
+TEST_F(EditorRunTest, ANameTypedWithALetterAboveAsciiIsWrittenInUtf8AndFoundAgain) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  CaptureKeyWaitScreens();
+  QueueKeys({Char(' '), Char(' '), Char('j'), Char('o'), Char('s'), Char(0x82), Char(Key::Enter),
+             Char(' '), Char(Key::Tab), Char(Key::Tab), Char('8'), Char('0'),  // 7 to 11
+             Ext(Key::AltQ), Char('y')});
+  EXPECT_EQ(RunEditor(), 0);
+  EXPECT_EQ(RowAtKey(7, 25), StatusRow("", "Creating JOS\x82.VAL" + Hint, ""));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"JOS\xC3\xA9.VAL", "PANEL.WGT"}));  // JOSé.VAL
+
+  ResetSharedState();
+  ResetEditorState();
+  CaptureKeyWaitScreens();
+  QueueKeys({Char(' '), Char(' '), Ext(Key::AltQ)});
+  EXPECT_EQ(RunEditor(), 0);
+  EXPECT_EQ(View.Files.ValuesFileName, "JOS\xC3\xA9.VAL");
+  EXPECT_EQ(RowAtKey(2, 25), StatusRow("JOS\x82.VAL", "Update Mode", "Option: A"));
+  EXPECT_EQ(RowAtKey(2, 3), Line("    ", "Price", "  80"));
+}
+
+// A name with letters code page 437 lacks (Ž, 日) is shown with them, found
+// by a name given in other letter case, and saved under its own bytes.
+TEST_F(EditorRunTest, ANameCodePage437LacksLettersForIsShownMatchedAndSavedAsItIs) {
+  const Text name = "\xC5\xBD\xE6\x97\xA5.VAL";  // Ž日.VAL
+  const std::string before = ValuesFileBytes("Panel", PanelValues);
+  for (const Text& given : {Text(), Text("\xC5\xBD\xE6\x97\xA5.val")}) {
+    SCOPED_TRACE(given.empty() ? "the first values file" : "named in lower case");
+    ResetSharedState();
+    ResetEditorState();
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    WriteFileBytes(name, before);
+    CaptureKeyWaitScreens();
+    QueueKeys({Char(' '), Char(' '), Char(Key::Tab), Char(Key::Tab), Ext(Key::Del), Ext(Key::Del),
+               Char('5'), Ext(Key::AltQ), Char('y')});
+    EXPECT_EQ(RunEditor(given), 0);
+    EXPECT_EQ(QueuedCodes(), 0);
+    EXPECT_EQ(View.Files.ValuesFileName, name);
+    // Ž takes a cell, 日 two; a terminal without UTF-8 shows their bytes, '?'.
+    const std::string cells = StatusRow("???.VAL", "Update Mode", "Option: A");
+    EXPECT_EQ(RowAtKey(2, 25), cells);
+    EXPECT_EQ(RowGlyphsAtKey(2, 25), "\xC5\xBD\xE6\x97\xA5" + cells.substr(3));
+    EXPECT_EQ(RowGlyphsAtKey(8, 25), "Save \xC5\xBD\xE6\x97\xA5.VAL (Y/N)");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"PANEL.WGT", name}));
+    EXPECT_EQ(ReadFileBytes(name), SavedValuesFile("Panel", {5, 60, 40, 90, 70, 0}));
+  }
+}
+
+// A new file gets the owner text given, else the program's; an existing one
+// keeps its own unless another is given, which the editor announces and
+// counts as a change: Alt-Q then asks to save, and the save writes it.
+TEST_F(EditorRunTest, OwnerTextOfANewFileAndAChangeAskedForOnAnExistingOne) {
+  const std::string panel = ValuesFileBytes("Panel", PanelValues);
+  const struct {
+    const char* Name;
+    bool Existing;
+    std::optional<Text> Owner;
+    std::vector<ScriptKey> Keys;  // after the title and the key help
+    std::string Row25;            // at key 2
+    std::string Saved;
+  } cases[] = {
+      {"new, the program's", false, {}, {Char(' '), Char(Key::Tab), Char(Key::Tab), Char('5'), Ext(Key::AltQ), Char('y')},
+       StatusRow("", "Creating JURY1.VAL" + Hint, ""), SavedValuesFile("Program owner", {5, 0, 0, 0, 0, 0})},
+      {"new, given", false, "Anna B\x82", {Char(' '), Char(Key::Tab), Char(Key::Tab), Char('5'), Ext(Key::AltQ), Char('y')},
+       StatusRow("", "Creating JURY1.VAL" + Hint, ""), SavedValuesFile("Anna B\x82", {5, 0, 0, 0, 0, 0})},
+      {"existing, the same given", true, "Panel", {Ext(Key::AltQ)},
+       StatusRow("JURY1.VAL", "Update Mode", "Option: A"), panel},
+      {"existing, another given", true, "Anna B\x82", {Char(' '), Ext(Key::AltQ), Char('y')},
+       StatusRow("", "Owner text \"Panel\" becomes \"Anna B\x82\"" + Hint, ""),
+       SavedValuesFile("Anna B\x82", PanelValues)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetSharedState();
+    ResetEditorState();
+    std::filesystem::remove("JURY1.VAL");
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    if (c.Existing) WriteFileBytes("JURY1.VAL", panel);
+    OwnerText = "Program owner";  // as the command line sets it at the start
+    std::vector<ScriptKey> keys = {Char(' '), Char(' ')};
+    keys.insert(keys.end(), c.Keys.begin(), c.Keys.end());
+    CaptureKeyWaitScreens();
+    QueueKeys(keys);
+    EXPECT_EQ(RunEditor("JURY1.VAL", c.Owner), 0);
+    EXPECT_EQ(QueuedCodes(), 0);
+    EXPECT_EQ(RowAtKey(2, 25), c.Row25);
+    EXPECT_EQ(ReadFileBytes("JURY1.VAL"), c.Saved);
+  }
+}
+
+// Without a free descriptor the editor cannot look for its files: the run
+// ends with the system's cause after the key help, in place of "No .WGT file
+// found." or a name prompt that would come back for ever.
+TEST_F(EditorRunTest, ASearchWithoutAFreeDescriptorEndsWithItsCause) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  QueueKeys({Char(' '), Char(' '), Char(' ')});
+  EXPECT_EXIT((UseUpFileDescriptors(), RunEditor()), testing::ExitedWithCode(24),
+              "Runtime error 24 at FindFirst in \\*\\.WGT\\.");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "console/status_line.h"
 #include "model/outline.h"
 #include "model/text.h"
+#include "platform/file_name_text.h"
 #include "platform/screen.h"
 
 OutlineView View;
@@ -96,7 +97,7 @@ void ShowViewStatus(const OutlineView& view) {
   const Text option = Loaded.OptionCount == 0
                           ? Text("No Options")
                           : "Option: " + view.Files.OptionNames[Loaded.CurrentOption];
-  ShowStatusLine(view.Files.ValuesFileName, "Update Mode", option);
+  ShowStatusLine(NameOnScreen(view.Files.ValuesFileName), "Update Mode", option);
 }
 
 void ShowNotesLine(const OutlineView& view) {

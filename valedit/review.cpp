@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "console/status_line.h"
+#include "platform/file_name_text.h"
 #include "platform/screen.h"
 #include "valedit/navigation.h"
 #include "valedit/values_mode.h"
@@ -87,7 +88,7 @@ void RunReviewPass(OutlineView& view) {
 void ShowSaveFailure(const OutlineView& view, const SaveResult& result) {
   const Text reason = result.SystemError != 0 ? Text(std::strerror(result.SystemError))
                                               : "error " + std::to_string(result.Code);
-  ShowPressAnyKey("Cannot save " + view.Files.ValuesFileName + ": " + reason);
+  ShowPressAnyKey("Cannot save " + NameOnScreen(view.Files.ValuesFileName) + ": " + reason);
 }
 
 void SaveCommand(OutlineView& view) {

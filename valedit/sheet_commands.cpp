@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/run_error.h"
+#include "valedit/owner_text.h"
 #include "valedit/values_sheet.h"
 
 namespace {
@@ -99,24 +100,6 @@ void LoadValues(Workspace& files) {
   Reading.File.clear();
 }
 
-// The owner text given in UTF-8, in code page 437; false with the message.
-bool OwnerFromUtf8(const std::string& given, Text& owner, std::string& problem) {
-  char32_t unknown = 0;
-  if (!Utf8ToCodePage437(given, owner, unknown)) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unknown));
-    problem = unknown == 0xFFFD ? "--owner: the text is not UTF-8"
-                                : "--owner: code page 437 has no character \"" + Utf8Of(unknown) + "\" (" +
-                                      code + ")";
-    return false;
-  }
-  if (owner.size() > MaxTextLength) {
-    problem = "--owner: " + std::to_string(owner.size()) + " characters; an owner text holds at most 255";
-    return false;
-  }
-  return true;
-}
-
 // The whole file; false with errno when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, int& error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -161,9 +144,9 @@ int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
 int ImportValues(const std::string& sheetPath, const Text& valuesFile,
                  const std::optional<std::string>& owner, std::FILE* err) {
   const ReadFailuresEndTheCommand failures(err);
-  Text newOwner = DefaultOwnerText;
+  Text newOwner = OwnerText;  // the program's, for a new file
   std::string problem;
-  if (owner && !OwnerFromUtf8(*owner, newOwner, problem)) return Fail(err, problem);
+  if (owner && !OwnerTextFromUtf8(*owner, newOwner, problem)) return Fail(err, problem);
 
   Workspace files;
   if (!LoadFirstWeightsFile(files)) return Fail(err, "No .WGT file found.");
@@ -181,13 +164,10 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
     LoadValuesOwner(files, FileAccess::ReadWrite);
     Reading.File.clear();
     Reading.ForWriting = false;
-    if (owner && newOwner != OwnerText) {
-      return Fail(err, name + " keeps its owner text \"" + CodePage437ToUtf8(OwnerText) +
-                           "\"; --owner is for a new values file");
-    }
-  } else {
-    OwnerText = newOwner;
   }
+  // An existing file keeps its owner text unless --owner asks for another.
+  const Text oldOwner = OwnerText;
+  if (!exists || owner) OwnerText = newOwner;
 
   std::string csv;
   int error = 0;
@@ -209,5 +189,9 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
   PutSheetValues(sheet.Values);
   const SaveResult saved = SaveValuesFile(files);
   if (saved.Code != 0) return Fail(err, "cannot write " + name + ": " + SaveFailureReason(saved));
+  if (exists && OwnerText != oldOwner) {
+    std::fprintf(err, "vornval: %s: the owner text \"%s\" is now \"%s\"\n", name.c_str(),
+                 CodePage437ToUtf8(oldOwner).c_str(), CodePage437ToUtf8(OwnerText).c_str());
+  }
   return 0;
 }

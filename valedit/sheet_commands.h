@@ -19,8 +19,9 @@ int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err);
 
 // Reads the sheet at `sheetPath` and, when every row and cell is right,
 // writes `valuesFile` (empty: the first values file of the directory) whole
-// through a temporary file. An existing file keeps its owner text; a new one
-// gets `owner` (UTF-8) or the editor's own. Faults are written to `err` as
+// through a temporary file. A new file gets `owner` (UTF-8) or the
+// program's OwnerText; an existing one keeps its owner text unless `owner`
+// gives another, which is then written and named on `err`. Faults are written to `err` as
 // "SHEET:ROW:COLUMN: what is wrong", and nothing is written. Returns the
 // exit status.
 int ImportValues(const std::string& sheetPath, const Text& valuesFile,

@@ -60,8 +60,11 @@ class SheetCommandsTest : public testing::Test {
     Fresh();
     return ExportValues(name, out, err);
   }
-  int Import(const std::string& sheet, const Text& name, const std::optional<std::string>& owner = {}) {
+  // `programOwner`: the program's owner text at its start.
+  int Import(const std::string& sheet, const Text& name, const std::optional<std::string>& owner = {},
+             const Text& programOwner = DefaultOwnerText) {
     Fresh();
+    OwnerText = programOwner;
     return ImportValues(sheet, name, owner, err);
   }
   void Fresh() {
@@ -185,8 +188,9 @@ TEST_F(SheetCommandsTest, FaultsStopAtTwenty) {
   EXPECT_FALSE(std::filesystem::exists("NEW.VAL"));
 }
 
-// An existing file keeps its owner text; a new one gets --owner, in code
-// page 437, or the editor's own.
+// A new file gets --owner, in code page 437, or the program's owner text at
+// its start; an existing one keeps its own unless --owner gives another,
+// which is then written and named.
 TEST_F(SheetCommandsTest, OwnerText) {
   const struct {
     const char* Name;
@@ -195,7 +199,7 @@ TEST_F(SheetCommandsTest, OwnerText) {
     std::optional<std::string> Written;  // owner written; none when refused
     std::string Err;
   } cases[] = {
-      {"new, the editor's", {}, {}, DefaultOwnerText, ""},
+      {"new, the program's", {}, {}, "Program owner", ""},
       {"new, given", {}, "Zoë Ågren", "Zo\x89 \x8Fgren", ""},
       {"new, empty", {}, "", "", ""},
       {"new, 255 characters", {}, std::string(254, 'x') + "é", std::string(254, 'x') + "\x82", ""},
@@ -206,8 +210,8 @@ TEST_F(SheetCommandsTest, OwnerText) {
       {"new, not UTF-8", {}, "Anna \xFF", {}, "vornval: --owner: the text is not UTF-8\n"},
       {"existing, kept", "Jury \x82", {}, "Jury \x82", ""},
       {"existing, the same given", "Jury \x82", "Jury é", "Jury \x82", ""},
-      {"existing, another given", "Jury \x82", "Anna", {},
-       "vornval: JURY1.VAL keeps its owner text \"Jury é\"; --owner is for a new values file\n"},
+      {"existing, another given", "Jury \x82", "Anna", "Anna",
+       "vornval: JURY1.VAL: the owner text \"Jury é\" is now \"Anna\"\n"},
   };
   WriteFileBytes("SHEET.csv", PanelSheet);
   for (const auto& c : cases) {
@@ -215,7 +219,7 @@ TEST_F(SheetCommandsTest, OwnerText) {
     std::filesystem::remove("JURY1.VAL");
     const std::string old = c.Existing ? ValuesFileBytes(*c.Existing, {1, 2, 3, 4, 5, 6}) : "";
     if (c.Existing) WriteFileBytes("JURY1.VAL", old);
-    EXPECT_EQ(Import("SHEET.csv", "JURY1.VAL", c.Owner), c.Written ? 0 : 1);
+    EXPECT_EQ(Import("SHEET.csv", "JURY1.VAL", c.Owner, "Program owner"), c.Written ? 0 : 1);
     EXPECT_EQ(Contents(err), c.Err);
     if (c.Written) {
       EXPECT_EQ(ReadFileBytes("JURY1.VAL"), Saved(*c.Written, PanelValues));

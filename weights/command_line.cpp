@@ -9,21 +9,23 @@
 #include "model/text.h"
 #include "platform/file_replace.h"
 #include "weights/example_outline.h"
+#include "weights/migration_run.h"
 #include "weights/outline_checks.h"
 #include "weights/outline_reader.h"
 #include "weights/outline_writer.h"
-#include "weights/values_fit.h"
 #include "weights/weights_file_outline.h"
 #include "weights/weights_file_writer.h"
 
 namespace {
 
 const char* const UsageLine =
-    "usage: vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--strict] | show NAME.WGT | new";
+    "usage: vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--no-migrate] [--strict] | show NAME.WGT | "
+    "migrate OLD.WGT NEW.WGT FILE.VAL... | new";
 
 const char* const HelpText =
-    "Usage: vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--strict]\n"
+    "Usage: vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--no-migrate] [--strict]\n"
     "  or:  vornwgt show NAME.WGT\n"
+    "  or:  vornwgt migrate OLD.WGT NEW.WGT FILE.VAL...\n"
     "  or:  vornwgt new\n"
     "Write the weights file (.WGT) of a decision from an outline in YAML, and back.\n"
     "\n"
@@ -31,17 +33,28 @@ const char* const HelpText =
     "                  the outline's name in capitals with .WGT in the current\n"
     "                  directory; warnings go to standard error\n"
     "    -o NAME       write NAME instead\n"
-    "    --force       replace NAME when it exists (otherwise it is left alone)\n"
+    "    --force       replace NAME when it exists (otherwise it is left alone);\n"
+    "                  the values of the values files beside it then follow\n"
+    "                  the new tree, each file kept first as FILE.VAL.1 (the\n"
+    "                  next free number)\n"
+    "    --no-migrate  leave the values files beside NAME as they are\n"
     "    --strict      treat warnings as errors\n"
     "  show NAME       print the outline of a weights file, which build turns\n"
     "                  back into the same file\n"
+    "  migrate OLD NEW FILE...\n"
+    "                  move the values of the values files FILE, written for\n"
+    "                  the weights file OLD, to the tree of NEW: a weights\n"
+    "                  file, or an outline whose 'was' keys carry renamed and\n"
+    "                  moved features\n"
     "  new             print a commented example outline to start from\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
     "Exit status: 0 on success (also with warnings, unless --strict); 1 when\n"
-    "the outline has errors, when a file cannot be read or written, or when the\n"
-    "weights file exists without --force; 2 for a wrong command line.\n";
+    "the outline has errors, when a file cannot be read or written, when the\n"
+    "weights file exists without --force, when values cannot follow the new\n"
+    "tree, or when migrate leaves a file as it is for a fault; 2 for a wrong\n"
+    "command line.\n";
 
 std::string Count(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -69,6 +82,8 @@ WeightsCommand ParseBuild(const std::vector<std::string>& arguments) {
       command.Output = arguments[++i];
     } else if (argument == "--force") {
       command.Force = true;
+    } else if (argument == "--no-migrate") {
+      command.NoMigrate = true;
     } else if (argument == "--strict") {
       command.Strict = true;
     } else {
@@ -77,6 +92,28 @@ WeightsCommand ParseBuild(const std::vector<std::string>& arguments) {
   }
   if (command.Input.empty()) return Usage("'build' needs an outline");
   if (command.Output.empty()) command.Output = DefaultWeightsFileName(command.Input);
+  return command;
+}
+
+WeightsCommand ParseMigrate(const std::vector<std::string>& arguments) {
+  WeightsCommand command;
+  command.Kind = WeightsCommandKind::Migrate;
+  std::vector<std::string> operands;
+  bool operandsOnly = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!operandsOnly && argument == "--") {
+      operandsOnly = true;
+    } else if (!operandsOnly && argument.size() > 1 && argument[0] == '-') {
+      return Usage("unrecognized option '" + argument + "'");
+    } else {
+      operands.push_back(argument);
+    }
+  }
+  if (operands.size() < 3) return Usage("'migrate' needs the old weights file, the new one and values files");
+  command.Input = operands[0];
+  command.NewTree = operands[1];
+  command.ValuesFiles.assign(operands.begin() + 2, operands.end());
   return command;
 }
 
@@ -105,19 +142,36 @@ int Print(std::FILE* out, const std::string& text, std::FILE* err) {
   return 1;
 }
 
-// The warning about every values file beside the new weights file that does
-// not fit its tree.
-void WarnAboutValuesFiles(const WeightsCommand& command, const Outline& outline, std::vector<std::string>& lines) {
-  const std::string directory = std::filesystem::path(command.Output).parent_path().string();
-  const int options = FinalOptionCount(outline);
-  const std::int64_t leaves = LeafCount(outline);
-  for (const UnfitValuesFile& file : UnfitValuesFiles(directory, options, leaves)) {
-    const std::string path = directory.empty() ? file.Name : directory + "/" + file.Name;
-    lines.push_back(path + ": warning: " + std::to_string(file.Size) + " bytes, but the new tree needs " +
-                    std::to_string(file.Needed) + " (" + Count(options, "option", "options") + " on " +
-                    Count(leaves, "leaf", "leaves") + "); its values are read by position and would land "
-                    "on other features");
+// Prints the errors of an outline; false when there were any.
+bool ReportErrors(const std::string& input, const OutlineReport& report, std::FILE* err) {
+  if (report.Errors.empty()) return true;
+  for (const Diagnostic& error : report.Errors) std::fprintf(err, "%s\n", FormatDiagnostic(input, error).c_str());
+  std::fprintf(err, "vornwgt: %zu error%s; nothing written\n", report.Errors.size(),
+               report.Errors.size() == 1 ? "" : "s");
+  return false;
+}
+
+// What becomes of the values files beside the weights file: with --force,
+// where they are and the file replaced is one the programs read, its tree
+// is what they may follow. False when they cannot follow (or that file
+// cannot be read), with the reason on `err`.
+bool PlanValuesFiles(const WeightsCommand& command, const Outline& outline, BuildMigration& migration,
+                     std::vector<std::string>& warnings, std::FILE* err) {
+  ReadValuesFilesBeside(migration, warnings);
+  Outline old;  // held only while the plan is made
+  bool haveOld = false;
+  std::error_code fault;
+  if (command.Force && !migration.Files.empty() && std::filesystem::exists(command.Output, fault)) {
+    if (ReadInput(command.Output, migration.OldWeights, err)) {
+      std::string problem;
+      haveOld = OutlineOfWeightsFile(migration.OldWeights, old, problem);
+    } else if (!command.NoMigrate) {
+      std::fprintf(err, "vornwgt: the values files beside %s cannot follow the new tree; --no-migrate replaces "
+                   "it and leaves them as they are\n", command.Output.c_str());
+      return false;
+    }
   }
+  return PlanValuesFilesBeside(haveOld ? &old : nullptr, outline, !command.NoMigrate, migration, warnings, err);
 }
 
 int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
@@ -126,26 +180,22 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   Outline outline;
   OutlineReport report;
   ReadOutline(yaml, outline, report);
-  if (!report.Errors.empty()) {
-    for (const Diagnostic& error : report.Errors) {
-      std::fprintf(err, "%s\n", FormatDiagnostic(command.Input, error).c_str());
-    }
-    std::fprintf(err, "vornwgt: %zu error%s; nothing written\n", report.Errors.size(),
-                 report.Errors.size() == 1 ? "" : "s");
-    return 1;
-  }
+  if (!ReportErrors(command.Input, report, err)) return 1;
   CheckOutline(outline, report);
   std::vector<std::string> warnings;
   for (const Diagnostic& warning : report.Warnings) warnings.push_back(FormatDiagnostic(command.Input, warning));
-  WarnAboutValuesFiles(command, outline, warnings);
+  BuildMigration migration{command.Output, {}, command.Input, {}, {}};
+  if (!PlanValuesFiles(command, outline, migration, warnings, err)) return 1;
   for (const std::string& warning : warnings) std::fprintf(err, "%s\n", warning.c_str());
   if (command.Strict && !warnings.empty()) {
     std::fprintf(err, "vornwgt: %zu warning%s with --strict; nothing written\n", warnings.size(),
                  warnings.size() == 1 ? "" : "s");
     return 1;
   }
+  if (!KeepBackups(migration, err)) return 1;
   const ReplaceResult result = ReplaceFileWith(command.Output, WeightsFileBytesOf(outline),
                                                command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
+  if (result.Code != 0) DropBackups(migration);
   if (result.Code == EEXIST && result.Operation == "rename" && !command.Force) {
     std::fprintf(err, "vornwgt: %s exists; --force replaces it\n", command.Output.c_str());
     return 1;
@@ -159,7 +209,39 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
                               Count(static_cast<long long>(outline.Features.size()), "feature", "features") + ", " +
                               Count(LeafCount(outline), "leaf", "leaves");
   std::fprintf(out, "vornwgt: wrote %s: %s\n", command.Output.c_str(), summary.c_str());
-  return std::fflush(out) == 0 ? 0 : 1;
+  return MoveValuesFiles(migration, out, err);
+}
+
+bool IsOutlineName(const std::string& path) {
+  const std::string extension = UpperCase(std::filesystem::path(path).extension().string());
+  return extension == ".YAML" || extension == ".YML";
+}
+
+// `vornwgt migrate OLD.WGT NEW FILE.VAL...`: NEW is a weights file, or an
+// outline, whose `was` keys only it holds.
+int Migrate(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
+  std::string bytes;
+  std::string problem;
+  Outline old;
+  if (!ReadInput(command.Input, bytes, err)) return 1;
+  if (!OutlineOfWeightsFile(bytes, old, problem)) {
+    std::fprintf(err, "vornwgt: %s is not a weights file the programs can read: %s\n", command.Input.c_str(),
+                 problem.c_str());
+    return 1;
+  }
+  const NewTreeSource source{command.NewTree, IsOutlineName(command.NewTree)};
+  Outline now;
+  if (!ReadInput(command.NewTree, bytes, err)) return 1;
+  if (source.IsOutline) {
+    OutlineReport report;
+    ReadOutline(bytes, now, report);
+    if (!ReportErrors(command.NewTree, report, err)) return 1;
+  } else if (!OutlineOfWeightsFile(bytes, now, problem)) {
+    std::fprintf(err, "vornwgt: %s is not a weights file the programs can read: %s\n", command.NewTree.c_str(),
+                 problem.c_str());
+    return 1;
+  }
+  return MigrateValuesFiles(command.Input, old, source, now, command.ValuesFiles, out, err);
 }
 
 int Show(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
@@ -187,6 +269,7 @@ WeightsCommand ParseWeightsCommandLine(const std::vector<std::string>& arguments
     return command;
   }
   if (first == "build") return ParseBuild(arguments);
+  if (first == "migrate") return ParseMigrate(arguments);
   if (first == "show") {
     if (arguments.size() < 2) return Usage("'show' needs a weights file");
     if (arguments.size() > 2) return Usage("extra operand '" + arguments[2] + "'");
@@ -215,6 +298,8 @@ int RunWeightsCommand(const WeightsCommand& command, std::FILE* out, std::FILE* 
       return Build(command, out, err);
     case WeightsCommandKind::Show:
       return Show(command, out, err);
+    case WeightsCommandKind::Migrate:
+      return Migrate(command, out, err);
     case WeightsCommandKind::New:
       return Print(out, ExampleOutline, err);
     case WeightsCommandKind::Help:

@@ -1,7 +1,8 @@
 // The command line of vornwgt:
 //
-//   vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--strict]
+//   vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--no-migrate] [--strict]
 //   vornwgt show NAME.WGT
+//   vornwgt migrate OLD.WGT NEW.WGT|OUTLINE.yaml FILE.VAL...
 //   vornwgt new
 //   vornwgt --help | --version
 #pragma once
@@ -10,14 +11,17 @@
 #include <string>
 #include <vector>
 
-enum class WeightsCommandKind { Build, Show, New, Help, Version, Usage };
+enum class WeightsCommandKind { Build, Show, Migrate, New, Help, Version, Usage };
 
 struct WeightsCommand {
   WeightsCommandKind Kind = WeightsCommandKind::Usage;
-  std::string Input;    // the outline (build) or the weights file (show)
+  std::string Input;    // the outline (build), the weights file (show), the old one (migrate)
   std::string Output;   // build: empty for the default name
   bool Force = false;
+  bool NoMigrate = false;  // build: values files beside the file it replaces stay as they are
   bool Strict = false;
+  std::string NewTree;                   // migrate: a weights file or an outline
+  std::vector<std::string> ValuesFiles;  // migrate
   std::string Problem;  // Usage: what was wrong
 };
 

@@ -38,7 +38,8 @@ Outcome Vornwgt(const std::vector<std::string>& arguments) {
 }
 
 const char* const Usage =
-    "; usage: vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--strict] | show NAME.WGT | new\n";
+    "; usage: vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--no-migrate] [--strict] | show NAME.WGT | "
+    "migrate OLD.WGT NEW.WGT FILE.VAL... | new\n";
 
 TEST(CommandLineTest, AWrongCommandLineGivesTheUsageLineAndStatus2) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> table = {
@@ -52,6 +53,8 @@ TEST(CommandLineTest, AWrongCommandLineGivesTheUsageLineAndStatus2) {
       {{"show"}, "'show' needs a weights file"},
       {{"show", "A.WGT", "B.WGT"}, "extra operand 'B.WGT'"},
       {{"new", "x"}, "extra operand 'x'"},
+      {{"migrate", "OLD.WGT", "NEW.WGT"}, "'migrate' needs the old weights file, the new one and values files"},
+      {{"migrate", "OLD.WGT", "NEW.WGT", "--all", "A.VAL"}, "unrecognized option '--all'"},
       {{"--help", "x"}, "extra operand 'x'"},
   };
   for (const auto& [arguments, problem] : table) {

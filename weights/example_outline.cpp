@@ -14,8 +14,11 @@ options: [Aurora Compact, Brisa Estate, Corvan Hybrid, Dalton SUV]
 #   texts     optional; one text per option, shown beside its value
 #   features  optional; the feature's own features. Evaluators rate only
 #             the features without features of their own (the leaves).
-# Keep the order once evaluators have begun: their values files hold one
-# value per leaf and option, by position.
+#   was       optional; the feature's name before a rename, or its whole
+#             path before a move ([Cost, Price]), so its values follow it
+# Once evaluators have begun, `vornwgt build --force` moves the values
+# files beside the weights file to the changed tree, feature by name and
+# option by name; each file is kept first as NAME.VAL.1.
 features:
   - name: Cost
     weight: 40

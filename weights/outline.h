@@ -27,9 +27,20 @@ struct OutlineFeature {
   SourcePosition TextsPosition;
 };
 
+// A feature's `was`: where it stood in the tree before, so that the values
+// entered for it follow it into the new tree. One name: it was renamed in its
+// place; a whole path (WholePath): its names from the top. Never stored in
+// the weights file.
+struct FormerPlace {
+  std::size_t Feature;  // its index in Features
+  std::vector<std::string> Names;
+  bool WholePath = false;
+};
+
 struct Outline {
   std::vector<std::string> Options;
   std::vector<OutlineFeature> Features;  // pre-order: a feature, then its subtree
+  std::vector<FormerPlace> Formers;      // the few features that have one, in order
   // What only unusual files need: the option list's bytes when they are not
   // what Options gives, the byte after the banner (never examined), and
   // bytes after the top-level list (never read).

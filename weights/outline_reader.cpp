@@ -1,5 +1,6 @@
 #include "weights/outline_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -10,12 +11,12 @@
 
 namespace {
 
-enum class FrameKind : std::uint8_t { Document, Top, Options, FeatureList, Feature, Texts, Skip };
+enum class FrameKind : std::uint8_t { Document, Top, Options, FeatureList, Feature, Texts, FormerPath, Skip };
 
 // Keys of a feature and of the top, as bits for "given twice".
 enum FeatureKey : unsigned {
   NameKey = 1, WeightKey = 2, NotesKey = 4, TextsKey = 8, FeaturesKey = 16, LevelKey = 32,
-  OptionCountKey = 64, TextsFlagKey = 128, RecordKey = 256,
+  OptionCountKey = 64, TextsFlagKey = 128, RecordKey = 256, WasKey = 512,
 };
 
 struct Frame {
@@ -159,6 +160,32 @@ void StartFeatureList(Reader& reader, const YamlEvent& event, std::int64_t paren
   reader.Stack.push_back(list);
 }
 
+// A name of `was`, which cannot be empty, to the last former place.
+void AddFormerName(Reader& reader, const YamlEvent& event, const std::string& what) {
+  std::string name;
+  if (!ReadText(reader, event, what, name)) return;
+  if (name.empty()) {
+    Fail(reader, event.Position, what + " cannot be empty");
+    return;
+  }
+  reader.Result.Formers.back().Names.push_back(name);
+}
+
+// `was: Old name`, or `was: [Top, Middle, Old name]` for a feature that
+// moved to another parent.
+void ReadFormerPlace(Reader& reader, const Frame& frame, const YamlEvent& event) {
+  const bool wholePath = event.Kind == YamlEventKind::SequenceStart;
+  reader.Result.Formers.push_back({static_cast<std::size_t>(frame.Feature), {}, wholePath});
+  if (!wholePath) {
+    AddFormerName(reader, event, "the former name");
+    return;
+  }
+  Frame path = NewFrame(FrameKind::FormerPath);
+  path.Feature = frame.Feature;
+  path.Position = event.Position;
+  reader.Stack.push_back(path);
+}
+
 void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
   OutlineFeature& feature = FeatureOf(reader, frame);
   const std::string& key = frame.Key;
@@ -208,6 +235,8 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
     }
   } else if (key == "record") {
     ReadHex(reader, event, "record", feature.Record);
+  } else if (key == "was") {
+    ReadFormerPlace(reader, frame, event);
   }
 }
 
@@ -215,7 +244,7 @@ unsigned FeatureKeyBit(const std::string& key) {
   static const struct { const char* Name; FeatureKey Bit; } keys[] = {
       {"name", NameKey}, {"weight", WeightKey}, {"notes", NotesKey}, {"texts", TextsKey},
       {"features", FeaturesKey}, {"level", LevelKey}, {"option-count", OptionCountKey},
-      {"texts-flag", TextsFlagKey}, {"record", RecordKey},
+      {"texts-flag", TextsFlagKey}, {"record", RecordKey}, {"was", WasKey},
   };
   for (const auto& known : keys) {
     if (key == known.Name) return known.Bit;
@@ -355,8 +384,12 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
     if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) reader.Result.Options.push_back(text);
     return;
   }
-  const std::string what = "text " + std::to_string(frame.Items);
+  if (frame.Kind == FrameKind::FormerPath) {
+    AddFormerName(reader, event, "name " + std::to_string(frame.Items) + " of the former path");
+    return;
+  }
   OutlineFeature& feature = FeatureOf(reader, frame);
+  const std::string what = "text " + std::to_string(frame.Items);
   if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(text);
 }
 
@@ -370,6 +403,8 @@ void EndCollection(Reader& reader) {
     if (frame.Items > MaxOptions) Fail(reader, frame.Position, std::to_string(frame.Items) + " options; at most 9 fit");
   } else if (frame.Kind == FrameKind::Texts && frame.Items > MaxOptions) {
     Fail(reader, frame.Position, std::to_string(frame.Items) + " texts; at most 9 fit");
+  } else if (frame.Kind == FrameKind::FormerPath && frame.Items == 0) {
+    Fail(reader, frame.Position, "'was' needs the former name, or the former path as a list of names");
   }
 }
 
@@ -528,5 +563,8 @@ void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& repor
     CheckTextCounts(reader);
     CheckRecords(reader);
   }
+  // A feature's children may come before its `was` in its map.
+  std::stable_sort(outline.Formers.begin(), outline.Formers.end(),
+                   [](const FormerPlace& a, const FormerPlace& b) { return a.Feature < b.Feature; });
   SortByPosition(report.Errors);
 }

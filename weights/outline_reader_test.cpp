@@ -223,4 +223,35 @@ TEST(OutlineReaderTest, TheFlatFormTakesAHundredThousandLevels) {
   EXPECT_EQ(outline.Features.back().Level, 100'000);
 }
 
+// `was` takes the former name, or the former path as a list, in either form.
+TEST(OutlineReaderTest, ReadsWhereAFeatureWasAndRefusesAnEmptyPlace) {
+  const Outline nested = Read(Head + "  - name: Costs\n    was: Cost\n    weight: 1\n    features:\n"
+                                     "      - {name: Price, weight: 1, was: [Cost, Pricé]}\n");
+  const Outline flat = Read(Head + "  - {name: Costs, level: 1, weight: 1, was: Cost}\n"
+                                   "  - {name: Price, level: 2, weight: 1, was: [Cost, Pricé]}\n");
+  // A child before its parent's `was` in the map: the places stay in feature order.
+  const Outline later = Read(Head + "  - name: Costs\n    weight: 1\n    features:\n"
+                                    "      - {name: Price, weight: 1, was: [Cost, Pricé]}\n    was: Cost\n");
+  for (const Outline* outline : {&nested, &flat, &later}) {
+    ASSERT_EQ(outline->Formers.size(), 2u);
+    EXPECT_EQ(outline->Formers[0].Feature, 0u);
+    EXPECT_EQ(outline->Formers[0].Names, (std::vector<std::string>{"Cost"}));
+    EXPECT_FALSE(outline->Formers[0].WholePath);
+    EXPECT_EQ(outline->Formers[1].Feature, 1u);
+    EXPECT_EQ(outline->Formers[1].Names, (std::vector<std::string>{"Cost", "Pric\x82"}));
+    EXPECT_TRUE(outline->Formers[1].WholePath);
+  }
+  const std::vector<BrokenOutline> table = {
+      {"no former name", Head + "  - {name: a, weight: 1, was: }\n", {"in.yaml:3:31: the former name cannot be empty"}},
+      {"an empty path", Head + "  - {name: a, weight: 1, was: []}\n",
+       {"in.yaml:3:31: 'was' needs the former name, or the former path as a list of names"}},
+      {"an empty name in the path", Head + "  - {name: a, weight: 1, was: [b, \"\"]}\n",
+       {"in.yaml:3:35: name 2 of the former path cannot be empty"}},
+      {"a map", Head + "  - {name: a, weight: 1, was: {b: c}}\n",
+       {"in.yaml:3:31: the former name must be a text, not a map"}},
+      {"given twice", Head + "  - {name: a, weight: 1, was: b, was: c}\n", {"in.yaml:3:34: 'was' is given twice"}},
+  };
+  for (const BrokenOutline& broken : table) EXPECT_EQ(Errors(broken.Yaml), broken.Messages) << broken.What;
+}
+
 }  // namespace

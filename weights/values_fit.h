@@ -1,21 +1,18 @@
 // Values files are read by position: one value per leaf and option, so a
 // values file written for another tree puts its values on other features.
-// This finds the values files of a directory whose size does not fit a tree.
+// These say whether a values file fits a tree.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-struct UnfitValuesFile {
-  std::string Name;          // as the directory lists it
-  std::uintmax_t Size;
-  std::uintmax_t Needed;     // the size the tree needs, with this file's owner text
-};
 
 // The size of a values file with an owner text of `ownerLength` bytes.
 std::uintmax_t ValuesFileSize(std::size_t ownerLength, int optionCount, std::int64_t leaves);
 
-// The *.VAL files of `directory` (any case) whose size is not what
-// `optionCount` options on `leaves` leaves need.
-std::vector<UnfitValuesFile> UnfitValuesFiles(const std::string& directory, int optionCount, std::int64_t leaves);
+// Whether `bytes` are a values file for a tree of `options` options on
+// `leaves` leaves: the size its header's owner text and those values need.
+bool FitsTree(const std::string& bytes, int options, std::int64_t leaves);
+
+// The size a tree needs with the owner text of `bytes` (none when the file
+// is too short to hold its length).
+std::uintmax_t NeededSize(const std::string& bytes, int options, std::int64_t leaves);

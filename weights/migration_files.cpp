@@ -1,0 +1,197 @@
+#include "weights/migration_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/directory.h"
+#include "platform/file_replace.h"
+#include "weights/values_fit.h"
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The entry names of a directory; false when it cannot be read.
+bool EntriesOf(const std::string& directory, std::vector<std::string>& names) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return false;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+// The highest N of the entries named BASE.N in `names`; 0 when there is none.
+unsigned long HighestBackup(const std::vector<std::string>& names, const std::string& base) {
+  unsigned long highest = 0;
+  for (const std::string& name : names) {
+    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.') continue;
+    const std::string digits = name.substr(base.size() + 1);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    highest = std::max(highest, std::stoul(digits));
+  }
+  return highest;
+}
+
+bool WriteAll(int descriptor, const std::string& bytes) {
+  for (std::size_t written = 0; written < bytes.size();) {
+    const ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    written += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& problem, std::size_t limit) {
+  file = ValuesFileRead{path, {}, 0, 0, 0, {}};
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  struct stat status = {};
+  bool read = fstat(descriptor, &status) == 0;
+  if (!read) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    read = false;
+    problem = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+  }
+  char buffer[65536];
+  while (read && file.Bytes.size() < limit) {
+    const ssize_t count = ::read(descriptor, buffer, std::min(sizeof buffer, limit - file.Bytes.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      read = false;
+      problem = std::strerror(errno);
+    }
+    if (count <= 0) break;
+    file.Bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(descriptor);
+  file.Size = static_cast<std::uintmax_t>(status.st_size);
+  file.Device = status.st_dev;
+  file.Inode = status.st_ino;
+  file.Modified = status.st_mtim;
+  return read;
+}
+
+bool ReadRestOf(ValuesFileRead& file, std::string& problem) {
+  ValuesFileRead whole;
+  if (!ReadValuesFile(file.Path, whole, problem)) return false;
+  if (whole.Device != file.Device || whole.Inode != file.Inode || whole.Bytes.size() != file.Size ||
+      whole.Modified.tv_sec != file.Modified.tv_sec || whole.Modified.tv_nsec != file.Modified.tv_nsec ||
+      whole.Bytes.compare(0, file.Bytes.size(), file.Bytes) != 0) {
+    problem = "it changed while it was read";
+    return false;
+  }
+  file.Bytes = std::move(whole.Bytes);
+  return true;
+}
+
+bool FileFitsTree(const ValuesFileRead& file, int options, std::int64_t leaves) {
+  return file.Size > 45 && file.Bytes.size() > 45 && file.Size == NeededSize(file.Bytes, options, leaves);
+}
+
+std::vector<ValuesFileRead> ValuesFilesIn(const std::string& directory, std::vector<std::string>& unreadable) {
+  std::vector<ValuesFileRead> files;
+  std::vector<std::string> names;
+  const std::string prefix = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  if (!EntriesOf(prefix.empty() ? "." : prefix, names)) return files;
+  for (const std::string& name : names) {
+    if (!MatchesPattern(name, "*.VAL")) continue;
+    const std::string path = prefix + name;
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    ValuesFileRead file;
+    std::string problem;
+    if (ReadValuesFile(path, file, problem, ValuesHeaderBytes)) {
+      files.push_back(std::move(file));
+    } else {
+      unreadable.push_back(path + ": " + problem);
+    }
+  }
+  return files;
+}
+
+std::string SameFileAs(const std::vector<ValuesFileRead>& files, std::size_t index) {
+  for (std::size_t earlier = 0; earlier < index; ++earlier) {
+    if (files[earlier].Device == files[index].Device && files[earlier].Inode == files[index].Inode) {
+      return files[earlier].Path;
+    }
+  }
+  return "";
+}
+
+bool KeepBackup(const std::string& path, const std::string& bytes, std::string& backup, std::string& problem) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  std::vector<std::string> names;
+  if (!EntriesOf(DirectoryOf(path), names)) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  // The next number; one that another process takes meanwhile is passed by.
+  unsigned long number = HighestBackup(names, BaseOf(path));
+  int descriptor = -1;
+  for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+    backup = path + "." + std::to_string(++number);
+    descriptor = open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  // The owner and group may stay the saving user's where they cannot be
+  // given; the permission bits never grant more than the file's.
+  [[maybe_unused]] const int owned = fchown(descriptor, status.st_uid, status.st_gid);
+  const bool kept = fchmod(descriptor, status.st_mode & 0777) == 0 && WriteAll(descriptor, bytes) &&
+                    fsync(descriptor) == 0;
+  if (!kept) problem = std::strerror(errno);
+  if (close(descriptor) != 0 && kept) {
+    problem = std::strerror(errno);
+    unlink(backup.c_str());
+    return false;
+  }
+  if (!kept) unlink(backup.c_str());
+  return kept;
+}
+
+bool ReplaceValuesFile(const ValuesFileRead& file, const std::string& bytes, std::string& problem) {
+  struct stat status;
+  if (stat(file.Path.c_str(), &status) != 0 || status.st_dev != file.Device || status.st_ino != file.Inode ||
+      static_cast<std::uintmax_t>(status.st_size) != file.Size || status.st_mtim.tv_sec != file.Modified.tv_sec ||
+      status.st_mtim.tv_nsec != file.Modified.tv_nsec) {
+    problem = "it changed since it was read";
+    return false;
+  }
+  const ReplaceResult result = ReplaceFileWith(file.Path, bytes);
+  if (result.Code == 0) return true;
+  problem = std::string(std::strerror(result.SystemError != 0 ? result.SystemError : EIO)) + " (" +
+            result.Operation + ")";
+  return false;
+}

@@ -1,0 +1,132 @@
+#include "weights/migration_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "testing/file_size_limit.h"
+#include "testing/scratch_directory.h"
+#include "testing/weights_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MigrationFilesTest : public testing::Test {
+ protected:
+  ScratchDirectory directory;
+};
+
+TEST_F(MigrationFilesTest, ABackupTakesTheNumberAboveTheHighestAndTheFilesMode) {
+  fs::create_directory("jury");
+  WriteFileBytes("jury/ANNA.VAL", "new");
+  chmod("jury/ANNA.VAL", 0640);
+  for (const char* taken : {"jury/ANNA.VAL.1", "jury/ANNA.VAL.3", "jury/ANNA.VAL.x9", "jury/anna.val.7"}) {
+    WriteFileBytes(taken, "earlier");
+  }
+  std::string backup;
+  std::string problem;
+  ASSERT_TRUE(KeepBackup("jury/ANNA.VAL", "old bytes", backup, problem)) << problem;
+  EXPECT_EQ(backup, "jury/ANNA.VAL.4");
+  EXPECT_EQ(ReadFileBytes(backup), "old bytes");
+  struct stat status;
+  ASSERT_EQ(stat(backup.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  ASSERT_TRUE(KeepBackup("jury/ANNA.VAL", "older", backup, problem));
+  EXPECT_EQ(backup, "jury/ANNA.VAL.5");
+}
+
+TEST_F(MigrationFilesTest, ABackupThatCannotBeWrittenLeavesNothing) {
+  WriteFileBytes("ANNA.VAL", "new");
+  std::string backup;
+  std::string problem;
+  EXPECT_FALSE(KeepBackup("NONE.VAL", "old", backup, problem));
+  EXPECT_EQ(problem, "No such file or directory");
+  // The disk is full halfway through the backup.
+  EXPECT_EXIT(
+      {
+        LimitFileSize(4096);
+        std::string name;
+        std::string why;
+        const bool kept = KeepBackup("ANNA.VAL", std::string(8192, 'v'), name, why);
+        std::fprintf(stderr, "%s", why.c_str());
+        std::_Exit(kept ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "File too large");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST_F(MigrationFilesTest, OnlyRegularFilesAreRead) {
+  WriteFileBytes("ANNA.VAL", "values");
+  ASSERT_EQ(mkfifo("FIFO.VAL", 0600), 0);
+  fs::create_directory("DIR.VAL");
+  symlink("ANNA.VAL", "LINK.VAL");
+  ValuesFileRead file;
+  std::string problem;
+  ASSERT_TRUE(ReadValuesFile("LINK.VAL", file, problem)) << problem;
+  EXPECT_EQ(file.Bytes, "values");
+  // A FIFO without a writer would block a plain open; the guard ends a hang.
+  EXPECT_EXIT(
+      {
+        alarm(20);
+        ValuesFileRead fifo;
+        std::string why;
+        const bool read = ReadValuesFile("FIFO.VAL", fifo, why);
+        std::fprintf(stderr, "%s", why.c_str());
+        std::_Exit(read ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "not a regular file");
+  EXPECT_FALSE(ReadValuesFile("DIR.VAL", file, problem));
+  EXPECT_EQ(problem, "Is a directory");
+
+  std::vector<std::string> unreadable;
+  const std::vector<ValuesFileRead> files = ValuesFilesIn("", unreadable);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Path, "ANNA.VAL");
+  EXPECT_EQ(files[1].Path, "LINK.VAL");
+  EXPECT_EQ(SameFileAs(files, 1), "ANNA.VAL");
+  EXPECT_EQ(SameFileAs(files, 0), "");
+  EXPECT_TRUE(unreadable.empty());
+}
+
+// A directory's values files are known by their headers; only one that is
+// to move is read whole, and only while it is still the file it was.
+TEST_F(MigrationFilesTest, TheRestOfAFileIsReadOnlyWhileItIsTheSameFile) {
+  const std::string anna = ValuesFileBytes("Anna", std::vector<std::int16_t>(5000, 7));
+  WriteFileBytes("ANNA.VAL", anna);
+  std::vector<std::string> unreadable;
+  std::vector<ValuesFileRead> files = ValuesFilesIn("", unreadable);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].Bytes, anna.substr(0, ValuesHeaderBytes));
+  EXPECT_EQ(files[0].Size, anna.size());
+  EXPECT_TRUE(FileFitsTree(files[0], 1, 5000));
+  EXPECT_FALSE(FileFitsTree(files[0], 2, 2500 + 1));
+  ValuesFileRead again = files[0];
+  std::string problem;
+  ASSERT_TRUE(ReadRestOf(again, problem)) << problem;
+  EXPECT_EQ(again.Bytes, anna);
+  // Saved in place meanwhile (a file of other hard links): the same file,
+  // written later. It is not replaced.
+  const std::string saved = ValuesFileBytes("Anna", std::vector<std::int16_t>(5000, 8));
+  WriteFileBytes("ANNA.VAL", saved);
+  const timespec later[2] = {{0, UTIME_OMIT}, {again.Modified.tv_sec + 1, again.Modified.tv_nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "ANNA.VAL", later, 0), 0);
+  EXPECT_FALSE(ReplaceValuesFile(again, "moved", problem));
+  EXPECT_EQ(problem, "it changed since it was read");
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), saved);
+  // Replaced meanwhile by a save: another file under the name.
+  WriteFileBytes("NEW.VAL", anna);
+  fs::rename("NEW.VAL", "ANNA.VAL");
+  EXPECT_FALSE(ReadRestOf(files[0], problem));
+  EXPECT_EQ(problem, "it changed while it was read");
+  ASSERT_TRUE(ReadValuesFile("ANNA.VAL", again, problem)) << problem;
+  EXPECT_TRUE(ReplaceValuesFile(again, "moved", problem)) << problem;
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), "moved");
+}
+
+}  // namespace
