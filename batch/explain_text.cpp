@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "batch/acceptability_text.h"
+#include "batch/sensitivity_text.h"
 #include "batch/text_wrap.h"
 #include "engine/score_text.h"
 #include "engine/values_check.h"
@@ -230,6 +232,8 @@ std::string FormatExplanationText(const Explanation& explanation) {
   ContributionsSection(page);
   SpreadSection(page);
   RobustnessSection(page);
+  for (const std::string& line : SensitivityText(explanation, Width)) page.AddUtf8(line);
+  for (const std::string& line : AcceptabilityText(explanation, Width)) page.AddUtf8(line);
   std::string out;
   for (const std::string& line : page.Lines) out += line + "\n";
   return out;
