@@ -19,10 +19,10 @@ inline Explanation SureCarsRecord() {
   // Per entry the slopes of the four options' lines, in points per point of weight.
   const std::vector<std::vector<double>> slopes = {
       {0.31, -0.21, -0.104, -0.44}, {0.05, 0.01, -0.2, -0.08}, {-0.3, 0.1, 0.2, 0.1}, {0.5, -1.1, 0.4, 1.4}};
-  WeightSensitivity costs{0, 35, 100, true, 1, 271000.0 / 4101, {true, 271000, 4101}};
-  WeightSensitivity price{1, 50, 100, false, 0, 0, {}};
-  WeightSensitivity safety{3, 25, 100, false, 0, 0, {}};
-  WeightSensitivity comfort{5, 15, 100, true, 4, 2.675, {true, 107, 40}};
+  WeightSensitivity costs{0, 35, 100, true, true, 1, 271000.0 / 4101, {true, 271000, 4101}};
+  WeightSensitivity price{1, 50, 100, false, false, 0, 0, {}};
+  WeightSensitivity safety{3, 25, 100, false, false, 0, 0, {}};
+  WeightSensitivity comfort{5, 15, 100, true, false, 4, 2.675, {true, 107, 40}};
   e.Sensitivity.assign({costs, price, safety, comfort});
   for (const std::vector<double>& entry : slopes) e.SensitivitySlopes.insert(e.SensitivitySlopes.end(), entry.begin(), entry.end());
   e.NearestFlips = {3, 0};

@@ -99,6 +99,7 @@ struct WeightSensitivity {
   // near, the lower), and the option that wins past it; at an end of the
   // range, the option that wins there.
   bool Flips = false;
+  bool FlipAbove = false;    // the flip lies above w0 (or at it, going up)
   int FlipWinner = 0;
   double FlipWeight = 0;
   ExactScore FlipExact;      // the same weight as a fraction, where known

@@ -232,6 +232,7 @@ bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensiti
   }
   const WholeNumber divisor = std::max<WholeNumber>(1, GreatestDivisor(numerator, change.Rate));
   entry.Flips = true;
+  entry.FlipAbove = !goDown;
   entry.FlipExact = {true, numerator / divisor, change.Rate / divisor};
   entry.FlipWeight = static_cast<double>(entry.FlipExact.Numerator) / static_cast<double>(entry.FlipExact.Denominator);
   entry.FlipWinner = change.Winner;
@@ -250,6 +251,7 @@ void DoubleFlip(FeatureWork& work, const double* slope, std::int64_t sum, std::i
   const Change<double>& change = goDown ? down : up;
   const double distance = change.Gap / change.Rate;
   entry.Flips = true;
+  entry.FlipAbove = !goDown;
   entry.FlipWeight = goDown ? static_cast<double>(w0) - distance : static_cast<double>(w0) + distance;
   entry.FlipWinner = change.Winner;
 }

@@ -48,6 +48,7 @@ struct PlainFlip {
   int Winner = 0;
   bool AtEnd = false;
   double Next = 0;  // the next point past the flip, or the end
+  bool Up = false;  // the flip lies above w0 (or at it, going up)
 };
 
 PlainFlip FindFlip(const std::vector<Fraction>& atZero, const std::vector<Fraction>& atSum, Fraction sum,
@@ -99,7 +100,7 @@ PlainFlip FindFlip(const std::vector<Fraction>& atZero, const std::vector<Fracti
       if (there == winner && best(c, 0) == winner) continue;
       const Fraction distance = up ? c - w0 : w0 - c;
       if (!flip.Found || distance < nearest || (distance == nearest && !up)) {
-        flip = {true, c, there, atEnd, atEnd ? c.Real() : points[up ? p + 1 : p - 1].Real()};
+        flip = {true, c, there, atEnd, atEnd ? c.Real() : points[up ? p + 1 : p - 1].Real(), up};
         nearest = distance;
       }
     }
@@ -173,6 +174,7 @@ TEST_F(SensitivityTest, LinesAndFlipsAgreeWithExactFractionsAndARescoringJustPas
           << " against " << DecimalText(flip.Weight.Numerator) << "/" << DecimalText(flip.Weight.Denominator);
       EXPECT_DOUBLE_EQ(s.FlipWeight, flip.Weight.Real()) << feature;
       EXPECT_EQ(s.FlipWinner, flip.Winner) << feature;
+      EXPECT_EQ(s.FlipAbove, flip.Up) << feature;
       // Rescored in doubles with the weight a little past the flip, and a
       // little short of it, where the panel's winner still holds.
       const double shortOf = flip.Weight.Real() + (w0.Real() - flip.Weight.Real()) * 1e-6;
