@@ -356,7 +356,13 @@ struct ChunkRound {
   const Writer* Whole = nullptr;
   void (*PutItem)(Writer&, std::size_t) = nullptr;
   std::size_t First = 0, End = 0;  // the items of the round
+  std::size_t Chunks = 0;          // of the round
+  // One text per chunk, and a writer per thread with the texts it escaped,
+  // kept from round to round so that their memory is taken and the names
+  // are escaped once.
   std::vector<std::string> Texts;
+  std::vector<Writer> Pieces;
+  std::atomic<std::size_t> NextPiece{0};
   std::atomic<std::size_t> Next{0};
   std::atomic<bool> Failed{false};
 };
@@ -367,10 +373,10 @@ constexpr std::size_t ChunksPerRound = 16;
 void WriteChunks(void* shared) {
   ChunkRound& job = *static_cast<ChunkRound*>(shared);
   try {
-    Writer piece{job.Whole->Of, {}, true, job.Whole->Names, {}};
+    Writer& piece = job.Pieces[job.NextPiece.fetch_add(1)];
     for (;;) {
       const std::size_t chunk = job.Next.fetch_add(1);
-      if (chunk >= job.Texts.size()) break;
+      if (chunk >= job.Chunks) break;
       const std::size_t first = job.First + chunk * ListChunk;
       const std::size_t end = std::min(job.End, first + ListChunk);
       piece.Out.clear();
@@ -378,7 +384,7 @@ void WriteChunks(void* shared) {
         piece.Out += k == 0 ? "\n    " : ",\n    ";
         job.PutItem(piece, k);
       }
-      job.Texts[chunk] = piece.Out;
+      job.Texts[chunk].swap(piece.Out);
     }
   } catch (...) {
     job.Failed = true;
@@ -403,19 +409,30 @@ void Writer::LongList(const char* name, std::size_t count, void (*put)(Writer&, 
   }
   Key(name);
   Out += "[";
+  ChunkRound round;
+  round.Whole = this;
+  round.PutItem = put;
+  round.Texts.resize(ChunksPerRound);
+  const int threads = ThreadsFor(ChunksPerRound);
+  for (int t = 0; t < threads; ++t) round.Pieces.push_back(Writer{Of, {}, true, Names, {}});
   for (std::size_t first = 0; first < count; first += ListChunk * ChunksPerRound) {
-    ChunkRound round;
-    round.Whole = this;
-    round.PutItem = put;
     round.First = first;
     round.End = std::min(count, first + ListChunk * ChunksPerRound);
-    round.Texts.resize((round.End - first + ListChunk - 1) / ListChunk);
-    OnThreads(ThreadsFor(round.Texts.size()), WriteChunks, &round);
+    round.Chunks = (round.End - first + ListChunk - 1) / ListChunk;
+    round.Next = 0;
+    round.NextPiece = 0;
+    OnThreads(std::min(threads, ThreadsFor(round.Chunks)), WriteChunks, &round);
     if (round.Failed) throw std::bad_alloc();
-    for (std::string& text : round.Texts) {
-      Out += text;
-      text = std::string();
-      Flush();
+    for (std::size_t chunk = 0; chunk < round.Chunks; ++chunk) {
+      std::string& text = round.Texts[chunk];
+      if (Sink != nullptr) {
+        // Straight to the output, after what stands before it.
+        Flush(true);
+        if (!WriteFailed && std::fwrite(text.data(), 1, text.size(), Sink) != text.size()) WriteFailed = true;
+      } else {
+        Out += text;
+      }
+      text.clear();
     }
   }
   Out += "\n  ]";

@@ -159,7 +159,9 @@ void Approaches(const Number* base, const Number* slope, int options, int winner
   down.clear();
   for (int o = 1; o <= options; ++o) {
     if (o == winner) continue;
-    const Number gap = base[winner - 1] - base[o - 1];
+    // At least 0 where the winner leads; a real a hair above the winner's
+    // where the ranking compared exact fractions is level with it.
+    const Number gap = std::max(Number(0), base[winner - 1] - base[o - 1]);
     const Number rate = slope[o - 1] - slope[winner - 1];
     if (rate > Number(0)) up.push_back({gap, rate, o});
     if (rate < Number(0)) down.push_back({gap, Number(0) - rate, o});
