@@ -80,7 +80,8 @@ template <typename Value>
 template <typename Value>
 void AccumulateRun(const double* weights, const Value* values, std::size_t count, int options, double* sums) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool wide = __builtin_cpu_supports("x86-64-v3");
+  static const bool wide =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
   if (wide) return AccumulateWide(weights, values, count, options, sums);
 #endif
   AccumulatePlain(weights, values, count, options, sums);

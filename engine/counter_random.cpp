@@ -123,7 +123,8 @@ void UniformPlain(SampleRandom& random, double* out, std::size_t count) { Unifor
   UniformBody(random, out, count);
 }
 bool Wide() {
-  static const bool wide = __builtin_cpu_supports("x86-64-v3");
+  static const bool wide =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
   return wide;
 }
 #endif
