@@ -8,9 +8,16 @@
 
 #include "engine/calculator_state.h"
 #include "engine/scoring.h"
+#include "model/weights_file.h"
 #include "platform/directory.h"
+#include "platform/file_replace.h"
 
-bool LoadDirectoryWeights(std::FILE* err) {
+namespace {
+
+bool FindDirectoryWeights(std::FILE* err) {
+  for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
+    std::fprintf(err, "vorncalc: %s\n", RollBackNotice(save).c_str());
+  }
   DirectorySearch search;
   Text name;
   if (!FindFirst(search, "*.WGT", name)) {
@@ -18,8 +25,23 @@ bool LoadDirectoryWeights(std::FILE* err) {
     return false;
   }
   Calc.Files.WeightsFileName = name;
+  return true;
+}
+
+}  // namespace
+
+bool LoadDirectoryWeights(std::FILE* err) {
+  if (!FindDirectoryWeights(err)) return false;
   LoadWeightsFile(Calc.Files);
   PrepareScores(Loaded.TreeRoot);
+  return true;
+}
+
+bool LoadDirectoryPlan(std::FILE* err) {
+  if (!FindDirectoryWeights(err)) return false;
+  FeatureShapes shapes;
+  LoadWeightsShapes(Calc.Files, shapes);
+  PrepareScores(shapes);
   return true;
 }
 

@@ -10,9 +10,15 @@
 // message and 1.
 int InDirectory(const std::string& directory, std::FILE* err, int (*work)(void*), void* context);
 
-// Loads the first weights file of the current directory and prepares the
-// scoring; false, with the message "No .WGT file found.", when there is none.
+// Undoes the interrupted saves of the current directory (a line on `err`
+// for each file restored, or that could not be), loads its first weights
+// file and prepares the scoring; false, with the message "No .WGT file
+// found.", when there is none.
 bool LoadDirectoryWeights(std::FILE* err);
+
+// The same for a run that only scores: the scoring is prepared from the
+// features' shapes, and no tree is built (TreeRoot stays null).
+bool LoadDirectoryPlan(std::FILE* err);
 
 // Writes the whole text to `out`; 1 with a message when it cannot.
 int WriteOutput(const std::string& text, std::FILE* out, std::FILE* err);

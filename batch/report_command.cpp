@@ -89,9 +89,10 @@ std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat 
 
 namespace {
 
-// The ranking of the current directory, or an exit status for a missing file.
+// The ranking of the current directory, or an exit status for a missing
+// file. The report names no feature, so it reads no tree.
 int RankDirectory(std::FILE* err) {
-  if (!LoadDirectoryWeights(err)) return 1;
+  if (!LoadDirectoryPlan(err)) return 1;
   SumValuesFiles();
   if (Calc.ValuesFileCount == 0) {
     std::fputs("No .VAL files found.\n", err);

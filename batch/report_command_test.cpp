@@ -12,6 +12,7 @@
 
 #include "batch/batch_run_test.h"
 #include "engine/engine_files_test.h"
+#include "testing/interrupted_save.h"
 
 namespace {
 
@@ -160,6 +161,27 @@ TEST_F(ReportCommandTest, ReportsMissingFilesAndBadArgumentsWithTheirStatus) {
             "text|csv|json] | --explain [--format text|json|html] [--depth N] [--samples N] [--seed S] "
             "[--spread P] | --check [--strict]] [DIR]\n");
   EXPECT_EQ(usage.Out, "");
+}
+
+// Values files torn by killed saves, one in the directory and one that a
+// link leads to elsewhere, are put back before the ranking reads them.
+TEST_F(ReportCommandTest, InterruptedSavesAreUndoneFirst) {
+  std::filesystem::create_directory("panel");
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::current_path("panel");
+  WritePanelFiles();
+  std::filesystem::rename("JURY1.VAL", "../elsewhere/JURY1.VAL");
+  std::filesystem::create_symlink("../elsewhere/JURY1.VAL", "JURY1.VAL");
+  ASSERT_TRUE(LeaveInterruptedSave("JURY2.VAL", 50, "torn"));
+  ASSERT_TRUE(LeaveInterruptedSave("../elsewhere/JURY1.VAL", 56, "torn too"));
+  std::filesystem::current_path("..");
+  const Outcome run = RunVorncalc({"--report", "panel"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, "    A" + std::string(24, '.') + "70.40\n    B" + std::string(24, '.') + "45.70\n");
+  EXPECT_EQ(run.Err,
+            "vorncalc: JURY2.VAL: an interrupted save was undone.\n"
+            "vorncalc: ../elsewhere/JURY1.VAL: an interrupted save was undone.\n");
+  EXPECT_EQ(RunVorncalc({"--report", "panel"}).Err, "");
 }
 
 TEST_F(ReportCommandTest, ARunTimeErrorKeepsItsCode) {

@@ -9,9 +9,11 @@
 // 2-core machine), of `vorncalc --explain --format json --samples 0`
 // against the report, of the same with the default 10,000 samples of each
 // model, the peak memory of the runs, `--explain` on the bundled examples,
-// and the scoring phase in-process with 1, 2, 4, 8 threads and as many as
-// the machine has. An earlier build of vorncalc, where given, has its
-// `--explain --format json` timed beside `--samples 0`.
+// the loads of the weights file in-process (the report's, which reads only
+// the features' shapes, and the tree's), and the scoring phase in-process
+// with 1, 2, 4, 8 threads and as many as the machine has. An earlier build
+// of vorncalc, where given, has its `--explain --format json` timed beside
+// `--samples 0`.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,6 +136,16 @@ void MeasureScoringPhase(const fs::path& directory, int runs) {
   const fs::path home = fs::current_path();
   fs::current_path(directory);
   Calc.Files.WeightsFileName = "STRESS.WGT";
+  // The report's load first, as a report run starts: the shapes, no tree.
+  const auto shapesStart = std::chrono::steady_clock::now();
+  {
+    FeatureShapes shapes;
+    LoadWeightsShapes(Calc.Files, shapes);
+    PrepareScores(shapes);
+  }
+  const auto shapesPrepared = std::chrono::steady_clock::now();
+  std::printf("in-process: LoadWeightsShapes and PrepareScores (the report's load) %.1f ms\n",
+              std::chrono::duration<double, std::milli>(shapesPrepared - shapesStart).count());
   const auto start = std::chrono::steady_clock::now();
   LoadWeightsFile(Calc.Files);
   const auto loaded = std::chrono::steady_clock::now();

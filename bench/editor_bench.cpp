@@ -70,7 +70,7 @@ void QueueSession() {
 }
 
 struct SessionFigures {
-  double LoadWeights, LoadValues, Session, Save, Export, Import;
+  double LoadWeights, LoadValues, Session, Save, SaveInPlace, Export, Import;
   std::size_t SheetBytes;
   int ValuesEntered;  // leaves given a value, to show the session did its work
   Text LastFeature;   // where the cursor ended
@@ -115,6 +115,13 @@ SessionFigures RunSession(int leaves) {
   const SaveResult saved = SaveValuesFile(View.Files);
   figures.Save = SecondsSince(start);
   if (saved.Code != 0) RunError(saved.Code, "SaveValuesFile in BENCH.VAL");
+  // With a second name the file is written in place, behind its journal.
+  std::filesystem::create_hard_link("BENCH.VAL", "BENCH.LNK");
+  start = Clock::now();
+  const SaveResult inPlace = SaveValuesFile(View.Files);
+  figures.SaveInPlace = SecondsSince(start);
+  if (inPlace.Code != 0) RunError(inPlace.Code, "SaveValuesFile in BENCH.VAL");
+  std::filesystem::remove("BENCH.LNK");
 
   start = Clock::now();
   const std::string sheet = SheetText(View.Files.OptionNames, true);
@@ -154,6 +161,8 @@ int main(int argc, char** argv) {
   std::printf("  load weights file: %.3f s\n", large.LoadWeights);
   std::printf("  load values file:  %.3f s (should stay under 1 s)\n", large.LoadValues);
   std::printf("  save values file:  %.3f s (should stay under 1 s)\n", large.Save);
+  std::printf("  save it in place:  %.3f s (a second name: its old bytes to a journal first)\n",
+              large.SaveInPlace);
   std::printf("  export as a sheet: %.3f s (%.1f MB of CSV)\n", large.Export, large.SheetBytes / 1e6);
   std::printf("  read the sheet:    %.3f s\n", large.Import);
   std::filesystem::current_path("..");

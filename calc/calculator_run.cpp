@@ -2,6 +2,7 @@
 
 #include "calc/accumulation.h"
 #include "calc/report.h"
+#include "console/interrupted_saves.h"
 #include "console/keys.h"
 #include "console/title_screen.h"
 #include "console/weights_search.h"
@@ -12,6 +13,7 @@
 
 int RunCalculator() {
   ShowTitleScreen();
+  UndoInterruptedSaves();
   FindWeightsFile(Calc.Files);
   if (IsQuitKey()) return 0;
   PrepareScores(Loaded.TreeRoot);

@@ -1,5 +1,6 @@
-// The calculator's run on the screen: title, weights file, values files,
-// ranking and report.
+// The calculator's run on the screen: title, the interrupted saves of the
+// directory undone (console/interrupted_saves.h), weights file, values
+// files, ranking and report.
 #pragma once
 
 #include <cstdio>

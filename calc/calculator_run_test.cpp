@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "testing/descriptor_limit.h"
+#include "testing/interrupted_save.h"
 
 namespace {
 
@@ -28,6 +29,20 @@ TEST_F(CalculatorRunTest, RanksTheWorkedExample) {
   EXPECT_EQ(Row(3), "    B" + std::string(24, '.') + "45.70");
   EXPECT_EQ(Row(4), "");
   EXPECT_EQ(Row(25), std::string(24, ' ') + Hint);
+}
+
+// A values file torn by a killed save is put back before it is read, and
+// the screen says so after the title.
+TEST_F(CalculatorRunTest, AnInterruptedSaveIsUndoneBeforeTheFilesAreRead) {
+  WritePanelFiles();
+  ASSERT_TRUE(LeaveInterruptedSave("JURY1.VAL", 52, std::string(12, '\x7f')));
+  CaptureKeyWaitScreens();
+  QueueKeys({Char(' '), Char(' '), Char(Key::Enter)});
+  EXPECT_EQ(RunCalculator(), 0);
+  ASSERT_EQ(KeyWaitScreens.Screens.size(), 3u);
+  EXPECT_EQ(RowAtKey(1, 25), std::string(3, ' ') + "JURY1.VAL: an interrupted save was undone." + Hint);
+  EXPECT_EQ(Row(1), "    A" + std::string(24, '.') + "70.40");
+  EXPECT_EQ(Row(3), "    B" + std::string(24, '.') + "45.70");
 }
 
 TEST_F(CalculatorRunTest, WithoutAWeightsFileShowsTheMessageAndEnds) {

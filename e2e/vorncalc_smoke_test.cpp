@@ -171,6 +171,6 @@ TEST_P(VorncalcSignalTest, EndsWithStatus128PlusTheSignalAndTheTerminalRestored)
   ExpectTerminalGivenBack(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndSignals, VorncalcSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(EndSignals, VorncalcSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -299,10 +300,35 @@ TEST_P(VornvalSignalTest, EndsWithStatus128PlusTheSignalAndTheTerminalRestored) 
       << "the last screen stays" << session.PaneText();
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}))
       << "nothing is written";
+  EXPECT_FALSE(std::filesystem::exists("JURY1.VAL.save")) << "nothing was changed";
   ExpectTerminalGivenBack(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndSignals, VornvalSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP));
+// With a value changed since the last save, the signal's end rescues the
+// values to JURY1.VAL.save and says so on the restored terminal; the file
+// itself is as it was, and the calculator counts only it.
+TEST_P(VornvalSignalTest, UnsavedValuesAreRescuedToTheRecoveryFile) {
+  StartAtTheOutline("xterm-256color");
+  session.SendKeys({"Tab", "Tab", "DC", "5", "Down"});  // Price: 80 becomes 85
+  ASSERT_TRUE(session.WaitForText(Line("    ", "Price", "  85"))) << session.PaneText();
+  const int id = ProgramId("vornval");
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(kill(id, GetParam()), 0);
+  ExpectEndWithStatus(128 + GetParam());
+  EXPECT_EQ(LastProgramRow(128 + GetParam()),
+            "vornval: unsaved values kept in JURY1.VAL.save (rename it to JURY1.VAL)")
+      << session.PaneText();
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL.save"), ValuesFileBytes("Panel", {85, 60, 40, 90, 70, 0})
+                                                 .replace(1, ValuesFileBanner.size(), ValuesFileBanner));
+  ExpectTerminalGivenBack(session);
+  const std::string report = "'" + std::string(VORN_PROGRAMS_DIR) + "/vorncalc' --report > report.txt";
+  ASSERT_EQ(std::system(report.c_str()), 0);
+  EXPECT_EQ(ReadFileBytes("report.txt"), "    A" + std::string(24, '.') + "68.80\n    B" + std::string(24, '.') +
+                                             "41.40\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndSignals, VornvalSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
 
 }  // namespace
 

@@ -32,30 +32,10 @@ void ResetScoring() {
 
 namespace {
 
-// What the plan needs of a node, gathered in one pass over the tree.
-struct Visit {
-  std::int32_t Depth;
-  std::int16_t Weight;
-  bool Leaf;
-  bool Last;  // no next sibling
-};
-
-// Every node from `root`, in pre-order.
-using Visits = std::vector<Visit, LargeBlockAllocator<Visit>>;
-
-Visits PreorderVisits(const FeatureNode* root) {
-  Visits order;
-  std::int32_t depth = 0;
-  for (const FeatureNode* node = root; node != nullptr; node = NextInPreorder(node, depth)) {
-    order.push_back({depth, node->Weight, IsLeaf(node), node->NextSibling == nullptr});
-  }
-  return order;
-}
-
 // Fills in the factor of every run of leaves: a forward pass over the
-// visits keeps the product of the weights above each depth, and the runs
+// features keeps the product of the weights above each depth, and the runs
 // are met in file order from the back of the steps.
-void FillRunFactors(ScoringPlan& plan, const Visits& order) {
+void FillRunFactors(ScoringPlan& plan, const FeatureShapes& order) {
   // levelScale[d]: 100 for every level below depth d.
   std::vector<ExactWhole> levelScale(static_cast<std::size_t>(plan.Depths));
   levelScale[plan.Depths - 1] = {true, 1};
@@ -66,15 +46,15 @@ void FillRunFactors(ScoringPlan& plan, const Visits& order) {
   above[0] = {true, 1};
   std::size_t step = plan.Steps.size();
   std::int64_t leaf = 0;
-  for (const Visit& visit : order) {
-    if (!visit.Leaf) {
-      above[visit.Depth + 1] = above[visit.Depth] * ExactWhole{true, visit.Weight};
+  for (const FeatureShape& shape : order) {
+    if (!shape.Leaf) {
+      above[shape.Depth + 1] = above[shape.Depth] * ExactWhole{true, shape.Weight};
       continue;
     }
     while (step > 0 && plan.Steps[step - 1].LeafCount == 0) --step;
     if (step > 0 && plan.Steps[step - 1].FirstLeaf == leaf) {
       --step;
-      plan.RunFactors[step] = above[visit.Depth] * levelScale[visit.Depth];
+      plan.RunFactors[step] = above[shape.Depth] * levelScale[shape.Depth];
     }
     ++leaf;
   }
@@ -85,15 +65,14 @@ void FillRunFactors(ScoringPlan& plan, const Visits& order) {
 // In reverse pre-order a node's next sibling comes directly before it, so a
 // leaf that has a next sibling extends the run just made when that run is at
 // its depth; a list's last feature always starts a new step.
-ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
+ScoringPlan MakeScoringPlan(const FeatureShapes& order, std::uint8_t optionCount) {
   ScoringPlan plan;
   plan.OptionCount = optionCount;
-  if (root == nullptr) return plan;
+  if (order.empty()) return plan;
   plan.TreePresent = true;
-  const Visits order = PreorderVisits(root);
-  for (const Visit& visit : order) {
-    if (visit.Leaf) plan.LeafWeights.push_back(visit.Weight);
-    plan.Depths = std::max(plan.Depths, visit.Depth + 1);
+  for (const FeatureShape& shape : order) {
+    if (shape.Leaf) plan.LeafWeights.push_back(shape.Weight);
+    plan.Depths = std::max(plan.Depths, shape.Depth + 1);
   }
   plan.LeafCount = static_cast<std::int64_t>(plan.LeafWeights.size());
   std::int64_t leaf = plan.LeafCount;
@@ -101,22 +80,22 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
   // walk's sums then go on in the next step exactly as within one.
   std::int64_t runReach = 0;
   for (std::size_t k = order.size(); k-- > 0;) {
-    const Visit& visit = order[k];
-    if (!visit.Leaf) {
-      plan.Steps.push_back({visit.Depth, 0, 0, visit.Weight, visit.Last});
+    const FeatureShape& shape = order[k];
+    if (!shape.Leaf) {
+      plan.Steps.push_back({shape.Depth, 0, 0, shape.Weight, shape.Last});
       continue;
     }
     --leaf;
     ScoringStep* previous = plan.Steps.empty() ? nullptr : &plan.Steps.back();
     // What one more leaf can add to the run's sums of value x weight.
-    const std::int64_t reach = std::int64_t{32768} * std::abs(static_cast<int>(visit.Weight));
-    if (!visit.Last && previous != nullptr && previous->LeafCount > 0 &&
-        previous->Depth == visit.Depth && runReach + reach <= INT32_MAX) {
+    const std::int64_t reach = std::int64_t{32768} * std::abs(static_cast<int>(shape.Weight));
+    if (!shape.Last && previous != nullptr && previous->LeafCount > 0 &&
+        previous->Depth == shape.Depth && runReach + reach <= INT32_MAX) {
       ++previous->LeafCount;
       previous->FirstLeaf = leaf;
       runReach += reach;
     } else {
-      plan.Steps.push_back({visit.Depth, 1, leaf, 0, visit.Last});
+      plan.Steps.push_back({shape.Depth, 1, leaf, 0, shape.Last});
       runReach = reach;
     }
   }
@@ -125,7 +104,13 @@ ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
   return plan;
 }
 
+ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount) {
+  return MakeScoringPlan(TreeShapes(root), optionCount);
+}
+
 void PrepareScores(const FeatureNode* root) { Plan = MakeScoringPlan(root, Loaded.OptionCount); }
+
+void PrepareScores(const FeatureShapes& shapes) { Plan = MakeScoringPlan(shapes, Loaded.OptionCount); }
 
 namespace {
 

@@ -70,6 +70,10 @@ void ResetScoring();  // no plan, default thread limit
 // loaded OptionCount.
 void PrepareScores(const FeatureNode* root);
 ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
+// The same plan from the shapes of the tree's features in pre-order, as
+// TreeShapes gives them or LoadWeightsShapes reads them without a tree.
+void PrepareScores(const FeatureShapes& shapes);
+ScoringPlan MakeScoringPlan(const FeatureShapes& shapes, std::uint8_t optionCount);
 
 // One file's score per option: `values` holds LeafCount x OptionCount
 // values, leaf by leaf in file order, option 1 first. Needs a tree. The

@@ -188,7 +188,9 @@ TEST_F(SensitivityTest, LinesAndFlipsAgreeWithExactFractionsAndARescoringJustPas
       } else {
         ++atEnds;
       }
-      if (!(flip.Weight == w0)) EXPECT_NE(PlainWinner(before), s.FlipWinner) << feature;
+      if (!(flip.Weight == w0)) {
+        EXPECT_NE(PlainWinner(before), s.FlipWinner) << feature;
+      }
     }
     // Nearest first, by the distance from the feature's own weight.
     for (std::size_t k = 1; k < e.NearestFlips.size(); ++k) {

@@ -199,6 +199,31 @@ void StartInput() {
   ResetValuesFileState();
 }
 
+// The scoring's reading without a tree must end as the tree's reading of
+// the same weights file ended and, where that one read the whole file, give
+// the shapes of the tree it built, its option names and its OptionCount.
+// Leaves the state of the reading without a tree behind.
+void CheckShapes(const Workspace& treeWorkspace, const ReadOutcome& treeOutcome, InputResult& result) {
+  const FeatureShapes expected = treeOutcome.Code == 0 ? TreeShapes(Loaded.TreeRoot) : FeatureShapes{};
+  const int optionCount = Loaded.OptionCount;
+  StartInput();
+  const std::string& path = Files().Weights;
+  Workspace workspace;
+  workspace.WeightsFileName = path;
+  FeatureShapes shapes;
+  const ReadOutcome outcome = Read(path, [&] { LoadWeightsShapes(workspace, shapes); }, result);
+  Expect(outcome.Code == treeOutcome.Code && outcome.Place == treeOutcome.Place,
+         "reading only the shapes ends with " + std::to_string(outcome.Code) + " at " + outcome.Place, result);
+  if (outcome.Code != 0 || treeOutcome.Code != 0) return;
+  Expect(shapes == expected, "the shapes read differ from the tree's", result);
+  bool sameOptions = Loaded.OptionCount == optionCount;
+  for (int option = 1; option <= MaxOptions; ++option) {
+    sameOptions = sameOptions && workspace.OptionNames[option] == treeWorkspace.OptionNames[option];
+  }
+  Expect(sameOptions, "reading only the shapes gives other options", result);
+  Expect(Loaded.TreeRoot == nullptr, "reading only the shapes built a tree", result);
+}
+
 ReadOutcome LoadWeights(Workspace& workspace, const std::uint8_t* data, std::size_t size,
                         InputResult& result) {
   const std::string& path = Files().Weights;
@@ -287,7 +312,10 @@ InputResult ReadWeightsInput(const std::uint8_t* data, std::size_t size) {
   result.Values.Code = -1;
   Workspace workspace;
   result.Weights = LoadWeights(workspace, data, size, result);
-  if (result.Weights.Code != 0 || !result.Faults.empty()) return result;
+  if (result.Weights.Code != 0 || !result.Faults.empty()) {
+    CheckShapes(workspace, result.Weights, result);
+    return result;
+  }
 
   // The reader stops at the end of the top-level chain.
   const std::string first = TreeText(workspace);
@@ -297,6 +325,7 @@ InputResult ReadWeightsInput(const std::uint8_t* data, std::size_t size) {
   Workspace again;
   const ReadOutcome second = LoadWeights(again, longer.data(), longer.size(), result);
   Expect(second.Code == 0 && TreeText(again) == first, "bytes after the file change what is read", result);
+  CheckShapes(again, second, result);
   return result;
 }
 

@@ -31,6 +31,8 @@ std::string ValuesInputPath();   // .../FUZZ.VAL
 // The whole input is a weights file. A file that loads must give a
 // well-formed tree, and the same tree when bytes follow its end; one that
 // does not must end with code 100 or 201 at one of the reader's steps.
+// Reading only the features' shapes must end the same way and give the
+// tree's shapes.
 InputResult ReadWeightsInput(const std::uint8_t* data, std::size_t size);
 
 // Loads `bytes` as a weights file with the programs' reader, checked as

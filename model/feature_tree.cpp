@@ -146,3 +146,12 @@ const FeatureNode* NextInPreorder(const FeatureNode* node, std::int32_t& depth) 
   }
   return node != nullptr ? node->NextSibling : nullptr;
 }
+
+FeatureShapes TreeShapes(const FeatureNode* root) {
+  FeatureShapes shapes;
+  std::int32_t depth = 0;
+  for (const FeatureNode* node = root; node != nullptr; node = NextInPreorder(node, depth)) {
+    shapes.push_back({depth, node->Weight, IsLeaf(node), node->NextSibling == nullptr});
+  }
+  return shapes;
+}

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/large_block.h"
 #include "platform/text_type.h"
 
 constexpr int MaxOptions = 9;
@@ -94,3 +96,18 @@ FeatureNode* NextInWalk(const FeatureNode* node, const FeatureNode* start);
 // one), with `depth` (0 for the top level) following the links; null after
 // the last node.
 const FeatureNode* NextInPreorder(const FeatureNode* node, std::int32_t& depth);
+
+// A feature as the scoring sees it, the features taken in pre-order: its
+// depth (0 for the top level), its weight, whether it is a leaf and whether
+// it is the last of its sibling list.
+struct FeatureShape {
+  std::int32_t Depth;
+  std::int16_t Weight;
+  bool Leaf;
+  bool Last;
+  bool operator==(const FeatureShape&) const = default;
+};
+using FeatureShapes = std::vector<FeatureShape, LargeBlockAllocator<FeatureShape>>;
+
+// The shapes of the whole tree from `root` (TreeRoot, or null), in pre-order.
+FeatureShapes TreeShapes(const FeatureNode* root);

@@ -1,8 +1,14 @@
 #include "model/values_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "model/stored_text.h"
+#include "platform/held_signals.h"
 #include "platform/run_error.h"
 
 const Text DefaultOwnerText = "VORNVAL evaluator";
@@ -104,7 +110,116 @@ void LoadValuesOwner(Workspace& workspace, FileAccess access) {
 }
 
 SaveResult SaveValuesFile(Workspace& workspace) {
+  const EndSignalsHeld held;
   SaveResult result = ReplaceFile(workspace.ValuesFileName, WriteValuesContents, nullptr);
   if (result.Code == 0) Loaded.Modified = false;
   return result;
+}
+
+namespace {
+
+// Bytes gathered on the stack and handed to write(2) when the room is full.
+struct DirectWriter {
+  int Descriptor;
+  std::uint8_t Bytes[4096];
+  std::size_t Count = 0;
+  int Error = 0;
+};
+
+void Flush(DirectWriter& out) {
+  std::size_t done = 0;
+  while (out.Error == 0 && done < out.Count) {
+    const ssize_t put = write(out.Descriptor, out.Bytes + done, out.Count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) out.Error = put == 0 ? ENOSPC : errno;
+    if (put > 0) done += static_cast<std::size_t>(put);
+  }
+  out.Count = 0;
+}
+
+void Put(DirectWriter& out, const void* bytes, std::size_t count) {
+  const auto* in = static_cast<const std::uint8_t*>(bytes);
+  while (count > 0 && out.Error == 0) {
+    if (out.Count == sizeof out.Bytes) Flush(out);
+    const std::size_t room = std::min(count, sizeof out.Bytes - out.Count);
+    for (std::size_t i = 0; i < room; ++i) out.Bytes[out.Count + i] = in[i];
+    out.Count += room;
+    in += room;
+    count -= room;
+  }
+}
+
+void PutByte(DirectWriter& out, std::size_t value) {
+  const std::uint8_t byte = static_cast<std::uint8_t>(value);
+  Put(out, &byte, 1);
+}
+
+}  // namespace
+
+int WriteValuesFileTo(int descriptor) {
+  DirectWriter out{descriptor, {}, 0, 0};
+  const std::size_t owner = std::min(OwnerText.size(), MaxTextLength);
+  PutByte(out, ValuesFileBanner.size());
+  Put(out, ValuesFileBanner.data(), ValuesFileBanner.size());
+  PutByte(out, HeaderSeparator);
+  PutByte(out, owner);
+  PutByte(out, owner);
+  Put(out, OwnerText.data(), owner);
+  const int count = std::min<int>(Loaded.OptionCount, MaxOptions);
+  std::uint8_t bytes[2 * MaxOptions];
+  const FeatureNode* root = Loaded.TreeRoot;
+  for (const FeatureNode* leaf = root; leaf != nullptr; leaf = NextInWalk(leaf, root)) {
+    if (!IsLeaf(leaf) || leaf->Values == nullptr) continue;
+    for (int option = 1; option <= count; ++option) {
+      EncodeWord((*leaf->Values)[option], bytes + 2 * (option - 1));
+    }
+    Put(out, bytes, 2u * count);
+  }
+  Flush(out);
+  return out.Error;
+}
+
+std::uint64_t ValuesFileSizeFor(std::size_t ownerLength) {
+  std::uint64_t leaves = 0;
+  const FeatureNode* root = Loaded.TreeRoot;
+  for (const FeatureNode* node = root; node != nullptr; node = NextInWalk(node, root)) {
+    if (IsLeaf(node)) ++leaves;
+  }
+  return 47 + ownerLength + 2 * static_cast<std::uint64_t>(Loaded.OptionCount) * leaves;
+}
+
+ValuesFileCheck CheckValuesFile(const Text& name) {
+  ValuesFileCheck check;
+  struct stat status;
+  if (stat(name.c_str(), &status) != 0) {
+    if (errno == ENOENT) return check;
+    check.Fit = ValuesFileFit::Unreadable;
+    check.Error = errno;
+    return check;
+  }
+  // Opened without waiting, in case a FIFO took the regular file's place.
+  const int descriptor = S_ISREG(status.st_mode) ? open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (descriptor < 0 && S_ISREG(status.st_mode)) {
+    check.Fit = ValuesFileFit::Unreadable;
+    check.Error = errno;
+    return check;
+  }
+  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (descriptor >= 0) close(descriptor);
+    check.Fit = ValuesFileFit::NotRegular;
+    check.Kind = NotARegularFile(name);
+    if (check.Kind.empty()) check.Kind = "it is not a regular file";
+    return check;
+  }
+  std::uint8_t header[47];
+  const ssize_t got = pread(descriptor, header, sizeof header, 0);
+  close(descriptor);
+  check.Size = static_cast<std::uint64_t>(status.st_size);
+  if (got != static_cast<ssize_t>(sizeof header) || header[45] != header[46]) {
+    check.Fit = ValuesFileFit::NotValuesFile;
+    return check;
+  }
+  check.Needed = ValuesFileSizeFor(header[45]);
+  check.Fit = check.Size == check.Needed ? ValuesFileFit::Fits : ValuesFileFit::OtherTree;
+  return check;
 }

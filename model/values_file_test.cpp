@@ -283,7 +283,7 @@ TEST_F(ValuesFileTest, FailedCreateOrRenameReturnsTheSystemCode) {
     const char* Operation;
   };
   const Case cases[] = {
-      {"DIR.VAL", EISDIR, "rename"},      // a directory stands where the file goes
+      {"DIR.VAL", EISDIR, "create"},      // a directory stands where the file goes
       {"NOPE/PANEL.VAL", ENOENT, "create"},  // no such directory
   };
   for (const Case& c : cases) {
@@ -343,6 +343,78 @@ TEST_F(ValuesFileTest, MillionLeavesAndHundredThousandLevels) {
     const std::vector<int> loaded = LeafValues();
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), values.begin(), values.end()));
   }
+}
+
+// What stands under a values file's name, measured against the panel's
+// tree (2 options, 3 leaves: a file with owner "Panel" needs 64 bytes).
+TEST_F(ValuesFileTest, CheckTellsWhatStandsUnderTheName) {
+  const std::string whole = ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0});
+  WriteFileBytes("WHOLE.VAL", whole);
+  WriteFileBytes("SHORT.VAL", whole.substr(0, whole.size() - 2));
+  WriteFileBytes("LONG.VAL", whole + "xx");
+  WriteFileBytes("HEADER.VAL", whole.substr(0, 47));
+  WriteFileBytes("TINY.VAL", whole.substr(0, 46));
+  WriteFileBytes("PASSWD.VAL", "root:x:0:0:root:/root:/bin/bash\nbin:x:1:1:bin:/bin:/usr/sbin/nologin\n");
+  mkfifo("FIFO.VAL", 0644);
+  std::filesystem::create_directory("DIR.VAL");
+  std::filesystem::create_symlink("NOWHERE.VAL", "DANGLING.VAL");
+  std::filesystem::create_symlink("/dev/null", "DEVICE.VAL");
+  std::filesystem::create_symlink("WHOLE.VAL", "LINK.VAL");
+  const struct {
+    const char* Name;
+    ValuesFileFit Fit;
+    std::uint64_t Size, Needed;
+    const char* Kind;
+  } cases[] = {
+      {"WHOLE.VAL", ValuesFileFit::Fits, 64, 64, ""},
+      {"LINK.VAL", ValuesFileFit::Fits, 64, 64, ""},
+      {"SHORT.VAL", ValuesFileFit::OtherTree, 62, 64, ""},
+      {"LONG.VAL", ValuesFileFit::OtherTree, 66, 64, ""},
+      {"HEADER.VAL", ValuesFileFit::OtherTree, 47, 64, ""},
+      {"TINY.VAL", ValuesFileFit::NotValuesFile, 46, 0, ""},
+      {"PASSWD.VAL", ValuesFileFit::NotValuesFile, 69, 0, ""},
+      {"NONE.VAL", ValuesFileFit::Missing, 0, 0, ""},
+      {"DANGLING.VAL", ValuesFileFit::Missing, 0, 0, ""},
+      {"FIFO.VAL", ValuesFileFit::NotRegular, 0, 0, "it is a FIFO"},
+      {"DIR.VAL", ValuesFileFit::NotRegular, 0, 0, "it is a directory"},
+      {"DEVICE.VAL", ValuesFileFit::NotRegular, 0, 0, "it is a character device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const ValuesFileCheck check = CheckValuesFile(c.Name);
+    EXPECT_EQ(check.Fit, c.Fit);
+    EXPECT_EQ(check.Size, c.Size);
+    EXPECT_EQ(check.Needed, c.Needed);
+    EXPECT_EQ(check.Kind, c.Kind);
+  }
+}
+
+// The writer a signal handler uses gives the bytes of a save, over many
+// rounds of its buffer.
+TEST_F(ValuesFileTest, DirectWriterGivesTheBytesOfASave) {
+  ResetSharedState();
+  WriteFileBytes("WIDE.WGT", WideWeightsFileBytes(5000, {"A", "B"}));
+  workspace.WeightsFileName = "WIDE.WGT";
+  LoadWeightsFile(workspace);
+  CreateTreeValues(Loaded.TreeRoot);
+  std::vector<std::int16_t> values(10000);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int16_t>(i * 7 % 101);
+  SetLeafValues(values);
+  OwnerText = std::string(300, 'o');  // cut to 255 as a save cuts it
+  Save();
+  std::FILE* direct = std::tmpfile();
+  ASSERT_EQ(WriteValuesFileTo(fileno(direct)), 0);
+  std::rewind(direct);
+  std::string written;
+  for (int c; (c = std::fgetc(direct)) != EOF;) written += static_cast<char>(c);
+  std::fclose(direct);
+  EXPECT_EQ(written, ReadFileBytes("PANEL.VAL"));
+  EXPECT_EQ(written.size(), ValuesFileSizeFor(255));
+
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(WriteValuesFileTo(fileno(full)), ENOSPC);
+  std::fclose(full);
 }
 
 }  // namespace

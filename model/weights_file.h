@@ -17,6 +17,14 @@ constexpr std::uint8_t HeaderSeparator = 0x1A;
 // Reads the file named by WeightsFileName (opened for reading only).
 void LoadWeightsFile(Workspace& workspace);
 
+// Reads the file as LoadWeightsFile does, byte for byte and failure for
+// failure, into the option names and OptionCount, but keeps of the features
+// only their shapes, in file order (pre-order): no tree is built, and
+// TreeRoot and MaxLevel stay as they are. For a run that scores the values
+// files and shows no feature: the tree's nodes are most of the memory, and
+// of the time, that a load takes.
+void LoadWeightsShapes(Workspace& workspace, FeatureShapes& shapes);
+
 // Reads one node record with its children and following siblings; `length` is
 // the name length the caller has already read. A loop, not a recursion.
 void ReadNode(ByteFile& file, std::uint8_t length, FeatureNode* node);

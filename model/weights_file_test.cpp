@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,35 @@ class WeightsFileTest : public testing::Test {
     LoadWeightsFile(workspace);
   }
 
+  // The shapes-only reading of the same bytes, in a fresh state.
+  FeatureShapes LoadShapes(const std::string& bytes, Workspace& into) {
+    ResetSharedState();
+    WriteFileBytes("PANEL.WGT", bytes);
+    into.WeightsFileName = "PANEL.WGT";
+    FeatureShapes shapes;
+    LoadWeightsShapes(into, shapes);
+    return shapes;
+  }
+
   ScratchDirectory scratch;
   Workspace workspace;
 };
+
+// A random outline: lists of up to `width` features down to `depth` levels,
+// with notes, long names, negative weights and option texts whose count may
+// differ from the header's.
+void AddRandomFeatures(std::vector<WeightsFixtureNode>& list, std::mt19937& random, int depth, int width) {
+  const int count = 1 + static_cast<int>(random() % width);
+  for (int k = 0; k < count; ++k) {
+    WeightsFixtureNode node;
+    node.Name = std::string(random() % 3 == 0 ? 200 : 1 + random() % 12, static_cast<char>('a' + k % 26));
+    if (random() % 4 == 0) node.Notes = std::string(random() % 256, 'n');
+    node.Weight = static_cast<std::int16_t>(static_cast<int>(random() % 65536) - 32768);
+    if (random() % 5 == 0) node.OptionTexts.assign(random() % 10, "t");
+    if (depth > 1 && random() % 2 == 0) AddRandomFeatures(node.Children, random, depth - 1, width);
+    list.push_back(std::move(node));
+  }
+}
 
 TEST_F(WeightsFileTest, BannerIsFortyThreeCharacters) {
   EXPECT_EQ(WeightsFileBanner.size(), 43u);
@@ -181,9 +208,50 @@ TEST_F(WeightsFileTest, CutOffFileEndsWithReadErrorAtTheReadingStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Length);
-    EXPECT_EXIT(Load(bytes.substr(0, c.Length)), testing::ExitedWithCode(100),
-                std::string("^Runtime error 100 at ") + c.Place + " in PANEL\\.WGT\\.");
+    const std::string report = std::string("^Runtime error 100 at ") + c.Place + " in PANEL\\.WGT\\.";
+    EXPECT_EXIT(Load(bytes.substr(0, c.Length)), testing::ExitedWithCode(100), report);
+    EXPECT_EXIT(LoadShapes(bytes.substr(0, c.Length), workspace), testing::ExitedWithCode(100), report);
   }
+}
+
+// The shapes-only reading gives what the tree gives: the same option names
+// and OptionCount, and the shapes of the tree's features in pre-order; it
+// builds no tree.
+TEST_F(WeightsFileTest, ShapesAreThoseOfTheTreeTheFileBuilds) {
+  std::mt19937 random(1402);
+  std::vector<std::string> files = {WeightsFileBytes(PanelFixture()), WeightsFileBytes(WeightsFixture{{"A"}, {}}),
+                                    DeepWeightsFileBytes(100000, {"A", "B"}), WideWeightsFileBytes(3000, {"A"})};
+  for (int k = 0; k < 40; ++k) {
+    WeightsFixture fixture;
+    fixture.Options.assign(random() % 10, "option");
+    AddRandomFeatures(fixture.Features, random, 1 + k % 6, 1 + k % 5);
+    files.push_back(WeightsFileBytes(fixture));
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE(k);
+    ResetSharedState();
+    workspace = Workspace{};
+    Load(files[k]);
+    const FeatureShapes expected = TreeShapes(Loaded.TreeRoot);
+    const int optionCount = Loaded.OptionCount;
+    Workspace shapesOnly;
+    const FeatureShapes shapes = LoadShapes(files[k], shapesOnly);
+    EXPECT_TRUE(shapes == expected);
+    EXPECT_EQ(Loaded.OptionCount, optionCount);
+    for (int option = 1; option <= MaxOptions; ++option) {
+      EXPECT_EQ(shapesOnly.OptionNames[option], workspace.OptionNames[option]);
+    }
+    EXPECT_EQ(Loaded.TreeRoot, nullptr);
+    EXPECT_EQ(Loaded.MaxLevel, 0);
+  }
+}
+
+TEST_F(WeightsFileTest, WorkedExampleShapes) {
+  const FeatureShapes shapes = LoadShapes(WeightsFileBytes(PanelFixture()), workspace);
+  // Cost (60) with Price (70) and Upkeep (30), then Quality (40).
+  const FeatureShapes expected = {
+      {0, 60, false, false}, {1, 70, true, false}, {1, 30, true, true}, {0, 40, true, true}};
+  EXPECT_TRUE(shapes == expected);
 }
 
 TEST_F(WeightsFileTest, OptionCountAboveNineIsRefused) {
@@ -196,6 +264,8 @@ TEST_F(WeightsFileTest, OptionCountAboveNineIsRefused) {
   tenTexts.Options = {"A"};
   tenTexts.Features = {{"F", "", 100, std::vector<std::string>(10, "t"), {}}};
   EXPECT_EXIT(Load(WeightsFileBytes(tenTexts)), testing::ExitedWithCode(201),
+              "^Runtime error 201 at ReadOptionList in PANEL\\.WGT\\.");
+  EXPECT_EXIT(LoadShapes(WeightsFileBytes(tenTexts), workspace), testing::ExitedWithCode(201),
               "^Runtime error 201 at ReadOptionList in PANEL\\.WGT\\.");
 
   WeightsFixture nine;

@@ -48,6 +48,16 @@ int TruncateAtEnd(ByteFile& file);
 // Reads one byte; a short read gives ReadFaultCode.
 int ReadByte(ByteFile& file, std::uint8_t& value);
 
+// For readers that take a file a few bytes at a time: the next `count` bytes
+// in place, read, where the buffer already holds them all; null otherwise,
+// with nothing read (ReadBytes then fetches them).
+inline const std::uint8_t* TakeBuffered(ByteFile& file, std::size_t count) {
+  if (file.End - file.Start < count) return nullptr;
+  const std::uint8_t* bytes = file.Buffer.data() + file.Start;
+  file.Start += count;
+  return bytes;
+}
+
 void MustOpenFile(ByteFile& file, const Text& name, FileAccess access, const char* operation);
 void MustCreateFile(ByteFile& file, const Text& name, const char* operation);
 void MustReadBytes(ByteFile& file, void* destination, std::size_t count, const char* operation);

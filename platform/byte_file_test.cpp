@@ -39,6 +39,33 @@ TEST(ByteFileTest, SmallAndLargeReadsGiveTheFileInOrder) {
   EXPECT_EQ(CloseFile(file), 0);
 }
 
+// Bytes taken in place and bytes read mixed, across the buffer's refills:
+// TakeBuffered gives what ReadBytes would have, and where the buffer holds
+// too few it takes nothing, so the read that follows loses no byte.
+TEST(ByteFileTest, BytesTakenInPlaceAreTheFileInOrder) {
+  ScratchDirectory scratch;
+  const std::string bytes = Pattern(200000);
+  WriteFileBytes("data", bytes);
+  ByteFile file;
+  ASSERT_EQ(OpenFile(file, "data", FileAccess::ReadOnly), 0);
+  std::string read;
+  int refused = 0;
+  while (read.size() + 300 <= bytes.size()) {
+    const std::size_t count = 1 + read.size() % 257;
+    if (const std::uint8_t* taken = TakeBuffered(file, count)) {
+      read.append(reinterpret_cast<const char*>(taken), count);
+    } else {
+      ++refused;
+      std::string piece(count, '\0');
+      ASSERT_EQ(ReadBytes(file, piece.data(), count), 0);
+      read += piece;
+    }
+  }
+  EXPECT_EQ(read, bytes.substr(0, read.size()));
+  EXPECT_GT(refused, 1);  // the walk met the end of the buffer more than once
+  EXPECT_EQ(CloseFile(file), 0);
+}
+
 TEST(ByteFileTest, ShortReadIsAReadFault) {
   ScratchDirectory scratch;
   WriteFileBytes("short", "abc");

@@ -1,41 +1,20 @@
 #include "platform/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdlib>
+#include <cstring>
 
-#include "platform/run_error.h"
+#include "platform/directory.h"
+#include "platform/extended_attributes.h"
+#include "platform/held_signals.h"
+#include "platform/temporary_file.h"
 
 namespace {
-
-// As many links as the system itself follows before it gives up with ELOOP.
-constexpr int MaxLinksFollowed = 40;
-
-std::size_t BaseStart(const Text& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == Text::npos ? 0 : slash + 1;
-}
-
-// The directory part of `name`, with its slash; empty for a bare name.
-Text DirectoryPart(const Text& name) { return name.substr(0, BaseStart(name)); }
-
-Text DirectoryName(const Text& name) {
-  const Text part = DirectoryPart(name);
-  return part.empty() ? Text(".") : part;
-}
-
-// A name in the same directory as `name`, hidden, and ending in neither
-// ".VAL" nor ".WGT" so that no search for data files meets it; its last six
-// characters are replaced when the file is made.
-Text TemporaryNameFor(const Text& name) {
-  const std::size_t baseStart = BaseStart(name);
-  // Keeps the whole name within the 255 bytes a directory entry may have.
-  const Text base = name.substr(baseStart, 240);
-  return name.substr(0, baseStart) + "." + base + ".tmp-XXXXXX";
-}
 
 // The permission bits the written file gets: the old file's, or those of a
 // new file under the current umask.
@@ -47,87 +26,89 @@ unsigned ModeFor(const Text& name) {
   return 0666 & ~mask;
 }
 
-ReplaceResult Failure(int code, int systemError, const char* operation) {
-  return ReplaceResult{code, systemError, operation};
+ReplaceResult Failure(int code, int systemError, const char* operation, Text problem = Text()) {
+  return ReplaceResult{code, systemError, operation, std::move(problem), FileIdentity{}};
 }
 
-// A link in a sticky directory that others may write is followed only when
-// it is ours or the directory owner's: anyone else's could point at any file
-// we may write (the rule the kernel keeps for opens with protected_symlinks).
-bool MayFollow(const Text& link, const struct stat& linkStatus) {
-  struct stat directory;
-  if (stat(DirectoryName(link).c_str(), &directory) != 0) return false;
-  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
-  return !shared || linkStatus.st_uid == geteuid() || linkStatus.st_uid == directory.st_uid;
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
 }
 
-// The file that `name` stands for: `name` itself, or the end of the chain of
-// symbolic links that starts there, which need not exist yet. Answers 0 or
-// the errno that stops the walk.
-int FollowLinks(const Text& name, Text& target) {
-  target = name;
-  for (int followed = 0;; ++followed) {
-    struct stat status;
-    if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
-    if (followed == MaxLinksFollowed) return ELOOP;
-    if (!MayFollow(target, status)) return EACCES;
-    char contents[PATH_MAX];
-    const ssize_t length = readlink(target.c_str(), contents, sizeof contents);
-    if (length < 0) return errno;
-    if (length == 0 || static_cast<std::size_t>(length) == sizeof contents) return ENAMETOOLONG;
-    const Text next(contents, static_cast<std::size_t>(length));
-    target = next.front() == '/' ? next : DirectoryPart(target) + next;
-  }
-}
-
-// An existing file opened to be written over where it stands, with its old
-// bytes held in memory to be put back if the writing fails.
-struct InPlace {
-  ByteFile File;
-  std::string Old;
+// The old bytes of a file written in place, held in memory where no journal
+// can be made beside it. malloc, unlike new, leaves a refusal to us.
+struct MemoryCopy {
+  unsigned char* Bytes = nullptr;
+  std::size_t Size = 0;
 };
 
-// Answers 0 when `name` could be opened for writing and its bytes read.
-int OpenInPlace(const Text& name, InPlace& place) {
-  if (int error = OpenFile(place.File, name, FileAccess::ReadWrite)) return error;
+int CopyIntoMemory(int descriptor, MemoryCopy& copy) {
   struct stat status;
-  int error = fstat(place.File.Descriptor, &status) == 0 ? 0 : errno;
-  if (error == 0) {
-    place.Old.resize(static_cast<std::size_t>(status.st_size));
-    error = ReadBytes(place.File, place.Old.data(), place.Old.size());
+  if (fstat(descriptor, &status) != 0) return errno;
+  copy.Size = static_cast<std::size_t>(status.st_size);
+  copy.Bytes = static_cast<unsigned char*>(std::malloc(copy.Size == 0 ? 1 : copy.Size));
+  if (copy.Bytes == nullptr) return ENOMEM;
+  for (std::size_t done = 0; done < copy.Size;) {
+    const ssize_t got = pread(descriptor, copy.Bytes + done, copy.Size - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0 ? EIO : errno;
+    done += static_cast<std::size_t>(got);
   }
-  if (error != 0) CloseFile(place.File);
-  return error;
+  return 0;
 }
 
-// Puts the old bytes back after a failed write in place. A failure here has
-// nothing left to fall back on; the first failure is the one reported.
-void PutBack(InPlace& place) {
-  ByteFile& file = place.File;
-  if (RewindForWriting(file) != 0) return;
-  if (WriteBytes(file, place.Old.data(), place.Old.size()) == 0 && TruncateAtEnd(file) == 0) {
-    SyncFile(file);
+// Puts the old bytes back after a failed write in place: 0 when the file is
+// whole again.
+int PutBack(ByteFile& file, const SaveJournal& journal, const MemoryCopy& copy) {
+  if (journal.Descriptor >= 0) return PutBackFromJournal(journal, file.Descriptor);
+  if (RewindForWriting(file) != 0) return file.SystemError;
+  if (WriteBytes(file, copy.Bytes, copy.Size) != 0 || TruncateAtEnd(file) != 0 || SyncFile(file) != 0) {
+    return file.SystemError;
   }
+  return 0;
 }
 
-// Writes the file over where it stands, so that the file itself, with its
-// other names, owner, group and permissions, stays. The new bytes go over the
-// old ones before the file is cut to length, so that only a growing file
-// needs more room on the disk; when a step fails the old bytes go back.
-ReplaceResult WriteInPlace(InPlace& place, ContentWriter write, const void* context) {
-  ByteFile& file = place.File;
-  int error = RewindForWriting(file);
+const Text AnotherSave = "another program is saving it right now";
+
+// Writes the open file `file` over where it stands, so that the file itself,
+// with its other names, owner, group, permissions and attributes, stays. The
+// new bytes go over the old ones before the file is cut to length, so that
+// only a growing file needs more room on the disk.
+ReplaceResult WriteInPlace(ByteFile& file, const Text& target, ContentWriter write, const void* context) {
+  SaveJournal journal;
+  MemoryCopy copy;
+  int error = BeginJournal(journal, target, file.Descriptor);
+  if (error == EBUSY) {
+    CloseFile(file);
+    return Failure(EBUSY, EBUSY, "create", AnotherSave);
+  }
+  if (error != 0 && (error = CopyIntoMemory(file.Descriptor, copy)) != 0) {
+    std::free(copy.Bytes);
+    CloseFile(file);
+    return Failure(error, error, "create");
+  }
+  error = RewindForWriting(file);
   if (error == 0) error = write(file, context);
   if (error == 0) error = TruncateAtEnd(file);
   if (error == 0) error = SyncFile(file);
+  ReplaceResult result;
   if (error != 0) {
-    const ReplaceResult failed = Failure(error, file.SystemError, "write");
-    PutBack(place);
-    CloseFile(file);
-    return failed;
+    result = Failure(error, file.SystemError, "write");
+    // Where the old bytes cannot go back, the journal stays for the next start.
+    if (PutBack(file, journal, copy) == 0) EndJournal(journal);
+  } else {
+    result.Written = IdentityOfDescriptor(file.Descriptor);
   }
-  if (int closed = CloseFile(file)) return Failure(closed, file.SystemError, "write");
-  return ReplaceResult{};
+  const int closed = CloseFile(file);
+  if (result.Code == 0 && closed != 0) result = Failure(closed, file.SystemError, "write");
+  if (result.Code == 0) EndJournal(journal);
+  if (journal.Descriptor >= 0) close(journal.Descriptor);
+  std::free(copy.Bytes);
+  return result;
 }
 
 // Gives the temporary file the owner and group of the file it is to replace;
@@ -167,40 +148,70 @@ int WriteString(ByteFile& file, const void* context) {
   return WriteBytes(file, contents.data(), contents.size());
 }
 
-}  // namespace
+// What stands at `target` before a replacement, and what must happen first.
+// Answers a failure, or Code 0 to go on.
+ReplaceResult Prepare(const Text& target, bool& replacesFile, struct stat& old) {
+  replacesFile = false;
+  if (stat(target.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode)) {
+      const int code = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+      return Failure(code, code, "create", Text("it is ") + KindOf(old.st_mode) + ", not a regular file");
+    }
+    replacesFile = true;
+  }
+  bool busy = false;
+  const RolledBackSave undone = RollBackInterruptedSave(target, &busy);
+  if (busy) return Failure(EBUSY, EBUSY, "create", AnotherSave);
+  if (undone.Outcome == RollBackOutcome::Failed) {
+    return Failure(undone.Error, undone.Error, "create",
+                   Text("an interrupted save of it cannot be undone: ") + std::strerror(undone.Error));
+  }
+  if (undone.Outcome == RollBackOutcome::Restored) stat(target.c_str(), &old);
+  RemoveLeftOverTemporaryFiles(target);
+  return ReplaceResult{};
+}
 
-ReplaceResult ReplaceFile(const Text& name, ContentWriter write, const void* context,
-                          ReplaceMode mode) {
+// Opens the existing file to be written in place; false when it cannot be.
+bool OpenInPlace(const Text& target, ByteFile& file) { return OpenFile(file, target, FileAccess::ReadWrite) == 0; }
+
+ReplaceResult Replace(const Text& name, ContentWriter write, const void* context, ReplaceMode mode) {
   Text target = name;
-  struct stat old;
-  bool replacesFile = false;  // a regular file stands under the name, to be replaced
-  InPlace place;
+  struct stat old {};
+  bool replacesFile = false;
+  ByteFile inPlace;
   if (mode == ReplaceMode::Replace) {
     if (int error = FollowLinks(name, target)) return Failure(error, error, "create");
-    replacesFile = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    ReplaceResult prepared = Prepare(target, replacesFile, old);
+    if (prepared.Code != 0) return prepared;
     // A new file would leave the other names with the old contents. A file
     // that cannot be written in place is still replaced, as it always was.
-    if (replacesFile && old.st_nlink > 1 && OpenInPlace(target, place) == 0) {
-      return WriteInPlace(place, write, context);
+    if (replacesFile && old.st_nlink > 1 && OpenInPlace(target, inPlace)) {
+      return WriteInPlace(inPlace, target, write, context);
     }
+  } else {
+    RemoveLeftOverTemporaryFiles(target);
   }
   const unsigned permissions = ModeFor(target);
-  Text temporary = TemporaryNameFor(target);
+  Text temporary;
   ByteFile file;
-  if (int error = CreateUniqueFile(file, temporary, permissions)) {
-    if (replacesFile && OpenInPlace(target, place) == 0) return WriteInPlace(place, write, context);
+  if (int error = CreateTemporaryFile(file, target, permissions, temporary)) {
+    if (replacesFile && OpenInPlace(target, inPlace)) return WriteInPlace(inPlace, target, write, context);
     return Failure(error, file.SystemError, "create");
   }
-  // Keeping the owner and group where the new file cannot take them; a file
-  // that cannot be written in place becomes the saving user's, as it always did.
-  if (replacesFile && !TakeOwnership(file, old, permissions) && OpenInPlace(target, place) == 0) {
+  // Where the new file cannot take the owner, group or attributes of the old
+  // one, the old one is written in place; a file that cannot be written in
+  // place becomes the saving user's, as it always did.
+  if (replacesFile &&
+      (!TakeOwnership(file, old, permissions) || CopyExtendedAttributes(target, file.Descriptor) != 0) &&
+      OpenInPlace(target, inPlace)) {
     CloseFile(file);
     DeleteFile(temporary);
-    return WriteInPlace(place, write, context);
+    return WriteInPlace(inPlace, target, write, context);
   }
   ReplaceResult result;
   int error = write(file, context);
   if (error == 0) error = SyncFile(file);
+  if (error == 0) result.Written = IdentityOfDescriptor(file.Descriptor);
   const int closed = CloseFile(file);
   if (error == 0) error = closed;
   if (error != 0) result = Failure(error, file.SystemError, "write");
@@ -215,6 +226,51 @@ ReplaceResult ReplaceFile(const Text& name, ContentWriter write, const void* con
   return result;
 }
 
+}  // namespace
+
+Text ReplaceFailureText(const ReplaceResult& result) {
+  if (!result.Problem.empty()) return result.Problem;
+  if (result.SystemError != 0) return std::strerror(result.SystemError);
+  return "error " + std::to_string(result.Code);
+}
+
+Text NotARegularFile(const Text& target) {
+  struct stat status;
+  if (stat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return Text();
+  return Text("it is ") + KindOf(status.st_mode);
+}
+
+ReplaceResult ReplaceFile(const Text& name, ContentWriter write, const void* context, ReplaceMode mode) {
+  const EndSignalsHeld held;
+  return Replace(name, write, context, mode);
+}
+
 ReplaceResult ReplaceFileWith(const Text& name, const std::string& contents, ReplaceMode mode) {
   return ReplaceFile(name, WriteString, &contents, mode);
+}
+
+std::vector<RolledBackSave> RollBackInterruptedSaves(const Text& directory, const std::vector<Text>& patterns) {
+  const EndSignalsHeld held;
+  std::vector<RolledBackSave> found = RollBackJournalsIn(directory);
+  const Text prefix = directory.empty() || directory == "." ? Text() : directory + "/";
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return found;
+  std::vector<Text> links;
+  while (const dirent* entry = readdir(listing)) {
+    // The entry's type, where the directory tells it, spares a look at each file.
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    bool wanted = false;
+    for (const Text& pattern : patterns) wanted = wanted || MatchesPattern(entry->d_name, pattern);
+    struct stat status;
+    const Text path = prefix + entry->d_name;
+    if (wanted && lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) links.push_back(path);
+  }
+  closedir(listing);
+  for (const Text& link : links) {
+    Text target;
+    if (FollowLinks(link, target) != 0 || DirectoryName(target) == DirectoryName(link)) continue;
+    RolledBackSave undone = RollBackInterruptedSave(target);
+    if (undone.Outcome != RollBackOutcome::NothingToDo) found.push_back(undone);
+  }
+  return found;
 }

@@ -1,11 +1,17 @@
 #include "platform/file_replace.h"
 
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -199,6 +205,7 @@ TEST(FileReplaceTest, OrdinaryUserSavesWhereTheFileCannotBeReplaced) {
   };
   const Case cases[] = {
       {"own file, directory not writable", Root, 0755, true, User, 0644, false, 0, User},
+      {"own file with a second name, directory not writable", Root, 0755, true, User, 0644, true, 0, User},
       {"root's writable file", Root, 0777, true, Root, 0666, false, 0, Root},
       {"own file, sticky directory", Root, 01777, true, User, 0644, false, 0, User},
       {"root's writable file, sticky directory", Root, 01777, true, Root, 0666, false, 0, Root},
@@ -236,7 +243,10 @@ TEST(FileReplaceTest, OrdinaryUserSavesWhereTheFileCannotBeReplaced) {
     }
     EXPECT_EQ(ReadFileBytes("d/A.VAL"), c.Code == 0 ? NewBytes : OldBytes);
     if (c.SecondLink) {
-      EXPECT_EQ(ReadFileBytes("d/B.VAL"), OldBytes);  // replaced: the other name keeps the old
+      // Written in place where the file may be written (with no journal
+      // beside it, from memory); replaced, the other name keeps the old.
+      const bool inPlace = (c.FileMode & 0200) != 0;
+      EXPECT_EQ(ReadFileBytes("d/B.VAL"), inPlace ? NewBytes : OldBytes);
     }
     const struct stat status = StatusOf("d/A.VAL");
     EXPECT_EQ(status.st_uid, c.OwnerAfter == Root ? 0u : OrdinaryUserId);
@@ -252,6 +262,137 @@ TEST(FileReplaceTest, FailedWriteInPlacePutsTheOldBytesBack) {
               testing::ExitedWithCode(101), "code 101 operation write");
   EXPECT_EQ(ReadFileBytes("A.VAL"), OldBytes);
   EXPECT_EQ(StatusOf("B.VAL").st_ino, StatusOf("A.VAL").st_ino);
+  EXPECT_FALSE(fs::exists(".A.VAL.journal"));
+  EXPECT_EQ(TemporaryFilesIn("."), std::vector<std::string>{});
+}
+
+// In a death-test child, with the file-size signal at its default action:
+// a save of 100 bytes where 50 may be written, and what it came to.
+[[noreturn]] void SaveBeyondTheFileSizeLimit(const std::string& name) {
+  const rlimit limit{50, 50};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const ReplaceResult result = ReplaceFileWith(name, std::string(100, 'x'));
+  struct sigaction after {};
+  sigaction(SIGXFSZ, nullptr, &after);
+  std::fprintf(stderr, "%s %s", ReplaceFailureText(result).c_str(),
+               after.sa_handler == SIG_DFL ? "default again" : "changed");
+  _exit(result.Code);
+}
+
+// A directory, FIFO, device or socket is never turned into a file, named
+// directly or at the end of a link; without a file-size signal a write
+// beyond the limit fails as a full disk does.
+TEST(FileReplaceTest, OnlyARegularFileIsWritten) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(mkfifo("FIFO.VAL", 0644), 0);
+  fs::create_directory("DIR");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/SOCKET", scratch.Path().c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink("FIFO.VAL", "TO-FIFO.VAL");
+  fs::create_symlink("DIR", "TO-DIR.VAL");
+  fs::create_symlink("SOCKET", "TO-SOCKET.VAL");
+  fs::create_symlink("/dev/null", "TO-DEVICE.VAL");
+  const struct {
+    const char* Name;
+    int Code;
+    const char* Problem;
+    fs::file_type Type;
+    const char* Stands;  // what must still be there
+  } cases[] = {
+      {"FIFO.VAL", EINVAL, "it is a FIFO, not a regular file", fs::file_type::fifo, "FIFO.VAL"},
+      {"TO-FIFO.VAL", EINVAL, "it is a FIFO, not a regular file", fs::file_type::fifo, "FIFO.VAL"},
+      {"TO-DIR.VAL", EISDIR, "it is a directory, not a regular file", fs::file_type::directory, "DIR"},
+      {"TO-SOCKET.VAL", EINVAL, "it is a socket, not a regular file", fs::file_type::socket, "SOCKET"},
+      {"TO-DEVICE.VAL", EINVAL, "it is a character device, not a regular file", fs::file_type::character,
+       "/dev/null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const ReplaceResult result = ReplaceFileWith(c.Name, NewBytes);
+    EXPECT_EQ(result.Code, c.Code);
+    EXPECT_EQ(result.Operation, "create");
+    EXPECT_EQ(ReplaceFailureText(result), c.Problem);
+    EXPECT_EQ(fs::status(c.Stands).type(), c.Type);
+  }
+  close(listener);
+  EXPECT_TRUE(fs::is_empty("DIR"));
+  EXPECT_EQ(TemporaryFilesIn("."), std::vector<std::string>{});
+
+  WriteFileBytes("BIG.VAL", OldBytes);
+  EXPECT_EXIT(SaveBeyondTheFileSizeLimit("BIG.VAL"), testing::ExitedWithCode(101), "File too large default again");
+  EXPECT_EQ(ReadFileBytes("BIG.VAL"), OldBytes);
+  EXPECT_EQ(TemporaryFilesIn("."), std::vector<std::string>{});
+}
+
+// A process that ended without removing its temporary file leaves it to
+// the next save of the same target; that of a running process, and those
+// of other targets, stay.
+TEST(FileReplaceTest, LeftOverTemporaryFilesOfTheTargetAreRemoved) {
+  ScratchDirectory scratch;
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+  const struct {
+    std::string Name;
+    bool Locked;  // held open with the writer's lock, as by a process in another namespace
+    bool Stays;
+  } files[] = {
+      {".A.VAL.tmp-" + dead + "-Ab12Cd", false, false},
+      {".A.VAL.tmp-" + dead + "-zzzzzz", true, true},
+      {".A.VAL.tmp-" + alive + "-Ab12Cd", false, true},
+      {".B.VAL.tmp-" + dead + "-Ab12Cd", false, true},
+      {".A.VAL.tmp-Ab12Cd", false, true},  // no process named
+      {".A.VAL.tmp-" + dead + "-toolong", false, true},
+  };
+  std::vector<int> held;
+  for (const auto& file : files) {
+    WriteFileBytes(file.Name, "left over");
+    if (file.Locked) {
+      held.push_back(open(file.Name.c_str(), O_RDWR));
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      ASSERT_EQ(fcntl(held.back(), F_OFD_SETLK, &lock), 0);
+    }
+  }
+  ASSERT_EQ(ReplaceFileWith("A.VAL", NewBytes).Code, 0);
+  for (const auto& file : files) EXPECT_EQ(fs::exists(file.Name), file.Stays) << file.Name;
+  for (int descriptor : held) close(descriptor);
+  EXPECT_EQ(ReadFileBytes("A.VAL"), NewBytes);
+}
+
+// An extended attribute of the user's and an access control list, both
+// on the file that a rename replaces.
+TEST(FileReplaceTest, ExtendedAttributesAndTheAccessListStay) {
+  ScratchDirectory scratch;
+  WriteFileBytes("A.VAL", OldBytes);
+  chmod("A.VAL", 0640);
+  // user::rw-, user 65534:r--, group::r--, mask::r--, other::---
+  const struct {
+    std::uint16_t Tag, Permissions;
+    std::uint32_t Id;
+  } entries[] = {{0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  std::string acl("\x02\0\0\0", 4);
+  for (const auto& entry : entries) acl.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  if (setxattr("A.VAL", "user.panel", "jury 1", 6, 0) != 0 ||
+      setxattr("A.VAL", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no extended attributes or access lists: " << std::strerror(errno);
+  }
+  const ino_t inode = StatusOf("A.VAL").st_ino;
+
+  ASSERT_EQ(ReplaceFileWith("A.VAL", NewBytes).Code, 0);
+
+  EXPECT_NE(StatusOf("A.VAL").st_ino, inode) << "replaced, not written in place";
+  EXPECT_EQ(ReadFileBytes("A.VAL"), NewBytes);
+  char value[256];
+  const ssize_t length = getxattr("A.VAL", "user.panel", value, sizeof value);
+  EXPECT_EQ(std::string(value, length > 0 ? length : 0), "jury 1");
+  const ssize_t aclLength = getxattr("A.VAL", "system.posix_acl_access", value, sizeof value);
+  EXPECT_EQ(std::string(value, aclLength > 0 ? aclLength : 0), acl);
+  EXPECT_EQ(StatusOf("A.VAL").st_mode & 07777, 0640u);
 }
 
 // The directory that receives the new name is opened (to be flushed); for a

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/held_signals.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/terminal_keys.h"
@@ -24,8 +25,7 @@
 
 namespace {
 
-constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int SignalCount = sizeof EndSignals / sizeof EndSignals[0];
+constexpr int SignalCount = EndSignalCount;
 constexpr int EscapeDelayMilliseconds = 25;
 
 struct TerminalState {
@@ -50,6 +50,8 @@ std::size_t SignalSequenceLength = 0;
 struct termios ShellModes;
 bool HaveShellModes = false;
 volatile sig_atomic_t SignalRestoreArmed = 0;
+EndSignalHook EndHook = nullptr;
+char EndMessage[1024];
 
 void WriteAll(int descriptor, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -65,13 +67,23 @@ void WriteOut(const std::string& bytes) {
   WriteAll(Terminal.OutputDescriptor, bytes.data(), bytes.size());
 }
 
+// What the program does before it ends on `number`, with the line it has to
+// say afterwards; its length.
+std::size_t RunEndHook(int number) {
+  return EndHook == nullptr ? 0 : std::min(EndHook(number, EndMessage, sizeof EndMessage), sizeof EndMessage);
+}
+
 extern "C" void EndOnSignal(int number) {
+  const std::size_t message = RunEndHook(number);
+  const int output = Terminal.OutputDescriptor;
   if (SignalRestoreArmed) {
-    WriteAll(Terminal.OutputDescriptor, SignalSequence, SignalSequenceLength);
-    if (HaveShellModes) tcsetattr(Terminal.OutputDescriptor, TCSANOW, &ShellModes);
+    WriteAll(output, SignalSequence, SignalSequenceLength);
+    if (HaveShellModes) tcsetattr(output, TCSANOW, &ShellModes);
   }
+  if (output >= 0) WriteAll(output, EndMessage, message);
   _exit(128 + number);
 }
+
 
 bool CodesetIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -313,7 +325,10 @@ bool TakeInput(TerminalInput input) {
 
 // Ends the program as a hang-up does, with the terminal restored.
 [[noreturn]] void EndOnHangUp() {
+  const std::size_t message = RunEndHook(SIGHUP);
+  const int output = Terminal.OutputDescriptor;
   RestoreTerminal();
+  WriteAll(output, EndMessage, message);
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(128 + SIGHUP);
@@ -374,6 +389,8 @@ bool StartTerminalOn(std::FILE* input, std::FILE* output, const char* type) {
   SetKeySource(FetchKeys);
   return true;
 }
+
+void SetEndSignalHook(EndSignalHook hook) { EndHook = hook; }
 
 bool StandardStreamsAreTerminals() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 

@@ -2,6 +2,7 @@
 // user's terminal and turns what the terminal sends into PC key codes.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // True when standard input and standard output are both terminals, as a run
@@ -11,9 +12,11 @@ bool StandardStreamsAreTerminals();
 
 // Takes over the user's terminal (standard input and output, TERM): keys and
 // screen go through it from now on, the terminal being the keyboard's key
-// source (platform/keyboard.h). Signals that end the program (SIGINT, SIGTERM, SIGHUP) restore
-// the terminal first and end with status 128 + the signal. An unknown
-// terminal type ends the program with a message and status 1.
+// source (platform/keyboard.h). Signals that end the program (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT; platform/held_signals.h) restore the terminal
+// first and end with status 128 + the signal; so does the loss of the
+// terminal, as SIGHUP. An unknown terminal type ends the program with a
+// message and status 1.
 void StartTerminal();
 
 // The same on a given terminal of the given type (a TERM name); false, with
@@ -41,3 +44,11 @@ void RestoreTerminal();
 // As the key source: before it waits, the screen in memory is shown. While
 // the terminal is smaller than the screen it shows a notice instead, and
 // keys are dropped.
+
+// What the program does when such a signal ends it, before the terminal is
+// restored: it may write `room` bytes of a line into `message` and answers
+// their number; the line goes to the terminal after it is restored. It runs
+// in a signal handler: only what such a handler may use (write(2), open(2),
+// no memory taken).
+using EndSignalHook = std::size_t (*)(int signal, char* message, std::size_t room);
+void SetEndSignalHook(EndSignalHook hook);

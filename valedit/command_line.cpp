@@ -13,12 +13,13 @@
 namespace {
 
 const char* const UsageLine =
-    "usage: vornval [--owner TEXT] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] [--owner TEXT]";
+    "usage: vornval [--owner TEXT] [--force] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] "
+    "[--owner TEXT] [--force]";
 
 const char* const HelpText =
-    "Usage: vornval [--owner TEXT] [NAME.VAL]\n"
+    "Usage: vornval [--owner TEXT] [--force] [NAME.VAL]\n"
     "  or:  vornval --export [NAME.VAL]\n"
-    "  or:  vornval --import SHEET.csv [NAME.VAL] [--owner TEXT]\n"
+    "  or:  vornval --import SHEET.csv [NAME.VAL] [--owner TEXT] [--force]\n"
     "Enter one evaluator's values, 0 to 100, for every option of a weighted\n"
     "evaluation and every leaf feature of its weights file (.WGT).\n"
     "\n"
@@ -45,19 +46,27 @@ const char* const HelpText =
     "                      from the password database, else the login name (a\n"
     "                      character code page 437 lacks becomes '?'), and an\n"
     "                      existing one keeps its own\n"
+    "  --force             take NAME.VAL although it is not a values file of the\n"
+    "                      weights file (it has another size, or no header of a\n"
+    "                      values file): the editor opens it all the same, --import\n"
+    "                      replaces it; without it such a file is refused\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "NAME is a file of the current directory whose name ends in .VAL.\n"
+    "NAME is a file of the current directory whose name ends in .VAL. A values\n"
+    "file is written only as a regular file: a directory, FIFO, device or socket\n"
+    "under its name (or at the end of its links) is always refused.\n"
     "\n"
     "Exit status: 0 on every orderly end; 1 when standard input or output is\n"
     "not a terminal (for the editor), when code page 437 cannot hold the\n"
-    "--owner text, or when --export or --import fails (no weights file, a file\n"
-    "that cannot be read or written, a values file too short for the weights\n"
-    "file, a fault in the sheet); 2 for a wrong command line; otherwise the\n"
-    "code of the editor's run-time error report (\"Runtime error N at\n"
-    "PLACE.\"), for instance 100 for a values file that ends too soon, or 24\n"
-    "when too many files are open to search the directory.\n";
+    "--owner text, when NAME.VAL is refused, or when --export or --import fails\n"
+    "(no weights file, a file that cannot be read or written, a values file too\n"
+    "short for the weights file, a fault in the sheet); 2 for a wrong command\n"
+    "line; otherwise the code of the editor's run-time error report (\"Runtime\n"
+    "error N at PLACE.\"), for instance 100 for a values file that ends too\n"
+    "soon, or 24 when too many files are open to search the directory, or\n"
+    "128 + the signal that ended it (the unsaved values are then in\n"
+    "NAME.VAL.save).\n";
 
 enum class Mode { Editor, Export, Import, Help, Version, Usage };
 
@@ -66,6 +75,7 @@ struct Command {
   Text ValuesFile;
   std::string Sheet;
   std::optional<std::string> Owner;
+  bool Force = false;
   std::string Problem;  // for Usage: what was wrong
 };
 
@@ -131,6 +141,8 @@ Command Parse(const std::vector<std::string>& arguments) {
       return command;
     } else if (argument == "--export") {
       exportGiven = true;
+    } else if (argument == "--force") {
+      command.Force = true;
     } else if (OptionValue(arguments, i, "--import", sheet, problem) ||
                OptionValue(arguments, i, "--owner", command.Owner, problem)) {
       if (!problem.empty()) return Usage(problem);
@@ -140,6 +152,7 @@ Command Parse(const std::vector<std::string>& arguments) {
   }
   if (exportGiven && sheet) return Usage("options '--export' and '--import' exclude each other");
   if (command.Owner && exportGiven) return Usage("option '--owner' is not for '--export'");
+  if (command.Force && exportGiven) return Usage("option '--force' is not for '--export'");
   if (name) {
     const std::string problem = NameProblem(*name);
     if (!problem.empty()) return Usage(problem);
@@ -176,12 +189,12 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::FILE* out, st
       }
       OwnerText = UserOwnerText();
       StartTerminal();
-      return RunEditor(command.ValuesFile, owner);
+      return RunEditor(command.ValuesFile, owner, command.Force);
     case Mode::Export:
       return ExportValues(command.ValuesFile, out, err);
     case Mode::Import:
       OwnerText = UserOwnerText();
-      return ImportValues(command.Sheet, command.ValuesFile, command.Owner, err);
+      return ImportValues(command.Sheet, command.ValuesFile, command.Owner, command.Force, err);
     case Mode::Help:
       return Print(out, HelpText);
     case Mode::Version:

@@ -17,8 +17,8 @@ std::string Contents(std::FILE* file) {
 }
 
 const std::string Usage =
-    "; usage: vornval [--owner TEXT] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] "
-    "[--owner TEXT]\n";
+    "; usage: vornval [--owner TEXT] [--force] [NAME.VAL] | --export [NAME.VAL] | --import SHEET.csv [NAME.VAL] "
+    "[--owner TEXT] [--force]\n";
 
 // Every form but the editor's own, which takes over the terminal. The
 // export and import forms that pass reach their mode: in an empty directory
@@ -31,13 +31,14 @@ TEST(CommandLineTest, FormsAcceptedAndRefused) {
     int Status;
     std::string Out, Err;  // Out: the first line only
   } cases[] = {
-      {{"--help"}, 0, "Usage: vornval [--owner TEXT] [NAME.VAL]", ""},
+      {{"--help"}, 0, "Usage: vornval [--owner TEXT] [--force] [NAME.VAL]", ""},
       {{"JURY1.VAL", "--version"}, 0, "vornval 1.0.0", ""},
       {{"--export"}, 1, "", noWeights},
       {{"--export", "jury1.val"}, 1, "", noWeights},
       {{"--import", "s.csv"}, 1, "", noWeights},
       {{"--owner=Anna", "NEW.Val", "--import=s.csv"}, 1, "", noWeights},
       {{"--import", "sheets/s.csv", "--owner", "", "--", "-A.VAL"}, 1, "", noWeights},
+      {{"--force", "--import", "s.csv", "A.VAL"}, 1, "", noWeights},
       {{"--verbose"}, 2, "", "vornval: unrecognized option '--verbose'" + Usage},
       {{"-h"}, 2, "", "vornval: unrecognized option '-h'" + Usage},
       {{"A.VAL", "B.VAL"}, 2, "", "vornval: extra operand 'B.VAL'" + Usage},
@@ -52,6 +53,7 @@ TEST(CommandLineTest, FormsAcceptedAndRefused) {
       // The editor's --owner is checked before the terminal is looked at.
       {{"--owner", "\xE2\x82\xAC", "A.VAL"}, 1, "", "vornval: --owner: code page 437 has no character \"\xE2\x82\xAC\" (U+20AC)\n"},
       {{"--export", "--owner=Anna"}, 2, "", "vornval: option '--owner' is not for '--export'" + Usage},
+      {{"--export", "--force"}, 2, "", "vornval: option '--force' is not for '--export'" + Usage},
   };
   for (const auto& c : cases) {
     std::string trace;

@@ -1,5 +1,8 @@
 #include "valedit/editor_run.h"
 
+#include <cstdio>
+
+#include "console/interrupted_saves.h"
 #include "console/keys.h"
 #include "console/status_line.h"
 #include "console/text_field.h"
@@ -11,8 +14,12 @@
 #include "platform/directory.h"
 #include "platform/file_name_text.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
+#include "valedit/editor_save.h"
+#include "valedit/file_refusal.h"
 #include "valedit/key_help.h"
 #include "valedit/navigation.h"
+#include "valedit/recovery_file.h"
 #include "valedit/review.h"
 
 namespace {
@@ -44,13 +51,15 @@ void ChangeOwnerText(const Text& owner) {
 
 }  // namespace
 
-void OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::optional<Text>& owner) {
+Text OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::optional<Text>& owner, bool force) {
   view.DisplayKind = 1;
   Loaded.TreeRoot = nullptr;
   view.Files.WeightsFileName.clear();
   view.Files.ValuesFileName.clear();
+  UndoInterruptedSaves();
+  if (IsQuitKey()) return Text();
   FindWeightsFile(view.Files);
-  if (IsQuitKey()) return;
+  if (IsQuitKey()) return Text();
   DirectorySearch search;
   Text found;
   bool exists = false;
@@ -62,10 +71,22 @@ void OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::option
     exists = true;
   } else {
     AskNewValuesFileName(view);
-    if (IsQuitKey()) return;
+    if (IsQuitKey()) return Text();
   }
+  const ValuesFileCheck check = exists ? CheckValuesFile(view.Files.ValuesFileName) : ValuesFileCheck{};
+  // A link that leads nowhere yet stands for a new file: the save makes it.
+  if (check.Fit == ValuesFileFit::Missing) exists = false;
+  if (!valuesFile.empty()) {
+    const Text refusal =
+        ValuesFileRefusal(view.Files.ValuesFileName, check, view.Files.WeightsFileName, force, "opens it all the same");
+    if (!refusal.empty()) {
+      SetQuitKey();
+      return refusal;
+    }
+  }
+  RememberValuesFileOnDisk(view);
   if (exists) {
-    LoadValuesFile(view.Files);
+    LoadValuesFile(view.Files, FileAccess::ReadOnly);
     if (owner && *owner != OwnerText) ChangeOwnerText(*owner);
   } else {
     if (owner) OwnerText = *owner;
@@ -74,11 +95,13 @@ void OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::option
   }
   Loaded.CurrentOption = 1;
   view.Mode = UpdateMode;
+  return Text();
 }
 
-void StartEditor(const Text& valuesFile, const std::optional<Text>& owner) {
+Text StartEditor(const Text& valuesFile, const std::optional<Text>& owner, bool force) {
   SetEditorTerminators();
-  OpenValuesFile(View, valuesFile, owner);
+  RescueUnsavedValuesOnSignals();
+  return OpenValuesFile(View, valuesFile, owner, force);
 }
 
 void EditLoop() {
@@ -100,15 +123,21 @@ void AskSaveAtEnd(OutlineView& view) {
     if (askedBefore) ClearStatusLine();  // the failure message goes
     askedBefore = true;
     if (!AskYesNo(1, 25, "Save " + NameOnScreen(view.Files.ValuesFileName))) return;
-    const SaveResult result = SaveValuesFile(view.Files);
-    if (result.Code != 0) ShowSaveFailure(view, result);
+    SaveInEditor(view);
   }
 }
 
-int RunEditor(const Text& valuesFile, const std::optional<Text>& owner) {
+int RunEditor(const Text& valuesFile, const std::optional<Text>& owner, bool force) {
   ShowTitleScreen();
   if (!IsQuitKey()) ShowKeyHelp();
-  if (!IsQuitKey()) StartEditor(valuesFile, owner);
+  if (!IsQuitKey()) {
+    const Text refusal = StartEditor(valuesFile, owner, force);
+    if (!refusal.empty()) {
+      RestoreTerminal();
+      std::fprintf(stderr, "vornval: %s\n", refusal.c_str());
+      return 1;
+    }
+  }
   if (!IsQuitKey()) {
     EditLoop();
     if (Loaded.Modified) AskSaveAtEnd(View);

@@ -1,10 +1,14 @@
 #include "valedit/editor_run.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "testing/descriptor_limit.h"
+#include "testing/interrupted_save.h"
+#include "testing/ordinary_user.h"
 #include "valedit/editor_test.h"
 
 namespace {
@@ -304,6 +308,115 @@ TEST_F(EditorRunTest, EmptyTree) {
   }
   EXPECT_EQ(Row(25), "");
   EXPECT_EQ(ReadFileBytes("E.VAL"), SavedValuesFile(DefaultOwnerText, {}));
+}
+
+// A file named on the command line that is no values file of the panel's
+// tree is refused after the weights file is read, with its reason on
+// standard error and status 1; --force opens the file all the same, but
+// never what is no regular file. Nothing is written.
+TEST_F(EditorRunTest, NamedFilesThatAreNoValuesFileOfTheTree) {
+  const std::string foreign =
+      "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+      "bin:x:2:2:bin:/bin:/usr/sbin/nologin\nsys:x:3:3:sys:/dev:/usr/sbin/nologin\n"
+      "sync:x:4:65534:sync:/bin:/bin/sync\ngames:x:5:60:games:/usr/games:/usr/sbin/nologin\n";
+  WriteFileBytes("copy-of-passwd", foreign);
+  std::filesystem::create_symlink("copy-of-passwd", "EVIL.VAL");
+  std::filesystem::create_symlink("/dev/null", "DEVICE.VAL");
+  WriteFileBytes("OLD.VAL", ValuesFileBytes("Jury", {1, 2, 3, 4, 5, 6, 7, 8}));
+  const std::string migrate =
+      "vornval: OLD.VAL was written for another tree than PANEL.WGT's: it holds 67 bytes, this tree needs 63. "
+      "vornwgt migrate OLD.WGT PANEL.WGT OLD.VAL moves its values onto this tree, OLD.WGT being the weights file "
+      "it was written for; --force opens it all the same\n";
+  const struct {
+    const char* Name;
+    bool Force;
+    int Status;
+    std::string Err;
+  } cases[] = {
+      {"EVIL.VAL", false, 1,
+       "vornval: EVIL.VAL is not a values file (its header is not one); --force opens it all the same\n"},
+      {"OLD.VAL", false, 1, migrate},
+      {"DEVICE.VAL", false, 1,
+       "vornval: DEVICE.VAL: it is a character device; a values file is written only as a regular file\n"},
+      {"DEVICE.VAL", true, 1,
+       "vornval: DEVICE.VAL: it is a character device; a values file is written only as a regular file\n"},
+      {"EVIL.VAL", true, 0, ""},
+      {"OLD.VAL", true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + (c.Force ? " --force" : ""));
+    ResetSharedState();
+    ResetEditorState();
+    WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+    std::vector<ScriptKey> keys = {Char(' '), Char(' ')};
+    if (c.Status == 0) keys.push_back(Ext(Key::AltQ));
+    CaptureKeyWaitScreens();
+    QueueKeys(keys);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunEditor(c.Name, {}, c.Force), c.Status);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Err);
+    EXPECT_EQ(QueuedCodes(), 0);
+    EXPECT_EQ(ReadFileBytes("copy-of-passwd"), foreign);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"DEVICE.VAL", "EVIL.VAL", "OLD.VAL", "PANEL.WGT", "copy-of-passwd"}));
+}
+
+// The values file is read only: a file marked read-only loads, and the
+// save replaces it by the save's rules, keeping its mode. A link that
+// leads nowhere is a new file, whose save makes the file it names; so is
+// the first values file of the directory when it is such a link.
+TEST_F(EditorRunTest, ReadOnlyFilesAndLinksThatLeadNowhere) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", PanelValues));
+  chmod("JURY1.VAL", 0444);
+  GiveToOrdinaryUser(".");
+  GiveToOrdinaryUser("JURY1.VAL");
+  EXPECT_EXIT(
+      {
+        BecomeOrdinaryUser();
+        QueueKeys({Char(' '), Char(' '), Char(Key::Tab), Char(Key::Tab), Ext(Key::Del), Char('5'), Ext(Key::AltQ),
+                   Char('y')});
+        _exit(RunEditor("JURY1.VAL"));
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), SavedValuesFile("Panel", {85, 60, 40, 90, 70, 0}));
+  EXPECT_EQ(std::filesystem::status("JURY1.VAL").permissions(), std::filesystem::perms(0444));
+  std::filesystem::remove("JURY1.VAL");
+
+  std::filesystem::create_directory("real");
+  std::filesystem::create_symlink("real/JURY2.VAL", "JURY2.VAL");
+  for (const char* named : {"JURY2.VAL", ""}) {
+    SCOPED_TRACE(*named ? "named" : "the first of the directory");
+    std::filesystem::remove("real/JURY2.VAL");
+    ResetSharedState();
+    ResetEditorState();
+    CaptureKeyWaitScreens();
+    QueueKeys({Char(' '), Char(' '), Char(' '), Char(Key::Tab), Char(Key::Tab), Char('7'), Ext(Key::AltQ),
+               Char('y')});
+    EXPECT_EQ(RunEditor(named), 0);
+    EXPECT_EQ(QueuedCodes(), 0);
+    EXPECT_EQ(RowAtKey(2, 25), StatusRow("", "Creating JURY2.VAL" + Hint, ""));
+    EXPECT_TRUE(std::filesystem::is_symlink("JURY2.VAL"));
+    EXPECT_EQ(ReadFileBytes("real/JURY2.VAL"), SavedValuesFile(DefaultOwnerText, {7, 0, 0, 0, 0, 0}));
+  }
+}
+
+// A save in place that was killed is undone when the editor starts, and
+// the editor says so before it reads the file.
+TEST_F(EditorRunTest, AnInterruptedSaveIsUndoneAtTheStart) {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  const std::string saved = ValuesFileBytes("Panel", PanelValues);
+  WriteFileBytes("JURY1.VAL", saved);
+  ASSERT_TRUE(LeaveInterruptedSave("JURY1.VAL", 52, "\xff\xff\xff"));  // Price's values torn
+  CaptureKeyWaitScreens();
+  QueueKeys({Char(' '), Char(' '), Char(' '), Ext(Key::AltQ)});
+  EXPECT_EQ(RunEditor(), 0);
+  EXPECT_EQ(QueuedCodes(), 0);
+  EXPECT_EQ(RowAtKey(2, 25), StatusRow("", "JURY1.VAL: an interrupted save was undone." + Hint, ""));
+  EXPECT_EQ(RowAtKey(3, 3), Line("    ", "Price", "  80"));
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), saved);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"JURY1.VAL", "PANEL.WGT"}));
 }
 
 // A letter above ASCII typed at the name prompt (é, byte 0x82 of code page

@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "model/feature_tree.h"
 #include "model/weights_file.h"
+#include "platform/file_paths.h"
 
 // Where the cursor stands on the current line.
 constexpr std::uint8_t NameColumn = 0;
@@ -29,6 +30,7 @@ struct OutlineView {
   std::int16_t CursorX;
   std::int16_t CursorY;
   std::int16_t LineSpacing;       // rows per outline line, 1 to 9
+  FileIdentity FileOnDisk;        // the values file as the editor last read or wrote it
 };
 
 // The editor's one view, and the keys that end its value fields and prompts.

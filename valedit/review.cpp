@@ -1,12 +1,11 @@
 #include "valedit/review.h"
 
-#include <cstring>
 #include <string>
 
 #include "console/keys.h"
 #include "console/status_line.h"
-#include "platform/file_name_text.h"
 #include "platform/screen.h"
+#include "valedit/editor_save.h"
 #include "valedit/navigation.h"
 #include "valedit/values_mode.h"
 
@@ -85,16 +84,8 @@ void RunReviewPass(OutlineView& view) {
 
 }  // namespace
 
-void ShowSaveFailure(const OutlineView& view, const SaveResult& result) {
-  const Text reason = result.SystemError != 0 ? Text(std::strerror(result.SystemError))
-                                              : "error " + std::to_string(result.Code);
-  ShowPressAnyKey("Cannot save " + NameOnScreen(view.Files.ValuesFileName) + ": " + reason);
-}
-
 void SaveCommand(OutlineView& view) {
-  const SaveResult result = SaveValuesFile(view.Files);
-  if (result.Code != 0) {
-    ShowSaveFailure(view, result);
+  if (SaveInEditor(view) != EditorSave::Saved) {
     ShowViewStatus(view);
     return;
   }

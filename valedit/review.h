@@ -1,17 +1,14 @@
 // Alt-S: the save, then the review of every value still at 0.
 #pragma once
 
-#include "model/values_file.h"
 #include "valedit/outline_view.h"
 
-// Saves the values file; when that worked and the tree is not empty, runs
-// the review. A save that fails shows why on the status line, waits for a
-// key and redraws the status line: Modified stays true and no review runs.
+// Saves the values file (valedit/editor_save.h: asking first when the file
+// changed on disk); when that worked and the tree is not empty, runs the
+// review. A save that fails shows why on the status line, waits for a key
+// and redraws the status line; a save declined redraws it too: Modified
+// stays true and no review runs.
 void SaveCommand(OutlineView& view);
-
-// "Cannot save NAME: REASON" with the press-any-key hint on the
-// status line, waiting for a key.
-void ShowSaveFailure(const OutlineView& view, const SaveResult& result);
 
 // Walks through the leaves whose value is 0, option by option, with the
 // value field open on each; puts back the current feature, column, option

@@ -7,7 +7,9 @@
 #include "model/weights_file.h"
 #include "platform/codepage.h"
 #include "platform/directory.h"
+#include "platform/file_replace.h"
 #include "platform/run_error.h"
+#include "valedit/file_refusal.h"
 #include "valedit/owner_text.h"
 #include "valedit/values_sheet.h"
 
@@ -19,7 +21,6 @@ struct ReadingState {
   std::FILE* Err = stderr;
   Text File;         // empty once nothing is read
   Text WeightsFile;  // for a values file: the weights file it must fit
-  bool ForWriting = false;  // opened for reading and writing
 };
 
 ReadingState Reading;
@@ -39,11 +40,8 @@ std::string ReadFailureReason(int code, const Text& place) {
 
 [[noreturn]] void ReportReadFailure(int code, const Text& place) {
   const std::string reason = ReadFailureReason(code, place);
-  const bool opening = code != ReadFaultCode && code != RangeFaultCode && code != MemoryFaultCode;
   if (Reading.File.empty()) {
     std::fprintf(Reading.Err, "vornval: %s\n", reason.c_str());
-  } else if (opening && Reading.ForWriting) {
-    std::fprintf(Reading.Err, "vornval: cannot open %s for writing: %s\n", Reading.File.c_str(), reason.c_str());
   } else {
     std::fprintf(Reading.Err, "vornval: cannot read %s: %s\n", Reading.File.c_str(), reason.c_str());
   }
@@ -55,7 +53,7 @@ std::string ReadFailureReason(int code, const Text& place) {
 class ReadFailuresEndTheCommand {
  public:
   explicit ReadFailuresEndTheCommand(std::FILE* err) {
-    Reading = ReadingState{err, "", "", false};
+    Reading = ReadingState{err, "", ""};
     SetRunErrorHook(ReportReadFailure);
   }
   ~ReadFailuresEndTheCommand() {
@@ -73,6 +71,9 @@ int Fail(std::FILE* err, const std::string& message) {
 
 // The first weights file of the directory, loaded; false when there is none.
 bool LoadFirstWeightsFile(Workspace& files) {
+  for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
+    std::fprintf(Reading.Err, "vornval: %s\n", RollBackNotice(save).c_str());
+  }
   Loaded.TreeRoot = nullptr;
   DirectorySearch search;
   if (!FindFirst(search, "*.WGT", files.WeightsFileName)) return false;
@@ -115,11 +116,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, int& error) {
   return error == 0;
 }
 
-std::string SaveFailureReason(const SaveResult& result) {
-  return result.SystemError != 0 ? std::string(std::strerror(result.SystemError))
-                                 : "error " + std::to_string(result.Code);
-}
-
 }  // namespace
 
 int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
@@ -142,7 +138,7 @@ int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
 }
 
 int ImportValues(const std::string& sheetPath, const Text& valuesFile,
-                 const std::optional<std::string>& owner, std::FILE* err) {
+                 const std::optional<std::string>& owner, bool force, std::FILE* err) {
   const ReadFailuresEndTheCommand failures(err);
   Text newOwner = OwnerText;  // the program's, for a new file
   std::string problem;
@@ -156,18 +152,21 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
                          " NAME.VAL");
   }
   const Text& name = files.ValuesFileName;
-  if (exists) {
-    // Opened for writing too, as the editor opens its file: one marked
-    // read-only is refused here.
+  const ValuesFileCheck check = exists ? CheckValuesFile(name) : ValuesFileCheck{};
+  const Text refusal = ValuesFileRefusal(name, check, files.WeightsFileName, force, "replaces it");
+  if (!refusal.empty()) return Fail(err, refusal);
+  // A file with a whole header has an owner text; one that is no values
+  // file (replaced with --force), or a link that leads nowhere yet, is new.
+  const bool hasOwner = check.Fit == ValuesFileFit::Fits || check.Fit == ValuesFileFit::OtherTree ||
+                        check.Fit == ValuesFileFit::Unreadable;
+  if (hasOwner) {
     Reading.File = name;
-    Reading.ForWriting = true;
-    LoadValuesOwner(files, FileAccess::ReadWrite);
+    LoadValuesOwner(files, FileAccess::ReadOnly);
     Reading.File.clear();
-    Reading.ForWriting = false;
   }
   // An existing file keeps its owner text unless --owner asks for another.
   const Text oldOwner = OwnerText;
-  if (!exists || owner) OwnerText = newOwner;
+  if (!hasOwner || owner) OwnerText = newOwner;
 
   std::string csv;
   int error = 0;
@@ -188,8 +187,8 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
 
   PutSheetValues(sheet.Values);
   const SaveResult saved = SaveValuesFile(files);
-  if (saved.Code != 0) return Fail(err, "cannot write " + name + ": " + SaveFailureReason(saved));
-  if (exists && OwnerText != oldOwner) {
+  if (saved.Code != 0) return Fail(err, "cannot write " + name + ": " + ReplaceFailureText(saved));
+  if (hasOwner && OwnerText != oldOwner) {
     std::fprintf(err, "vornval: %s: the owner text \"%s\" is now \"%s\"\n", name.c_str(),
                  CodePage437ToUtf8(oldOwner).c_str(), CodePage437ToUtf8(OwnerText).c_str());
   }

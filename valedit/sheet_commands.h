@@ -21,8 +21,11 @@ int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err);
 // writes `valuesFile` (empty: the first values file of the directory) whole
 // through a temporary file. A new file gets `owner` (UTF-8) or the
 // program's OwnerText; an existing one keeps its owner text unless `owner`
-// gives another, which is then written and named on `err`. Faults are written to `err` as
+// gives another, which is then written and named on `err`. A file that is
+// no regular file is refused, and so, unless `force`, is one that is no
+// values file or one of another tree (valedit/file_refusal.h); forced, the
+// first is replaced as a new file. Faults are written to `err` as
 // "SHEET:ROW:COLUMN: what is wrong", and nothing is written. Returns the
 // exit status.
 int ImportValues(const std::string& sheetPath, const Text& valuesFile,
-                 const std::optional<std::string>& owner, std::FILE* err);
+                 const std::optional<std::string>& owner, bool force, std::FILE* err);

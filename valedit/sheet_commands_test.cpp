@@ -62,10 +62,13 @@ class SheetCommandsTest : public testing::Test {
   }
   // `programOwner`: the program's owner text at its start.
   int Import(const std::string& sheet, const Text& name, const std::optional<std::string>& owner = {},
-             const Text& programOwner = DefaultOwnerText) {
+             const Text& programOwner = DefaultOwnerText, bool force = false) {
     Fresh();
     OwnerText = programOwner;
-    return ImportValues(sheet, name, owner, err);
+    return ImportValues(sheet, name, owner, force, err);
+  }
+  int ImportForced(const std::string& sheet, const Text& name, const std::optional<std::string>& owner = {}) {
+    return Import(sheet, name, owner, DefaultOwnerText, true);
   }
   void Fresh() {
     ResetSharedState();
@@ -272,13 +275,18 @@ TEST_F(SheetCommandsTest, FilesThatFail) {
   EXPECT_EXIT((Fresh(), ExportValues("NONE.VAL", out, stderr)), testing::ExitedWithCode(1),
               "^vornval: cannot read NONE.VAL: No such file or directory\n$");
 
-  // An existing file needs only its header to be whole; the sheet gives
-  // the values.
+  // A file of another tree is replaced only with --force; it needs only its
+  // header to be whole, the sheet gives the values.
   WriteFileBytes("SHEET.csv", PanelSheet);
-  ASSERT_EQ(Import("SHEET.csv", "JURY1.VAL"), 0);
+  ASSERT_EQ(Import("SHEET.csv", "JURY1.VAL"), 1);
+  EXPECT_EQ(Contents(err),
+            "vornval: JURY1.VAL was written for another tree than PANEL.WGT's: it holds 58 bytes, this tree needs "
+            "65. vornwgt migrate OLD.WGT PANEL.WGT JURY1.VAL moves its values onto this tree, OLD.WGT being the "
+            "weights file it was written for; --force replaces it\n");
+  ASSERT_EQ(ImportForced("SHEET.csv", "JURY1.VAL"), 0);
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), Saved("Jury 1", PanelValues));
   WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", {}).substr(0, 48));
-  EXPECT_EXIT((Fresh(), ImportValues("SHEET.csv", "JURY1.VAL", {}, stderr)), testing::ExitedWithCode(1),
+  EXPECT_EXIT((Fresh(), ImportValues("SHEET.csv", "JURY1.VAL", {}, true, stderr)), testing::ExitedWithCode(1),
               "^vornval: cannot read JURY1.VAL: it ends too soon\n$");
   EXPECT_EQ(Import("NOPE.csv", "NEW.VAL"), 1);
   EXPECT_EQ(Contents(err), "vornval: cannot read NOPE.csv: No such file or directory\n");
@@ -299,6 +307,9 @@ TEST_F(SheetCommandsTest, FilesThatFail) {
 
 // Permission bits bind an ordinary user only: the checks run as one, in the
 // death test's child.
+// A file marked read-only in the user's own directory is replaced as the
+// editor's save replaces it, keeping its mode; where the directory may not
+// be written, a new file cannot be made.
 TEST_F(SheetCommandsTest, FilesThatMayNotBeWritten) {
   WriteFileBytes("SHEET.csv", PanelSheet);
   WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", {1, 2, 3, 4, 5, 6}));
@@ -306,18 +317,53 @@ TEST_F(SheetCommandsTest, FilesThatMayNotBeWritten) {
   GiveToOrdinaryUser(scratch.Path());
   GiveToOrdinaryUser("JURY1.VAL");
   GiveToOrdinaryUser("SHEET.csv");
-  EXPECT_EXIT((BecomeOrdinaryUser(), ImportValues("SHEET.csv", "JURY1.VAL", {}, stderr)),
-              testing::ExitedWithCode(1),
-              "^vornval: cannot open JURY1.VAL for writing: Permission denied\n$");
+  EXPECT_EXIT(
+      {
+        BecomeOrdinaryUser();
+        _exit(ImportValues("SHEET.csv", "JURY1.VAL", {}, false, stderr));
+      },
+      testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(ReadFileBytes("JURY1.VAL"), Saved("Jury 1", PanelValues));
+  EXPECT_EQ(std::filesystem::status("JURY1.VAL").permissions(), std::filesystem::perms(0444));
   chmod(scratch.Path().c_str(), 0555);
   EXPECT_EXIT(
       {
         BecomeOrdinaryUser();
-        _exit(ImportValues("SHEET.csv", "NEW.VAL", {}, stderr));
+        _exit(ImportValues("SHEET.csv", "NEW.VAL", {}, false, stderr));
       },
       testing::ExitedWithCode(1), "^vornval: cannot write NEW.VAL: Permission denied\n$");
   chmod(scratch.Path().c_str(), 0755);
   EXPECT_EQ(Files(), (std::vector<std::string>{"JURY1.VAL", "PANEL.WGT", "SHEET.csv"}));
+}
+
+// An import never writes what is no regular file, and replaces what is no
+// values file only with --force (as a new file, with a new owner text); a
+// link stays a link, and one that leads nowhere makes its file.
+TEST_F(SheetCommandsTest, TargetsThatAreNoValuesFile) {
+  WriteFileBytes("SHEET.csv", PanelSheet);
+  const std::string passwd = "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n";
+  WriteFileBytes("passwd-copy", passwd);
+  std::filesystem::create_symlink("passwd-copy", "EVIL.VAL");
+  std::filesystem::create_symlink("/dev/null", "DEVICE.VAL");
+  std::filesystem::create_directory("real");
+  std::filesystem::create_symlink("real/NEW.VAL", "NEW.VAL");
+
+  EXPECT_EQ(Import("SHEET.csv", "EVIL.VAL"), 1);
+  EXPECT_EQ(Contents(err), "vornval: EVIL.VAL is not a values file (its header is not one); --force replaces it\n");
+  EXPECT_EQ(ReadFileBytes("passwd-copy"), passwd);
+  for (const bool force : {false, true}) {
+    EXPECT_EQ(force ? ImportForced("SHEET.csv", "DEVICE.VAL") : Import("SHEET.csv", "DEVICE.VAL"), 1);
+    EXPECT_EQ(Contents(err),
+              "vornval: DEVICE.VAL: it is a character device; a values file is written only as a regular file\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  }
+
+  EXPECT_EQ(ImportForced("SHEET.csv", "EVIL.VAL", "Anna"), 0) << Contents(err);
+  EXPECT_TRUE(std::filesystem::is_symlink("EVIL.VAL"));
+  EXPECT_EQ(ReadFileBytes("passwd-copy"), Saved("Anna", PanelValues));
+  EXPECT_EQ(Import("SHEET.csv", "NEW.VAL", "Bo"), 0) << Contents(err);
+  EXPECT_TRUE(std::filesystem::is_symlink("NEW.VAL"));
+  EXPECT_EQ(ReadFileBytes("real/NEW.VAL"), Saved("Bo", PanelValues));
 }
 
 }  // namespace

@@ -174,6 +174,23 @@ bool PlanValuesFiles(const WeightsCommand& command, const Outline& outline, Buil
   return PlanValuesFilesBeside(haveOld ? &old : nullptr, outline, !command.NoMigrate, migration, warnings, err);
 }
 
+// What an existing regular file under the name of a weights file to be
+// built is, when it is not a weights file: ", and it is not a weights file
+// the programs can read (REASON)". Empty for a weights file.
+std::string WhatStandsThere(const std::string& name) {
+  // A file too large to be looked at is not judged.
+  std::error_code fault;
+  if (std::filesystem::file_size(name, fault) > (std::uintmax_t{1} << 30) || fault) return "";
+  std::string bytes;
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return "";
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Outline outline;
+  std::string problem;
+  if (OutlineOfWeightsFile(bytes, outline, problem)) return "";
+  return ", and it is not a weights file the programs can read (" + problem + ")";
+}
+
 int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   std::string yaml;
   if (!ReadInput(command.Input, yaml, err)) return 1;
@@ -192,17 +209,24 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
                  warnings.size() == 1 ? "" : "s");
     return 1;
   }
+  const Text kind = NotARegularFile(command.Output);
+  if (!kind.empty()) {
+    std::fprintf(err, "vornwgt: %s: %s; a weights file is written only as a regular file\n", command.Output.c_str(),
+                 kind.c_str());
+    return 1;
+  }
   if (!KeepBackups(migration, err)) return 1;
   const ReplaceResult result = ReplaceFileWith(command.Output, WeightsFileBytesOf(outline),
                                                command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
   if (result.Code != 0) DropBackups(migration);
   if (result.Code == EEXIST && result.Operation == "rename" && !command.Force) {
-    std::fprintf(err, "vornwgt: %s exists; --force replaces it\n", command.Output.c_str());
+    std::fprintf(err, "vornwgt: %s exists%s; --force replaces it\n", command.Output.c_str(),
+                 WhatStandsThere(command.Output).c_str());
     return 1;
   }
   if (result.Code != 0) {
     std::fprintf(err, "vornwgt: cannot write %s: %s (%s)\n", command.Output.c_str(),
-                 std::strerror(result.SystemError != 0 ? result.SystemError : EIO), result.Operation.c_str());
+                 ReplaceFailureText(result).c_str(), result.Operation.c_str());
     return 1;
   }
   const std::string summary = Count(static_cast<long long>(outline.Options.size()), "option", "options") + ", " +

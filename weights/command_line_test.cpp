@@ -92,13 +92,23 @@ TEST_F(BuildTest, WritesTheWeightsFileUnderTheDefaultNameOrTheGivenOne) {
   EXPECT_FALSE(std::filesystem::exists("X.WGT"));
 }
 
-TEST_F(BuildTest, AnExistingFileIsLeftUntouchedWithoutForce) {
+// Without --force an existing file is left alone, and the message says
+// when it is no weights file at all; what is no regular file (here a link
+// to a device) is never written.
+TEST_F(BuildTest, AnExistingFileIsReplacedOnlyWithForce) {
   WriteFileBytes("hiring.yaml", Sound);
-  WriteFileBytes("HIRING.WGT", "precious");
-  chmod("HIRING.WGT", 0640);
+  ASSERT_EQ(Vornwgt({"build", "hiring.yaml"}).Status, 0);
   Outcome run = Vornwgt({"build", "hiring.yaml"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "vornwgt: HIRING.WGT exists; --force replaces it\n");
+
+  WriteFileBytes("HIRING.WGT", "precious");
+  chmod("HIRING.WGT", 0640);
+  run = Vornwgt({"build", "hiring.yaml"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err,
+            "vornwgt: HIRING.WGT exists, and it is not a weights file the programs can read (the file ends at "
+            "byte 8, inside its banner); --force replaces it\n");
   EXPECT_EQ(ReadFileBytes("HIRING.WGT"), "precious");
   run = Vornwgt({"build", "hiring.yaml", "--force"});
   EXPECT_EQ(run.Status, 0) << run.Err;
@@ -110,6 +120,16 @@ TEST_F(BuildTest, AnExistingFileIsLeftUntouchedWithoutForce) {
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(".")) ++entries;
   EXPECT_EQ(entries, 2);
+
+  std::filesystem::create_symlink("/dev/null", "EVIL.WGT");
+  for (const bool force : {false, true}) {
+    std::vector<std::string> arguments = {"build", "hiring.yaml", "-o", "EVIL.WGT"};
+    if (force) arguments.push_back("--force");
+    run = Vornwgt(arguments);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "vornwgt: EVIL.WGT: it is a character device; a weights file is written only as a regular file\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  }
 }
 
 TEST_F(BuildTest, ErrorsWriteNothing) {

@@ -1,0 +1,10 @@
+// The first thing a screen run does in its directory: undo the saves in
+// place that a killed process left half done (platform/save_journal.h),
+// telling of each on the status line.
+#pragma once
+
+// Undoes them for the values and weights files of the current directory
+// (and the files its links lead to); each file restored, or that could not
+// be, is named with the press-any-key hint. The key that dismisses such a
+// message is in LastKey, the quit key among them.
+void UndoInterruptedSaves();
