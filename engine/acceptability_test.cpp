@@ -105,46 +105,58 @@ PlainPanel CloseRace() {
   return panel;
 }
 
+// The close race, and a random panel of four options over three levels
+// (with groups of one, and groups that add up to 0 or hold a negative
+// weight, where the draw makes them).
 TEST_F(AcceptabilityTest, SharesAgreeWithAPlainSamplerWithinTheirStatisticalError) {
-  const PlainPanel panel = CloseRace();
-  WritePlainPanel(panel);
-  LoadAndPrepare("PANEL.WGT");
-  constexpr int Samples = 20000;
-  const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{Samples, 3, 15});
-  ASSERT_EQ(e.Acceptability.size(), 3u);
-  PlainSampler plain{panel};
-  for (const RankAcceptability& engine : e.Acceptability) {
-    const std::string model = std::to_string(static_cast<int>(engine.Model));
-    EXPECT_EQ(engine.Samples, Samples);
-    EXPECT_EQ(engine.Seed, 3u);
-    EXPECT_EQ(engine.Spread, engine.Model == SamplingModel::Near ? 15 : 0);
-    std::vector<std::vector<double>> shares, above;
-    plain.Run(engine.Model, 15, Samples, shares, above);
-    ASSERT_EQ(engine.Shares.size(), 3u);
-    bool uncertain = false;
-    for (int a = 0; a < 3; ++a) {
-      double row = 0, column = 0;
-      for (int b = 0; b < 3; ++b) {
-        row += engine.Shares[a][b];
-        column += engine.Shares[b][a];
-        // Two independent shares of Samples each: 4.5 standard errors.
-        const double p = (engine.Shares[a][b] + shares[a][b]) / 2;
-        const double allowed = 4.5 * std::sqrt(p * (1 - p) * 2 / Samples) + 1.0 / Samples;
-        EXPECT_NEAR(engine.Shares[a][b], shares[a][b], allowed) << "model " << model << " option " << a + 1;
-        uncertain = uncertain || (p > 0.05 && p < 0.95);
-        if (a != b) {
-          const double q = (engine.Pairwise[a][b] + above[a][b]) / 2;
-          EXPECT_NEAR(engine.Pairwise[a][b], above[a][b], 4.5 * std::sqrt(q * (1 - q) * 2 / Samples) + 1.0 / Samples);
-          EXPECT_DOUBLE_EQ(engine.Pairwise[a][b] + engine.Pairwise[b][a], 1.0);
+  std::mt19937 random(3);
+  const std::vector<PlainPanel> panels = {CloseRace(), MakePlainPanel(random, 4, 3, 3, false)};
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    const PlainPanel& panel = panels[k];
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    WritePlainPanel(panel);
+    LoadAndPrepare("PANEL.WGT");
+    constexpr int Samples = 20000;
+    const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{Samples, 3, 15});
+    ASSERT_EQ(e.Acceptability.size(), 3u);
+    PlainSampler plain{panel};
+    const int options = panel.Options;
+    for (const RankAcceptability& engine : e.Acceptability) {
+      const std::string model = "panel " + std::to_string(k) + " model " + std::to_string(static_cast<int>(engine.Model));
+      EXPECT_EQ(engine.Samples, Samples);
+      EXPECT_EQ(engine.Seed, 3u);
+      EXPECT_EQ(engine.Spread, engine.Model == SamplingModel::Near ? 15 : 0);
+      std::vector<std::vector<double>> shares, above;
+      plain.Run(engine.Model, 15, Samples, shares, above);
+      ASSERT_EQ(engine.Shares.size(), static_cast<std::size_t>(options));
+      bool uncertain = false;
+      for (int a = 0; a < options; ++a) {
+        double row = 0, column = 0;
+        for (int b = 0; b < options; ++b) {
+          row += engine.Shares[a][b];
+          column += engine.Shares[b][a];
+          // Two independent shares of Samples each: 4.5 standard errors.
+          const double p = (engine.Shares[a][b] + shares[a][b]) / 2;
+          const double allowed = 4.5 * std::sqrt(p * (1 - p) * 2 / Samples) + 1.0 / Samples;
+          EXPECT_NEAR(engine.Shares[a][b], shares[a][b], allowed) << model << " option " << a + 1;
+          uncertain = uncertain || (p > 0.05 && p < 0.95);
+          if (a != b) {
+            const double q = (engine.Pairwise[a][b] + above[a][b]) / 2;
+            EXPECT_NEAR(engine.Pairwise[a][b], above[a][b], 4.5 * std::sqrt(q * (1 - q) * 2 / Samples) + 1.0 / Samples)
+                << model;
+            EXPECT_DOUBLE_EQ(engine.Pairwise[a][b] + engine.Pairwise[b][a], 1.0);
+          }
         }
+        EXPECT_DOUBLE_EQ(row, 1.0);
+        EXPECT_DOUBLE_EQ(column, 1.0);
+        EXPECT_EQ(engine.Pairwise[a][a], 0);
+        const double first = engine.Shares[a][0];
+        EXPECT_DOUBLE_EQ(engine.FirstError[a], std::sqrt(first * (1 - first) / Samples));
       }
-      EXPECT_DOUBLE_EQ(row, 1.0);
-      EXPECT_DOUBLE_EQ(column, 1.0);
-      EXPECT_EQ(engine.Pairwise[a][a], 0);
-      const double first = engine.Shares[a][0];
-      EXPECT_DOUBLE_EQ(engine.FirstError[a], std::sqrt(first * (1 - first) / Samples));
+      EXPECT_TRUE(uncertain) << model << ": these races are not decided in every sample";
     }
-    EXPECT_TRUE(uncertain) << "model " << model << ": a race this close is not decided in every sample";
   }
 }
 
