@@ -39,8 +39,9 @@ const char* const HelpText =
     "  --spread P        with --explain: how far the weights drawn near the\n"
     "                    panel's own may lie from them, in points (default 10)\n"
     "  --check           look over the values files before a ranking: owner, size\n"
-    "                    against the weights file, zeros, values outside 0 to\n"
-    "                    100, copies of an earlier file\n"
+    "                    against the weights file, zeros, and the warnings of\n"
+    "                    --explain: more bytes than the weights file needs,\n"
+    "                    values outside 0 to 100, copies of an earlier file\n"
     "  --strict          with --check: warnings count as failures too\n"
     "  --format FORMAT   text (the default), csv (--report only), json, or html\n"
     "                    (--explain only: one page to keep, print or mail)\n"
@@ -53,8 +54,8 @@ const char* const HelpText =
     "2 for a wrong command line; otherwise the code of the run-time error\n"
     "report (\"Runtime error N at PLACE.\"), for instance 100 for a values file\n"
     "that ends too soon. --check instead names such a file and gives 1, as it\n"
-    "does for a file that does not fit the weights file (or, with --strict,\n"
-    "for any warning).\n";
+    "does for a file too short for the weights file (or, with --strict, for\n"
+    "any warning).\n";
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ TEST_F(ExplainCommandTest, CheckNamesFilesMadeWithAnotherWeightsFile) {
   EXPECT_EQ(RunVorncalc({"--check", "--strict"}).Status, 1);
 
   WriteFileBytes("OLD.VAL", ValuesFileBytes("Old", {1, 2}));
-  WriteFileBytes("ODD.VAL", ValuesFileBytes("Odd", {1, 2, 3, 4, 5, 6, 7}));
+  WriteFileBytes("ODD.VAL", ValuesFileBytes("Odd", {1, 2, 3, 4, 5}));
   std::filesystem::create_directory("DIR.VAL");
   run = RunVorncalc({"--check"});
   EXPECT_EQ(run.Status, 1);
@@ -73,11 +74,108 @@ TEST_F(ExplainCommandTest, CheckNamesFilesMadeWithAnotherWeightsFile) {
                        "OLD.VAL, owner \"Old\", 54 bytes:\n  made with another weights file: "
                        "values for 1 leaf, PANEL.WGT has 3 leaves\n"))
       << run.Out;
-  EXPECT_TRUE(Contains(run.Out, "values for 3 leaves and 2 bytes, PANEL.WGT has 3 leaves"));
+  EXPECT_TRUE(Contains(run.Out, "values for 2 leaves and 2 bytes, PANEL.WGT has 3 leaves"));
   EXPECT_TRUE(Contains(run.Out, "DIR.VAL, 0 bytes:\n  cannot be read: Is a directory\n")) << run.Out;
   EXPECT_TRUE(Contains(run.Out, "8 values files: 5 fit the weights file, 3 do not; 3 files with "
                                 "warnings.\n"))
       << run.Out;
+}
+
+// Each file's warnings as --check lists them: the lines that begin
+// "  warning: " under the file's own line, with their continuations joined.
+std::map<std::string, std::vector<std::string>> CheckWarnings(const std::string& out) {
+  std::map<std::string, std::vector<std::string>> warnings;
+  std::string file;
+  std::vector<std::string>* list = nullptr;
+  std::size_t start = 0;
+  for (std::size_t end = out.find('\n'); end != std::string::npos; start = end + 1, end = out.find('\n', start)) {
+    const std::string line = out.substr(start, end - start);
+    if (line.rfind("  warning: ", 0) == 0) {
+      list = &warnings[file];
+      list->push_back(line.substr(11));
+    } else if (line.rfind("      ", 0) == 0 && list != nullptr) {
+      list->back() += " " + line.substr(line.find_first_not_of(' '));
+    } else {
+      list = nullptr;
+      if (line[0] != ' ') file = line.substr(0, line.find(','));
+    }
+  }
+  return warnings;
+}
+
+std::map<std::string, std::vector<std::string>> ExplainWarnings(const nlohmann::json& json) {
+  std::map<std::string, std::vector<std::string>> warnings;
+  for (const nlohmann::json& file : json["files"]) {
+    if (!file["warnings"].empty()) warnings[file["file"]] = file["warnings"];
+  }
+  return warnings;
+}
+
+// Files longer than the weights file needs, and copies: J3 copies J1 as J2
+// does, J4 holds J1's values and four bytes more, J5 two bytes more than
+// its own values. The copy names the earliest file with the same values.
+TEST_F(ExplainCommandTest, CheckAndExplainGiveTheSameWarnings) {
+  WritePanelFiles();
+  const std::string jury1 = ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0});
+  WriteFileBytes("JURY3.VAL", jury1);
+  WriteFileBytes("JURY4.VAL", jury1 + std::string(4, '\0'));
+  WriteFileBytes("JURY5.VAL", ValuesFileBytes("Long", {0, 0, 0, 0, 20, 800, 5}));
+  WriteFileBytes("JURY6.VAL", jury1);
+  const Outcome check = RunVorncalc({"--check"});
+  EXPECT_EQ(check.Status, 0) << "a longer file is read by its first values: a warning only";
+  const Outcome json = RunVorncalc({"--explain", "--format", "json"});
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  const std::map<std::string, std::vector<std::string>> warnings = CheckWarnings(check.Out);
+  EXPECT_EQ(warnings, ExplainWarnings(nlohmann::json::parse(json.Out))) << check.Out << json.Out;
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"JURY3.VAL", {"the same values as JURY1.VAL: a stray copy?"}},
+      {"JURY4.VAL",
+       {"4 bytes more than PANEL.WGT needs: made with another weights file?",
+        "the same values as JURY1.VAL: a stray copy?"}},
+      {"JURY5.VAL",
+       {"2 bytes more than PANEL.WGT needs: made with another weights file?",
+        "1 value outside 0 to 100; the first: 800 for Quality, option 2",
+        "4 of 6 values are still 0: unfinished?"}},
+      {"JURY6.VAL", {"the same values as JURY1.VAL: a stray copy?"}}};
+  EXPECT_EQ(warnings, expected) << check.Out;
+  const Outcome text = RunVorncalc({"--explain"});
+  for (const auto& [file, list] : expected) {
+    for (const std::string& warning : list) EXPECT_TRUE(Contains(text.Out, "warning: " + warning)) << warning;
+  }
+
+  // The report ranks the longer files by their first values and names them
+  // on standard error, one line each.
+  const Outcome report = RunVorncalc({"--report"});
+  EXPECT_EQ(report.Status, 0);
+  EXPECT_EQ(report.Err,
+            "vorncalc: warning: JURY4.VAL: 4 bytes more than PANEL.WGT needs: made with another "
+            "weights file?\n"
+            "vorncalc: warning: JURY5.VAL: 2 bytes more than PANEL.WGT needs: made with another "
+            "weights file?\n");
+  std::filesystem::remove("JURY4.VAL");
+  std::filesystem::remove("JURY5.VAL");
+  WriteFileBytes("JURY4.VAL", jury1);
+  WriteFileBytes("JURY5.VAL", ValuesFileBytes("Long", {0, 0, 0, 0, 20, 800}));
+  const Outcome exact = RunVorncalc({"--report"});
+  EXPECT_EQ(exact.Err, "");
+  EXPECT_EQ(report.Out, exact.Out);
+}
+
+// Without options a file holds no values to compare: no file is a copy.
+TEST_F(ExplainCommandTest, FilesWithoutValuesAreNoCopies) {
+  WeightsFixture weights;
+  weights.Features = {{"Only", "", 100, {}, {}}};
+  WriteFileBytes("NONE.WGT", WeightsFileBytes(weights));
+  WriteFileBytes("A.VAL", ValuesFileBytes("x", {}));
+  WriteFileBytes("B.VAL", ValuesFileBytes("x", {}));
+  WriteFileBytes("C.VAL", ValuesFileBytes("x", {7}));
+  const Outcome check = RunVorncalc({"--check"});
+  const Outcome json = RunVorncalc({"--explain", "--format", "json"});
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"C.VAL", {"2 bytes more than NONE.WGT needs: made with another weights file?"}}};
+  EXPECT_EQ(CheckWarnings(check.Out), expected) << check.Out;
+  EXPECT_EQ(ExplainWarnings(nlohmann::json::parse(json.Out)), expected) << json.Out;
 }
 
 TEST_F(ExplainCommandTest, MissingFilesGiveTheirMessagesAndStatus) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "batch/acceptability_chart.h"
+#include "batch/figure_sums.h"
 #include "batch/page_text.h"
 #include "batch/ranking_chart.h"
 #include "batch/sensitivity_chart.h"
@@ -16,13 +17,6 @@
 namespace {
 
 // ---------------------------------------------------------------- verdict
-
-const Contribution* ContributionOf(const Explanation& explanation, const FeaturePath& path) {
-  for (const Contribution& contribution : explanation.Contributions) {
-    if (contribution.Path == path) return &contribution;
-  }
-  return nullptr;
-}
 
 std::string MarginText(double margin) {
   if (margin > 0 && Number(margin) == "0.00") return "less than 0.01 points";
@@ -45,21 +39,15 @@ std::string Verdict(const Explanation& explanation) {
     out = first + " wins with " + ScoreHtml(ranking[0]) + " points, " +
           MarginText(explanation.Margin) + " ahead of " + second + ".";
   }
-  if (!explanation.Separating.empty()) {
-    out += " <strong>" + PathHtml(explanation.Separating) + "</strong> separates them most";
-    if (const Contribution* feature = ContributionOf(explanation, explanation.Separating)) {
-      const double lead = ScoreOf(feature->Scores, ranking[0].Option) -
-                          ScoreOf(feature->Scores, ranking[1].Option);
-      if (lead < 0) {
-        out += ", by " + Number(-lead) + " points in favour of " + second;
-      } else if (explanation.Margin > 0 && lead <= explanation.Margin) {
-        out += ": " + Number(lead) + " of the " + Number(explanation.Margin) + " points between them";
-      } else if (explanation.Margin > 0) {
-        out += ": " + Number(lead) + " points, more than the " + Number(explanation.Margin) +
-               " between them";
-      }
-    }
-    out += ".";
+  const Separation separation = SeparationOf(explanation);
+  const std::string feature = "<strong>" + PathHtml(explanation.Separating) + "</strong>";
+  if (separation.Known && separation.Lead > 0) {
+    out += " " + SeparationSentence(explanation, separation, feature,
+                                    OptionHtml(explanation, ranking[0].Option),
+                                    OptionHtml(explanation, ranking[1].Option));
+  } else if (separation.Known && separation.Lead < 0) {
+    out += " " + feature + " separates them most, by " + Number(-separation.Lead) +
+           " points in favour of " + second + ".";
   }
   return out;
 }
@@ -117,44 +105,22 @@ std::vector<int> RankedOptionNumbers(const Explanation& explanation) {
   return options;
 }
 
-// An option's name for a column heading: words stay whole, but a run of more
-// than 16 characters without a blank may break after every 12th, so that a
-// long name cannot widen the table past the page.
-std::string HeadingHtml(const Explanation& explanation, int option) {
-  if (option < 1 || option > static_cast<int>(explanation.OptionNames.size())) return OptionHtml(explanation, option);
-  const std::string name = CodePage437ToUtf8(explanation.OptionNames[option - 1]);
-  std::vector<std::string> words(1);
-  for (std::size_t i = 0; i < name.size();) {
-    std::size_t length = 1;
-    while (i + length < name.size() && (static_cast<unsigned char>(name[i + length]) & 0xC0) == 0x80) ++length;
-    words.back() += name.substr(i, length);
-    if (name[i] == ' ') words.emplace_back();
-    i += length;
+// An option's name for a column heading, after its place in the ranking
+// as the text numbers its columns; a long name may break (BreakableHtml),
+// so that it cannot widen the table past the page.
+std::string HeadingHtml(const Explanation& explanation, int rank, int option) {
+  const std::string place = "<span class=\"place\">#" + std::to_string(rank) + "</span>";
+  if (option < 1 || option > static_cast<int>(explanation.OptionNames.size())) {
+    return place + OptionHtml(explanation, option);
   }
-  std::string out;
-  for (const std::string& word : words) {
-    std::size_t characters = 0;
-    for (unsigned char c : word) characters += (c & 0xC0) != 0x80;
-    std::size_t run = 0;
-    std::string piece;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      const bool starts = (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80;
-      if (starts && characters > 16 && run == 12) {
-        out += EscapeHtml(piece) + "<wbr>";
-        piece.clear();
-        run = 0;
-      }
-      run += starts;
-      piece += word[i];
-    }
-    out += EscapeHtml(piece);
-  }
-  return out;
+  return place + BreakableHtml(CodePage437ToUtf8(explanation.OptionNames[option - 1]));
 }
 
 std::string OptionHeaders(const Explanation& explanation, const std::vector<int>& options) {
   std::string out;
-  for (int option : options) out += "<th class=\"num opt\">" + HeadingHtml(explanation, option) + "</th>";
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    out += "<th class=\"num opt\">" + HeadingHtml(explanation, static_cast<int>(k + 1), options[k]) + "</th>";
+  }
   return out;
 }
 
@@ -192,7 +158,7 @@ std::string FilesSection(const Explanation& explanation) {
     std::string warningsHtml;
     for (const std::string& warning : file.Warnings) warningsHtml += "<div>" + PlainHtml(warning) + "</div>";
     const std::string row = "<tr" + std::string(dissents ? " class=\"dissent\"" : "") + "><td class=\"file\">" +
-                            PlainHtml(file.File) + "</td><td>" + NameHtml(file.Owner) + "</td>" +
+                            FileHtml(file.File) + "</td><td>" + NameHtml(file.Owner) + "</td>" +
                             FileScoreCells(file, options);
     if (roomy) {
       if (warningsHtml.empty()) warningsHtml = "<span class=\"none\">none</span>";
@@ -262,9 +228,11 @@ std::string ContributionsSection(const Explanation& explanation) {
   for (const RankingEntry& entry : explanation.Ranking) out += "<th class=\"num\">" + ScoreHtml(entry) + "</th>";
   if (lead) out += "<th class=\"num\">" + Number(explanation.Margin) + "</th>";
   out += "</tr></tfoot></table><p class=\"caption\">Each feature's share of the averaged score, in points; "
-         "the top-level features add up to the score";
+         "under each feature its parts add up to it, the top-level features to the score";
   if (!explanation.Separating.empty()) out += "; the highlighted row separates the first two options most";
-  return out + ".</p></section>";
+  out += ".";
+  if (!RoundedPartsAddUp(explanation, lead)) out += std::string(" ") + RoundingNote;
+  return out + "</p></section>";
 }
 
 std::string LeaveOneOutTable(const Explanation& explanation) {
@@ -275,7 +243,7 @@ std::string LeaveOneOutTable(const Explanation& explanation) {
   for (const LeaveOneOut& left : explanation.LeftOut) {
     const bool changes = left.Winner != winner;
     out += "<tr" + std::string(changes ? " class=\"dissent\"" : "") + "><td class=\"file\">" +
-           PlainHtml(left.File) + "</td><td>" + OptionHtml(explanation, left.Winner) +
+           FileHtml(left.File) + "</td><td>" + OptionHtml(explanation, left.Winner) +
            (changes ? " <span class=\"flag\">changes</span>" : "") + "</td></tr>";
   }
   return out + "</tbody></table></div>";
@@ -304,7 +272,7 @@ std::string ValueTable(const Explanation& explanation) {
   out += "<table class=\"data\"><thead><tr><th>File</th><th>Leaf</th><th>Option</th>"
          "<th class=\"num\">Value</th><th class=\"num\">New value</th><th>Winner then</th></tr></thead><tbody>";
   for (const ValueChange& change : explanation.ValueChanges) {
-    out += "<tr><td class=\"file\">" + PlainHtml(change.File) + "</td><td>" + PathHtml(change.Path) +
+    out += "<tr><td class=\"file\">" + FileHtml(change.File) + "</td><td>" + PathHtml(change.Path) +
            "</td><td>" + OptionHtml(explanation, change.Option) + "</td><td class=\"num\">" +
            std::to_string(change.Value) + "</td><td class=\"num\">" + std::to_string(change.NewValue) +
            "</td><td>" + OptionHtml(explanation, change.Winner) + "</td></tr>";
@@ -332,7 +300,7 @@ body { margin: 0; background: #eef0f3; color: #1d2430;
   font: 10pt/1.45 "Helvetica Neue", Helvetica, Arial, "Liberation Sans", "DejaVu Sans", sans-serif;
   font-variant-numeric: tabular-nums; }
 main { max-width: 184mm; margin: 8mm auto; padding: 10mm 11mm; background: #fff;
-  box-shadow: 0 1px 4px rgba(0,0,0,.15); }
+  box-shadow: 0 1px 4px rgba(0,0,0,.15); overflow-wrap: anywhere; }
 header { border-bottom: 2px solid #1d2430; padding-bottom: 3mm; margin-bottom: 4mm; }
 h1 { font-size: 17pt; margin: 0 0 1mm; letter-spacing: .01em; }
 .sub { color: #5b6573; font-size: 9pt; margin: 0; }
@@ -341,7 +309,7 @@ h1 { font-size: 17pt; margin: 0 0 1mm; letter-spacing: .01em; }
 h2 { font-size: 12pt; margin: 6mm 0 2mm; padding-bottom: 1mm; border-bottom: 1px solid #c9ced6;
   break-after: avoid; }
 h3 { font-size: 10pt; margin: 4mm 0 1.5mm; break-after: avoid; }
-table { border-collapse: collapse; width: 100%; }
+table { border-collapse: collapse; width: 100%; overflow-wrap: normal; }
 th { text-align: left; font-weight: 600; color: #3a4350; }
 .num { text-align: right; white-space: nowrap; }
 .chart td, .chart th { padding: 0 1.5mm; vertical-align: middle; }
@@ -375,7 +343,9 @@ circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .files .data.many tbody tr:first-child td { border-bottom: none; }
 .data td.warn { min-width: 30mm; }
 .data td { overflow-wrap: anywhere; }
-.data .file { white-space: nowrap; }
+.data td.file { overflow-wrap: normal; }
+.place { display: block; color: #5b6573; font-weight: 400; }
+.long { overflow-wrap: anywhere; }
 .data .winner { min-width: 22mm; }
 .data.margin { width: auto; font-size: 10pt; }
 .data.narrow { width: auto; min-width: 55%; }

@@ -72,19 +72,22 @@ TEST(ExplanationPageTest, NamesShowTheGlyphsOfTheirCodePageBytes) {
   EXPECT_FALSE(Has(page, "\x07"));
 }
 
-// Column headings keep words whole; only a long run without a blank may
-// break, at character boundaries and outside the character references.
+// Column headings give the option's place in the ranking, as the text
+// numbers its columns, and its name; the words stay whole, and only a run
+// of more than 16 characters without a blank may break anywhere.
 TEST(ExplanationPageTest, LongOptionNamesMayBreakInColumnHeadings) {
   Explanation record = RankedOptionsRecord(3);
-  record.OptionNames = {"Aurora Compact Estate", "ABCDEFGHIJKL&<>DEFGHIJKLMNOP", std::string(20, '\x82')};
+  record.OptionNames = {"Aurora Compact Estate", "ABCDEFGHIJKL&<>DEFGHIJKLMNOP", std::string(17, '\x82') + " " +
+                                                                                 std::string(16, '\x82')};
   const std::string page = FormatExplanationHtml(record);
-  const std::string eAcute = "\xC3\xA9";
-  std::string twelve;
-  for (int k = 0; k < 12; ++k) twelve += eAcute;
+  std::string sixteen;
+  for (int k = 0; k < 16; ++k) sixteen += "\xC3\xA9";  // é
   for (const std::string& heading :
-       {std::string("Aurora Compact Estate"), std::string("ABCDEFGHIJKL<wbr>&amp;&lt;&gt;DEFGHIJKL<wbr>MNOP"),
-        twelve + "<wbr>" + twelve.substr(0, 8 * eAcute.size())}) {
-    EXPECT_EQ(Count(page, "<th class=\"num opt\">" + heading + "</th>"), 2) << heading;  // contributions, files
+       {std::string("#1</span>Aurora Compact Estate"),
+        std::string("#2</span><span class=\"long\">ABCDEFGHIJKL&amp;&lt;&gt;DEFGHIJKLMNOP</span>"),
+        "#3</span><span class=\"long\">\xC3\xA9" + sixteen + "</span> " + sixteen}) {
+    // In the contributions and the files.
+    EXPECT_EQ(Count(page, "<th class=\"num opt\"><span class=\"place\">" + heading + "</th>"), 2) << heading;
   }
   EXPECT_TRUE(Has(page, "<td class=\"name\">ABCDEFGHIJKL&amp;&lt;&gt;DEFGHIJKLMNOP</td>")) << "whole in the ranking";
 }
@@ -211,8 +214,9 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
   const std::string page = FormatExplanationHtml(CarsRecord());
   EXPECT_TRUE(Has(page,
                   "<p class=\"verdict\"><strong>Brisa Estate</strong> wins with 81.60 points, 5.27 points "
-                  "ahead of <strong>Corvan Hybrid</strong>. <strong>Practicality</strong> separates them "
-                  "most: 6.36 points, more than the 5.27 between them.</p>"));
+                  "ahead of <strong>Corvan Hybrid</strong>. <strong>Practicality</strong> gives Brisa Estate "
+                  "6.36 points more than Corvan Hybrid; the other features give back 1.09, leaving "
+                  "5.27.</p>"));
   EXPECT_TRUE(Has(page, "<li>Leaving out any one values file keeps the same winner.</li>"));
   EXPECT_TRUE(Has(page, "Costs <span class=\"sep\">\xE2\x80\xBA</span> Running costs from 50 to 96"));
 
@@ -238,7 +242,9 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
   // second option's.
   Explanation record = CarsRecord();
   record.Separating = {"Costs", "Purchase price"};  // 11.96 against 9.63
-  EXPECT_TRUE(Has(FormatExplanationHtml(record), "separates them most: 2.33 of the 5.27 points between them."));
+  EXPECT_TRUE(Has(FormatExplanationHtml(record),
+                  "Purchase price</strong> gives Brisa Estate 2.33 points more than Corvan Hybrid; the other "
+                  "features add 2.94, making 5.27.</p>"));
   record.Separating = {"Costs"};  // 24.29 against 27.54
   EXPECT_TRUE(Has(FormatExplanationHtml(record),
                   "<strong>Costs</strong> separates them most, by 3.25 points in favour of "
@@ -281,6 +287,40 @@ TEST(ExplanationPageTest, FilesTableShowsZerosWarningsAndDissent) {
   EXPECT_TRUE(Has(robust, "<td>Gain</td><td class=\"num\">80</td><td class=\"num\">10</td>"
                           "<td class=\"num\">-70</td><td>Middle</td>"));
   EXPECT_TRUE(Has(robust, "No single value, set anywhere from 0 to 100, changes the winner."));
+}
+
+// The caption says what a bar with parts below 0 shows: it reaches past
+// the score.
+TEST(ExplanationPageTest, TheBarCaptionExplainsPartsBelowZero) {
+  const std::string plain = Between(FormatExplanationHtml(CarsRecord()), "<section class=\"ranking\">", "</section>");
+  EXPECT_TRUE(Has(plain, "Each bar is the option's averaged score, split by the top-level features' contributions."));
+  EXPECT_FALSE(Has(plain, "below 0"));
+  const std::string negative =
+      Between(FormatExplanationHtml(OutOfRangeRecord()), "<section class=\"ranking\">", "</section>");
+  EXPECT_TRUE(Has(negative, "Parts below 0 are drawn lighter, left of 0; where a bar has them, it reaches past the "
+                            "score to the sum of the parts above 0, and the score is that sum less the lighter parts."));
+  EXPECT_FALSE(Has(negative, "Each bar is the option's averaged score"));
+}
+
+// Under the contributions a note says the figures are rounded where shown
+// parts do not add up: here a child's, or a row's first-minus-second.
+TEST(ExplanationPageTest, ANoteSaysTheFiguresAreRoundedWhereTheyDoNotAddUp) {
+  const auto contributions = [](const Explanation& record) {
+    return Between(FormatExplanationHtml(record), "<section class=\"contrib\">", "</section>");
+  };
+  EXPECT_FALSE(Has(contributions(CarsRecord()), "rounded")) << "every shown sum holds";
+  Explanation children = CarsRecord();
+  children.Contributions[4].Scores[1] = 22.652;  // 13.046 + 9.606 shown as 13.05 + 9.61 under 22.65
+  children.Contributions[5].Scores[1] = 13.046;
+  children.Contributions[6].Scores[1] = 9.606;
+  Explanation lead = CarsRecord();
+  lead.Contributions[7].Scores[1] = 11.084;  // 11.08 less 9.29 shown as a lead of 1.80
+  lead.Contributions[7].Scores[2] = 9.286;
+  for (const Explanation& record : {children, lead}) {
+    EXPECT_TRUE(Has(contributions(record), "separates the first two options most. The figures are rounded to two "
+                                           "decimals and the totals are exact, so rounded parts may not add up to their "
+                                           "total.</p>"));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "batch/explain_text.h"
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
 
 #include "batch/acceptability_text.h"
+#include "batch/figure_sums.h"
+#include "batch/figure_table.h"
 #include "batch/sensitivity_text.h"
 #include "batch/text_wrap.h"
 #include "engine/score_text.h"
@@ -15,18 +16,16 @@
 namespace {
 
 constexpr int Width = 80;
-constexpr int NumberWidth = 8;
 // Weight changes listed in the text; JSON has them all.
 constexpr std::size_t WeightChangesShown = 15;
+// Deeper features are indented no further, as on the page.
+constexpr int DeepestIndent = 12;
 
 // A score with the report's two decimals, without its blanks.
 std::string Number(double value) { return TrimLeft(ScoreText(value)); }
 
-// "#3": the option's column in the tables.
-std::string OptionNumber(std::size_t option) {
-  std::string number(1, '#');
-  return number.append(std::to_string(option));
-}
+// "#3": the column of the option at rank 3 in the tables.
+std::string RankNumber(std::size_t rank) { return "#" + std::to_string(rank); }
 
 // Code page 437 in UTF-8: the glyphs of its bytes.
 std::string U(const std::string& text) { return CodePage437ToUtf8(text); }
@@ -48,48 +47,50 @@ struct Page {
       AddUtf8(line);
     }
   }
+  // A table of UTF-8 labels and lines.
+  void Table(const FigureTable& table) {
+    for (const std::string& line : LayOutTable(table, Width)) AddUtf8(line);
+  }
   const Text& Name(int option) const { return Of.OptionNames[static_cast<std::size_t>(option - 1)]; }
   std::string Winner(int option) const { return option > 0 ? Name(option) : "(none)"; }
 
-  // A label, then one number per option in columns #1, #2, ...; a label too
-  // long for its place stands on a line of its own above the numbers.
-  void NumberRow(const std::string& label, const std::vector<std::string>& numbers) {
-    const int left = Width - NumberWidth * static_cast<int>(numbers.size());
-    std::string row;
-    for (const std::string& number : numbers) row += PadLeft(number, NumberWidth, ' ');
-    if (static_cast<int>(label.size()) < left) {
-      Add(PadRight(label, left, ' ') + row);
-    } else {
-      Wrapped(label, 0, 4);
-      Add(Spaces(left) + row);
-    }
+  // Every table has a column per option in the ranking's order, #1 first.
+  FigureTable RankedTable() const {
+    FigureTable table;
+    for (std::size_t k = 1; k <= Of.Ranking.size(); ++k) table.Heads.push_back(RankNumber(k));
+    return table;
   }
-  void OptionHeader() {
-    std::vector<std::string> heads;
-    for (std::size_t i = 1; i <= Of.OptionNames.size(); ++i) heads.push_back(OptionNumber(i));
-    NumberRow("", heads);
+  std::vector<std::string> InRankOrder(const std::vector<double>& scores) const {
+    std::vector<std::string> figures;
+    for (const RankingEntry& entry : Of.Ranking) {
+      const std::size_t index = static_cast<std::size_t>(entry.Option - 1);
+      figures.push_back(Number(index < scores.size() ? scores[index] : 0));
+    }
+    return figures;
   }
 };
 
-std::vector<std::string> Numbers(const std::vector<double>& values) {
-  std::vector<std::string> numbers;
-  for (double value : values) numbers.push_back(Number(value));
-  return numbers;
+// A ranking line longer than the terminal continues on the next line, as
+// the report's line does on the screen.
+void AddReportLine(Page& page, const std::string& line) {
+  for (std::size_t at = 0; at == 0 || at < line.size(); at += Width) {
+    page.Add(line.substr(at, Width));
+  }
 }
 
 void RankingSection(Page& page) {
   const Explanation& e = page.Of;
   page.Add("Ranking");
   for (const RankingEntry& entry : e.Ranking) {
-    page.Add(ReportLine(page.Name(entry.Option), entry.Score, entry.Exact));
+    AddReportLine(page, ReportLine(page.Name(entry.Option), entry.Score, entry.Exact));
   }
   if (e.Ranking.size() >= 2) {
     page.Wrapped(page.Name(e.Ranking[0].Option) + " leads " + page.Name(e.Ranking[1].Option) +
                  " by " + Number(e.Margin) + " points.");
   }
-  page.Add("The tables below give the options by number:");
-  for (std::size_t i = 0; i < e.OptionNames.size(); ++i) {
-    page.Wrapped(OptionNumber(i + 1) + " " + e.OptionNames[i], 4);
+  page.Add("The tables below give the options in the order of the ranking:");
+  for (const RankingEntry& entry : e.Ranking) {
+    page.Wrapped(RankNumber(static_cast<std::size_t>(entry.Rank)) + " " + page.Name(entry.Option), 4);
   }
 }
 
@@ -98,17 +99,21 @@ void FilesSection(Page& page) {
   page.Add();
   page.Add("Files (" + Plural(static_cast<long long>(e.Files.size()), "values file", "values files") +
            ", in the order used)");
-  page.OptionHeader();
+  FigureTable table = page.RankedTable();
   for (const FileExplanation& file : e.Files) {
-    page.WrappedUtf8(NameInUtf8(file.File) + U(", owner \"" + file.Owner + "\", its own winner: " +
-                                               page.Winner(file.Winner)),
-                     2, 4);
-    page.NumberRow("    score", Numbers(file.Scores));
+    table.Text(NameInUtf8(file.File) +
+                   U(", owner \"" + file.Owner + "\", its own winner: " + page.Winner(file.Winner)),
+               2, 6);
+    table.Row("    score", page.InRankOrder(file.Scores));
     std::vector<std::string> zeros;
-    for (std::int64_t count : file.Zeros) zeros.push_back(std::to_string(count));
-    page.NumberRow("    leaves at 0", zeros);
-    for (const std::string& warning : file.Warnings) page.WrappedUtf8("warning: " + warning, 4, 4);
+    for (const RankingEntry& entry : e.Ranking) {
+      const std::size_t index = static_cast<std::size_t>(entry.Option - 1);
+      zeros.push_back(std::to_string(index < file.Zeros.size() ? file.Zeros[index] : 0));
+    }
+    table.Row("    leaves at 0", zeros);
+    for (const std::string& warning : file.Warnings) table.Text("warning: " + warning, 4, 8);
   }
+  page.Table(table);
 }
 
 void ContributionsSection(Page& page) {
@@ -121,40 +126,40 @@ void ContributionsSection(Page& page) {
   page.Wrapped("(weight x score / 100, times the weights above, averaged over the files; "
                "under each feature its parts add up to it, the top level to the score)",
                2, 1);
-  page.OptionHeader();
-  std::vector<double> total(e.OptionNames.size(), 0.0);
+  FigureTable table = page.RankedTable();
   for (const Contribution& c : e.Contributions) {
-    page.NumberRow(Spaces(2 * c.Depth) + c.Path.back() + " (" + std::to_string(c.Weight) + ")",
-                   Numbers(c.Scores));
-    if (c.Depth == 1) {
-      for (std::size_t i = 0; i < total.size(); ++i) total[i] += c.Scores[i];
-    }
+    const int indent = 2 * std::min(c.Depth, DeepestIndent);
+    table.Row(U(Spaces(indent) + (c.Path.empty() ? Text() : c.Path.back()) + " (" +
+                std::to_string(c.Weight) + ")"),
+              page.InRankOrder(c.Scores));
   }
-  page.NumberRow("  top level together", Numbers(total));
-  if (!e.Separating.empty() && e.Ranking.size() >= 2) {
-    const int first = e.Ranking[0].Option, second = e.Ranking[1].Option;
-    double gap = 0;
-    for (const Contribution& c : e.Contributions) {
-      if (c.Path == e.Separating) {
-        gap = c.Scores[static_cast<std::size_t>(first - 1)] -
-              c.Scores[static_cast<std::size_t>(second - 1)];
-      }
-    }
-    page.Wrapped(PathText(e.Separating) + " separates " + page.Name(first) + " from " +
-                 page.Name(second) + " most: " + Number(gap) + " of the " + Number(e.Margin) +
-                 " points between them.");
+  std::vector<std::string> scores;
+  for (const RankingEntry& entry : e.Ranking) scores.push_back(TrimLeft(ScoreText(entry.Score, entry.Exact)));
+  table.Row("  top level together", scores);
+  page.Table(table);
+  const Separation separation = SeparationOf(e);
+  if (separation.Known && separation.Lead > 0) {
+    page.Wrapped(SeparationSentence(e, separation, PathText(e.Separating),
+                                    page.Name(e.Ranking[0].Option), page.Name(e.Ranking[1].Option)));
   }
+  if (!RoundedPartsAddUp(e, false)) page.Wrapped(std::string("(") + RoundingNote + ")", 0, 1);
 }
 
 void SpreadSection(Page& page) {
   const Explanation& e = page.Of;
   page.Add();
   page.Add("Spread of the file scores");
-  page.NumberRow("  option", {"lowest", "highest", "mean", "sd"});
-  for (const OptionSpread& s : e.Spread) {
-    page.NumberRow("  " + OptionNumber(static_cast<std::size_t>(s.Option)) + " " + page.Name(s.Option),
-                   Numbers({s.Min, s.Max, s.Mean, s.StandardDeviation}));
+  FigureTable table;
+  table.Heads = {"lowest", "highest", "mean", "sd"};
+  table.HeadLabel = "  option";
+  for (const RankingEntry& entry : e.Ranking) {
+    for (const OptionSpread& s : e.Spread) {
+      if (s.Option != entry.Option) continue;
+      table.Row(U("  " + RankNumber(static_cast<std::size_t>(entry.Rank)) + " " + page.Name(s.Option)),
+                {Number(s.Min), Number(s.Max), Number(s.Mean), Number(s.StandardDeviation)});
+    }
   }
+  page.Table(table);
   if (e.Ranking.empty()) return;
   const std::string winner = page.Name(e.Ranking[0].Option);
   if (e.Dissenting.empty()) {

@@ -29,6 +29,26 @@ std::string PlainHtml(const std::string& text) {
   return EscapeHtml(IsPlainUtf8(text) ? text : CodePage437ToUtf8(text));
 }
 
+std::string BreakableHtml(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t characters = 0;
+    for (std::size_t i = start; i < end; ++i) characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    const std::string word = EscapeHtml(text.substr(start, end - start));
+    out += characters > 16 ? "<span class=\"long\">" + word + "</span>" : word;
+    if (end < text.size()) out += ' ';
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string FileHtml(const std::string& name) {
+  return BreakableHtml(IsPlainUtf8(name) ? name : CodePage437ToUtf8(name));
+}
+
 std::string Number(double value) { return TrimLeft(ScoreText(value)); }
 
 std::string ScoreHtml(const RankingEntry& entry) { return TrimLeft(ScoreText(entry.Score, entry.Exact)); }

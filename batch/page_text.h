@@ -18,6 +18,15 @@ std::string NameHtml(const Text& text);
 // the names, so every byte shows as a glyph.
 std::string PlainHtml(const std::string& text);
 
+// `text` (UTF-8) escaped, with words kept whole but for a run of more than
+// 16 characters without a blank, which may break anywhere (a span of class
+// "long"): a long name wraps inside its table cell or its line instead of
+// widening the page, and a short word never breaks.
+std::string BreakableHtml(const std::string& text);
+
+// A file name as PlainHtml reads it, breakable as above.
+std::string FileHtml(const std::string& name);
+
 // Every figure of the page with the report's two decimals and rounding.
 std::string Number(double value);
 

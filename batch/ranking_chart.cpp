@@ -233,9 +233,17 @@ std::string RankingSection(const Explanation& explanation) {
   }
   out += "</tbody></table>";
   if (!segments.empty()) {
-    out += "<p class=\"caption\">Each bar is the option's averaged score, split by the top-level "
-           "features' contributions";
-    out += "; parts below 0 are drawn lighter, left of 0.</p>";
+    bool negative = false;
+    for (const Segment& segment : segments) {
+      for (double part : segment.Scores) negative = negative || part < 0;
+    }
+    out += negative
+               ? "<p class=\"caption\">Each bar is split by the top-level features' contributions to "
+                 "the option's averaged score. Parts below 0 are drawn lighter, left of 0; where a bar "
+                 "has them, it reaches past the score to the sum of the parts above 0, and the score is "
+                 "that sum less the lighter parts.</p>"
+               : "<p class=\"caption\">Each bar is the option's averaged score, split by the top-level "
+                 "features' contributions.</p>";
   }
   return out + Legend(segments) + "</section>";
 }

@@ -9,8 +9,10 @@
 #include "engine/score_text.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
+#include "engine/values_check.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 
 std::vector<RankedOption> RankedOptions() {
   std::vector<RankedOption> ranking;
@@ -90,10 +92,18 @@ std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat 
 namespace {
 
 // The ranking of the current directory, or an exit status for a missing
-// file. The report names no feature, so it reads no tree.
+// file. The report names no feature, so it reads no tree. A file longer than
+// the weights file needs is ranked by its first values, as the calculator
+// reads it, with one warning line for it.
 int RankDirectory(std::FILE* err) {
   if (!LoadDirectoryPlan(err)) return 1;
-  SumValuesFiles();
+  std::vector<SurplusFile> surplus;
+  SumValuesFiles(&surplus);
+  for (const SurplusFile& file : surplus) {
+    const std::string line = "vorncalc: warning: " + NameInUtf8(file.File) + ": " +
+                             SurplusWarning(file.Bytes, Calc.Files.WeightsFileName) + "\n";
+    std::fputs(line.c_str(), err);
+  }
   if (Calc.ValuesFileCount == 0) {
     std::fputs("No .VAL files found.\n", err);
     return 1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,59 @@ TEST_F(ReportPageTest, NamesThatLookLikeMarkupStayText) {
   EXPECT_NE(dom.find("&lt;i&gt;"), std::string::npos) << dom;
   EXPECT_NE(dom.find("<td class=\"name\">A&amp;B</td>"), std::string::npos) << dom;
   EXPECT_NE(dom.find("<td class=\"name\">\"C\"</td>"), std::string::npos) << dom;
+}
+
+// A script, added to a copy of the page only, that lists every element
+// standing out of the page's card or whose content is wider than its box.
+const char* const OverflowProbe = R"(<script>
+(function () {
+  const card = document.querySelector('main').getBoundingClientRect();
+  const found = [];
+  for (const element of document.querySelectorAll('main *')) {
+    if (element.closest('svg') && element.tagName.toLowerCase() !== 'svg') continue;
+    const box = element.getBoundingClientRect();
+    if (box.width === 0 && box.height === 0) continue;
+    const name = element.tagName + '.' + (element.getAttribute('class') || '');
+    if (box.right > card.right + 0.5 || box.left < card.left - 0.5) found.push('out ' + name);
+    if (element.clientWidth > 0 && element.scrollWidth > element.clientWidth + 1) found.push('wide ' + name);
+  }
+  const result = document.createElement('pre');
+  result.id = 'overflow';
+  result.textContent = 'OVER' + 'FLOW:' + found.join(',') + ';';
+  document.body.appendChild(result);
+})();
+</script>)";
+
+// Names of 255 characters without a blank, for an option, the features, an
+// owner and a values file of 255 characters: every one wraps inside the
+// page, on the screen and with the print layout at the width of A4.
+TEST_F(ReportPageTest, LongNamesWithoutBlanksWrapInsideThePage) {
+  WeightsFixture fixture;
+  fixture.Options = {std::string(255, 'W'), std::string(254, 'M'), "Short"};
+  fixture.Features = {{std::string(255, 'F'), "", 60, {}, {{std::string(255, 'G'), "", 100, {}, {}}}},
+                      {std::string(255, 'H'), "", 40, {}, {}}};
+  WriteFileBytes("LONG.WGT", WeightsFileBytes(fixture));
+  WriteFileBytes(std::string(251, 'A') + ".VAL", ValuesFileBytes(std::string(255, 'O'), {90, 20, 50, 60, 70, 80}));
+  WriteFileBytes("B.VAL", ValuesFileBytes(std::string(255, 'P'), {70, 40, 50, 50, 50, 50, 0}));
+  ASSERT_EQ(Vorncalc("--explain --format html --depth 2 .", "page.html"), 0) << ReadFileBytes("vorncalc.err");
+  std::string page = ReadFileBytes("page.html");
+  const std::size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  page.insert(end, OverflowProbe);
+  WriteFileBytes("screen.html", page);
+  const std::size_t print = page.find("@media print {");
+  ASSERT_NE(print, std::string::npos);
+  WriteFileBytes("print.html", page.replace(print, 14, "@media all {"));
+  // 184 mm, the width of A4 inside the page's margins, at 96 pixels an inch.
+  for (const auto& [file, width] : {std::pair{"screen.html", "800"}, std::pair{"print.html", "695"}}) {
+    const BrowserRun run = RunHeadless(chromium_, directory_.Path(), file,
+                                       {"--dump-dom", std::string("--window-size=") + width + ",1100"}, BrowserSeconds);
+    ASSERT_FALSE(run.TimedOut);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::size_t at = run.Out.find("OVERFLOW:");
+    ASSERT_NE(at, std::string::npos) << "the probe ran\n" << run.Out;
+    EXPECT_EQ(run.Out.substr(at, run.Out.find(';', at) + 1 - at), "OVERFLOW:;") << file;
+  }
 }
 
 }  // namespace

@@ -54,11 +54,13 @@ struct Panel {
 void MustReadValues(const std::string& name, const ScoringPlan& plan, ScoringScratch& scratch);
 
 // Every values file once, in directory order: its own scores with the own
-// scores of the recorded features, the sums of its values, its warnings.
-// The files are read on as many threads as the report scores on; a file
-// that cannot be read ends the run, after the files before it.
+// scores of the recorded features, the sums of its values, its warnings
+// (which name the weights file `weightsFile`). The files are read on as
+// many threads as the report scores on; a file that cannot be read ends the
+// run, after the files before it.
 Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRecord& record,
-                std::int32_t slots, std::vector<FileExplanation>& files);
+                std::int32_t slots, const std::string& weightsFile,
+                std::vector<FileExplanation>& files);
 
 struct Analysis {
   std::vector<Feature> Features;

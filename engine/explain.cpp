@@ -37,7 +37,8 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const Sampl
   std::int32_t slots = 0;
   OwnScoreRecord record;
   record.StepSlots = LinkSteps(analysis.Features, Plan, depth, slots);  // Own: one per thread
-  analysis.Files = ReadPanel(analysis.Leaves, record, slots, explanation.Files);
+  analysis.Files =
+      ReadPanel(analysis.Leaves, record, slots, Calc.Files.WeightsFileName, explanation.Files);
   const Panel& panel = analysis.Files;
   if (panel.Names.empty()) return explanation;
 

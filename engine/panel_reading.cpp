@@ -204,6 +204,7 @@ struct PanelJob {
   const std::vector<const FeatureNode*>* Leaves = nullptr;
   const OwnScoreRecord* Record = nullptr;
   std::int32_t Slots = 0;
+  const std::string* WeightsFile = nullptr;
   std::vector<FileExplanation>* Files = nullptr;
   SharedSums* Sums = nullptr;
   int Threads = 1;
@@ -249,7 +250,7 @@ void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f, const Counts& 
   file.Scores.assign(scores.Entries, scores.Entries + options);
   file.Winner = RankWinner(scores.Entries, options);
   file.Zeros = scan.Zeros;
-  file.Warnings = ScanWarnings(scan, values, *job.Leaves, options);
+  FileFindings findings{reader.Read.SurplusBytes, *job.WeightsFile, ""};
   const std::size_t cells = static_cast<std::size_t>(leaves) * options;
   std::vector<std::uint64_t> key;
   for (int i = 0; i < options; ++i) key.push_back(std::bit_cast<std::uint64_t>(scores.Entries[i]));
@@ -262,11 +263,12 @@ void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f, const Counts& 
       return;
     }
     if (std::equal(values, values + cells, reader.Earlier.Values.data())) {
-      file.Warnings.push_back(CopyWarning(panel.Names[other]));
+      findings.CopyOf = panel.Names[other];
       break;
     }
   }
   same.push_back(f);
+  file.Warnings = FileWarnings(findings, scan, values, *job.Leaves, options);
 }
 
 void ReadPanelFiles(void* shared) {
@@ -310,7 +312,8 @@ void ReadPanelFiles(void* shared) {
 }  // namespace
 
 Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRecord& record,
-                std::int32_t slots, std::vector<FileExplanation>& files) {
+                std::int32_t slots, const std::string& weightsFile,
+                std::vector<FileExplanation>& files) {
   Panel panel;
   panel.Names = ValuesFileNames();
   const int options = Plan.OptionCount;
@@ -326,6 +329,7 @@ Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRec
   job.Leaves = &leaves;
   job.Record = &record;
   job.Slots = slots;
+  job.WeightsFile = &weightsFile;
   job.Files = &files;
   job.Sums = &sums;
   // Each thread keeps the own scores of the recorded features besides a

@@ -14,6 +14,7 @@ struct FileResult {
   ScoreArray Scores;
   ExactWhole Exact[MaxOptions];
   FileFailure Failure;
+  std::int64_t SurplusBytes = 0;
 };
 
 // Scores files taken in order from a shared counter; once a file has
@@ -32,6 +33,7 @@ void ScoreFiles(const std::vector<Text>& names, std::vector<FileResult>& results
       }
       continue;
     }
+    result.SurplusBytes = scratch.SurplusBytes;
     if (!Plan.TreePresent) continue;
     result.Scores = ScoreChain(Plan, scratch.Values.data(), scratch);
     std::copy(scratch.Exact, scratch.Exact + MaxOptions, result.Exact);
@@ -55,7 +57,7 @@ void ScoreJobFiles(void* job) {
 
 // Helpers that cannot be started leave their share to the others: the files
 // are taken from a shared counter, and this thread takes them too.
-void SumValuesFiles() {
+void SumValuesFiles(std::vector<SurplusFile>* surplus) {
   const int options = Plan.OptionCount;
   for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = 0;
   for (ExactWhole& total : Calc.ExactTotals) total = ExactWhole{};
@@ -72,6 +74,9 @@ void SumValuesFiles() {
     Calc.Files.ValuesFileName = names[index];
     const FileResult& result = results[index];
     if (result.Failure.Code != 0) RunError(result.Failure.Code, result.Failure.Place);
+    if (surplus != nullptr && result.SurplusBytes > 0) {
+      surplus->push_back({names[index], result.SurplusBytes});
+    }
     if (!Plan.TreePresent) continue;
     for (int i = 1; i <= options; ++i) {
       Calc.ScoreTotals[i] = result.Scores[i] + Calc.ScoreTotals[i];

@@ -1,5 +1,7 @@
 #include "engine/scoring.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -376,12 +378,20 @@ FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScr
     // The owner field holds its length byte, then up to header[45] characters.
     scratch.Owner.assign(reinterpret_cast<const char*>(owner + 1), std::min(header[45], owner[0]));
   }
+  const std::size_t count =
+      plan.TreePresent ? static_cast<std::size_t>(plan.LeafCount) * plan.OptionCount : 0;
   if (failure.Code == 0 && plan.TreePresent) {
-    const std::size_t count = static_cast<std::size_t>(plan.LeafCount) * plan.OptionCount;
     scratch.Values.resize(count);
     if (int error = ReadBytes(file, scratch.Values.data(), count * sizeof(std::int16_t))) {
       failure = {error, "ReadTreeValues in " + name};
     }
+  }
+  scratch.SurplusBytes = 0;
+  struct stat status {};
+  if (failure.Code == 0 && fstat(file.Descriptor, &status) == 0) {
+    const std::int64_t used = static_cast<std::int64_t>(sizeof header + 1 + header[45] +
+                                                        count * sizeof(std::int16_t));
+    scratch.SurplusBytes = std::max<std::int64_t>(0, status.st_size - used);
   }
   const int closed = CloseFile(file);
   if (failure.Code == 0 && closed != 0) failure = {closed, loadPlace};

@@ -52,6 +52,9 @@ struct ScoringScratch {
   // One file's values, in file order.
   std::vector<std::int16_t, LargeBlockAllocator<std::int16_t>> Values;
   Text Owner;  // the file's owner text
+  // Bytes of the file after the values the plan needs: more than 0 for a
+  // file most likely made with another weights file.
+  std::int64_t SurplusBytes = 0;
   // The last file's exact score per option, option 1 first, in units of
   // 1 / 100^Depths of the plan.
   ExactWhole Exact[MaxOptions];
@@ -109,5 +112,6 @@ std::vector<Text> ValuesFileNames();
 
 // Reads one values file (opened read-only) into scratch.Values: the header,
 // then the values the plan needs; bytes after them are not read. The owner
-// text goes into scratch.Owner.
+// text goes into scratch.Owner, the bytes after the values into
+// scratch.SurplusBytes.
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch);

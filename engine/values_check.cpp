@@ -106,9 +106,24 @@ std::string CopyWarning(const std::string& earlierFile) {
   return "the same values as " + NameInUtf8(earlierFile) + ": a stray copy?";
 }
 
-namespace {
+std::string SurplusWarning(std::int64_t bytes, const std::string& weightsFile) {
+  return Plural(bytes, "byte", "bytes") + " more than " + NameInUtf8(weightsFile) +
+         " needs: made with another weights file?";
+}
 
-}  // namespace
+std::vector<std::string> FileWarnings(const FileFindings& findings, const ValuesScan& scan,
+                                      const std::int16_t* values,
+                                      const std::vector<const FeatureNode*>& leaves, int options) {
+  std::vector<std::string> warnings;
+  if (findings.SurplusBytes > 0) {
+    warnings.push_back(SurplusWarning(findings.SurplusBytes, findings.WeightsFile));
+  }
+  for (std::string& warning : ScanWarnings(scan, values, leaves, options)) {
+    warnings.push_back(std::move(warning));
+  }
+  if (!findings.CopyOf.empty()) warnings.push_back(CopyWarning(findings.CopyOf));
+  return warnings;
+}
 
 ValuesFileHeader ReadValuesFileHeader(const std::string& name) {
   ValuesFileHeader header;
@@ -166,7 +181,7 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
       file.Readable = true;
       file.Owner = header.Owner;
       const std::int64_t held = header.Bytes - header.ValuesStart;
-      if (held != needed) {
+      if (held < needed) {
         file.Problem = "made with another weights file: " + HeldLeaves(held, options) + ", " +
                        NameInUtf8(weightsFile) + " has " + Plural(static_cast<std::int64_t>(leaves.size()),
                                                       "leaf", "leaves");
@@ -180,18 +195,22 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
         const ValuesScan scan =
             ScanValues(values, static_cast<std::int64_t>(leaves.size()), options);
         file.Zeros = scan.Zeros;
-        file.Warnings = ScanWarnings(scan, values, leaves, options);
+        FileFindings findings{held - needed, weightsFile, ""};
+        // Only the first file of equal values is kept, so that a copy names
+        // the earliest file with its values; files whose fingerprints merely
+        // collide differ in their values, and at most one of them matches.
         const std::uint64_t print = ValuesFingerprint(values, count);
         auto [first, last] = seen.equal_range(print);
-        for (auto match = first; match != last; ++match) {
+        for (auto match = first; match != last && count > 0; ++match) {
           const std::string& other = check.Files[match->second].File;
           if (ReadValuesFile(other, Plan, earlier).Code == 0 &&
               std::equal(earlier.Values.begin(), earlier.Values.begin() + count, values)) {
-            file.Warnings.push_back(CopyWarning(other));
+            findings.CopyOf = other;
             break;
           }
         }
-        seen.emplace(print, check.Files.size());
+        if (findings.CopyOf.empty()) seen.emplace(print, check.Files.size());
+        file.Warnings = FileWarnings(findings, scan, values, leaves, options);
       }
     }
     check.AllFit = check.AllFit && file.Fits;

@@ -39,6 +39,23 @@ std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t
                                       const std::vector<const FeatureNode*>& leaves,
                                       int options);
 std::string CopyWarning(const std::string& earlierFile);
+// "4 bytes more than CARS.WGT needs: made with another weights file?", in
+// UTF-8 like every message about the files.
+std::string SurplusWarning(std::int64_t bytes, const std::string& weightsFile);
+
+// What is known of one values file besides its values.
+struct FileFindings {
+  std::int64_t SurplusBytes = 0;  // bytes after the values the weights file needs
+  std::string WeightsFile;        // its name, for the message
+  std::string CopyOf;             // the earliest file with the same values, or empty
+};
+
+// Every warning of one values file, in the order that --check, the text and
+// the page all list them: more bytes than the weights file needs, the scan's
+// warnings, a copy of an earlier file.
+std::vector<std::string> FileWarnings(const FileFindings& findings, const ValuesScan& scan,
+                                      const std::int16_t* values,
+                                      const std::vector<const FeatureNode*>& leaves, int options);
 
 // The header of a values file and its size; Error is 0, or why the header
 // cannot be read (an open error, or ReadFaultCode for a short header).
@@ -54,7 +71,7 @@ struct ValuesFileCheck {
   std::string File;
   Text Owner;
   bool Readable = false;       // the header could be read
-  bool Fits = false;           // the size is what the weights file needs
+  bool Fits = false;           // it holds every value the weights file needs
   std::int64_t Bytes = 0;      // the file's size
   std::int64_t NeededBytes = 0;
   std::string Problem;         // why it does not fit or cannot be read (UTF-8)
@@ -70,5 +87,6 @@ struct ValuesCheck {
 
 // Looks at every "*.VAL" entry of the current directory against the loaded
 // weights file (named `weightsFile` in the messages). Ends nothing: a file
-// that cannot be read or does not fit is reported as such.
+// that cannot be read or is too short is reported as such; a longer one fits
+// and is warned of, as the calculator reads its first values.
 ValuesCheck CheckValuesFiles(const std::string& weightsFile);
