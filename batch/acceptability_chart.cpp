@@ -91,8 +91,8 @@ table.accept { table-layout: fixed; }
 .accept .name { width: 36mm; overflow-wrap: anywhere; }
 .accept .plot { padding: 0; }
 .accept svg { display: block; width: 100%; height: auto; }
-.accept .first-share { width: 17mm; font-weight: 600; }
-.accept .error { width: 12mm; color: #5b6573; font-size: 8pt; }
+.accept .first-share { width: 21mm; font-weight: 600; }
+.accept .error { width: 13mm; color: #5b6573; font-size: 8pt; }
 .model .reading { margin: 1mm 0 0; font-size: 9pt; }
 .model h3 { margin-bottom: 1mm; }
 )CSS";
