@@ -367,7 +367,7 @@ struct ChunkRound {
   std::atomic<bool> Failed{false};
 };
 
-constexpr std::size_t ListChunk = 1024;
+constexpr std::size_t ListChunk = 512;
 constexpr std::size_t ChunksPerRound = 16;
 
 void WriteChunks(void* shared) {
