@@ -12,10 +12,14 @@ namespace {
 
 constexpr int FigureWidth = 16;  // "100.0 % \u00b1 0.0" and a blank before it
 
+// The spread as given, up to its six decimals: "10", "2.5", "0.000001".
 std::string Spread(double points) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", points);
-  return text;
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6f", points);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
 }
 
 // "Weights drawn at random, each group's sum kept": a model's heading.

@@ -28,6 +28,9 @@ TEST(AcceptabilityTextTest, ATableAndASentencePerModelInTheRankingsOrder) {
             std::string::npos);
   // Near the panel's own weights: "never" and "always" are told apart.
   EXPECT_NE(text.find("Weights drawn near the panel's own (\u00b12.5 points)"), std::string::npos);
+  Explanation small = SureCarsRecord();
+  small.Acceptability[1].Spread = 0.000001;
+  EXPECT_NE(Joined(AcceptabilityText(small, 80)).find("(\u00b10.000001 points)"), std::string::npos);
   EXPECT_NE(text.find("    Brisa Estate                                   >99.9 % \u00b1 0.0         100.0 %\n"),
             std::string::npos);
   EXPECT_NE(text.find("    Aurora Compact                                   0.0 % \u00b1 0.0          <0.1 %\n"),
