@@ -63,14 +63,17 @@ demo-editor: all
 
 # Times `vorncalc --report` on a generated stress directory against `cat`,
 # and `vorncalc --explain --format json` against the report,
-# a scripted editor session on a small and a very wide tree, and vornwgt's
-# show and build on a million features and on 100,000 levels.
+# a scripted editor session on a small and a very wide tree, vornwgt's
+# show and build on a million features and on 100,000 levels, and the
+# reading of an outline and of a sheet at 100, 200 and 400 MB.
 bench: packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc vornwgt calc_bench editor_bench wgt_bench
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc vornwgt vornval calc_bench editor_bench wgt_bench \
+	  input_bench
 	$(BUILD)/calc_bench $(BUILD)/vorncalc $(BUILD)/bench-data
 	$(BUILD)/editor_bench $(BUILD)/bench-editor
 	$(BUILD)/wgt_bench $(BUILD)/vornwgt $(BUILD)/bench-wgt
+	$(BUILD)/input_bench $(BUILD)/vornwgt $(BUILD)/vornval $(BUILD)/bench-inputs
 
 # The file readers under libFuzzer, built with clang in $(FUZZ_BUILD): first
 # the inputs that once found a fault (fuzz/regressions), then each target for

@@ -10,76 +10,19 @@
 // the same bytes from offset 44 on. Then `vornwgt build --force` of that
 // outline with one leaf inserted before all others, over the weights file
 // with a values file beside it: every value moves by one leaf.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "testing/weights_writer.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  double Milliseconds;
-  long PeakKilobytes;
-  int Status;
-};
-
-// Runs a program with its standard output into `output` (and its standard
-// error on /dev/null); wall time and the child's own peak resident memory.
-RunResult RunProgram(const std::vector<std::string>& arguments, const std::string& output) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[0]);
-    std::exit(1);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss,
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-// Median time and highest peak memory of `runs` runs.
-RunResult Measure(const std::vector<std::string>& arguments, const std::string& output, int runs) {
-  std::vector<double> times;
-  RunResult worst{0, 0, 0};
-  for (int run = 0; run < runs; ++run) {
-    const RunResult result = RunProgram(arguments, output);
-    if (result.Status != 0) {
-      std::fprintf(stderr, "run failed with status %d\n", result.Status);
-      std::exit(1);
-    }
-    times.push_back(result.Milliseconds);
-    worst.PeakKilobytes = std::max(worst.PeakKilobytes, result.PeakKilobytes);
-  }
-  std::sort(times.begin(), times.end());
-  worst.Milliseconds = times[times.size() / 2];
-  return worst;
-}
 
 void Bench(const std::string& vornwgt, const fs::path& directory, const char* label, const std::string& name,
            const std::string& (*bytes)(), int runs) {
@@ -88,9 +31,9 @@ void Bench(const std::string& vornwgt, const fs::path& directory, const char* la
   const std::string original = ReadFileBytes(weights.string());
   const fs::path outline = directory / (name + ".yaml");
   const fs::path rebuilt = directory / (name + "2.WGT");
-  const RunResult show = Measure({vornwgt, "show", weights.string()}, outline.string(), runs);
-  const RunResult build =
-      Measure({vornwgt, "build", outline.string(), "-o", rebuilt.string(), "--force"}, "/dev/null", runs);
+  const ChildRun show = MeasureChild({vornwgt, "show", weights.string()}, outline.string(), runs);
+  const ChildRun build =
+      MeasureChild({vornwgt, "build", outline.string(), "-o", rebuilt.string(), "--force"}, "/dev/null", runs);
   const bool same = ReadFileBytes(rebuilt.string()).substr(44) == original.substr(44);
   std::printf("%s (%.1f MB, outline %.1f MB)\n", label, original.size() / 1048576.0,
               fs::file_size(outline) / 1048576.0);
@@ -129,8 +72,8 @@ void BenchMove(const std::string& vornwgt, const fs::path& directory, const std:
     fs::remove_all(panel / "JURY.VAL.1");
     WriteFileBytes((panel / "PANEL.WGT").string(), weights);
     WriteFileBytes((panel / "JURY.VAL").string(), jury);
-    const RunResult result =
-        RunProgram({vornwgt, "build", changed, "-o", (panel / "PANEL.WGT").string(), "--force"}, "/dev/null");
+    const ChildRun result =
+        RunChild({vornwgt, "build", changed, "-o", (panel / "PANEL.WGT").string(), "--force"}, "/dev/null");
     if (result.Status != 0) {
       std::fprintf(stderr, "run failed with status %d\n", result.Status);
       std::exit(1);

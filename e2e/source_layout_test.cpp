@@ -101,10 +101,6 @@ TEST(SourceLayoutTest, EveryFolderOfTheSystemHasItsRule) {
 TEST(SourceLayoutTest, NoUnitIncludesItselfThroughOthers) {
   std::map<std::string, std::set<std::string>> uses;
   for (const auto& [layer, folders] : AllowedIncludes()) {
-    // The editor's command tables name each other's commands (Alt-S in the
-    // outline and in values mode, the outline's moves in the review): a
-    // circle still to be taken apart.
-    if (layer == "valedit") continue;
     for (const fs::path& file : SourcesOf(layer)) {
       if (IsTestFile(file)) continue;
       const std::string unit = layer + "/" + file.stem().string();

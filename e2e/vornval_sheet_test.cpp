@@ -28,7 +28,9 @@ TEST(VornvalSheetTest, ExportImportAndAFailure) {
   const ScratchDirectory directory;
   WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
   WriteFileBytes("JURY1.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0}));
-  const std::string sheet = "feature,A,B\nCost > Price,80,60\nCost > Upkeep,40,90\nQuality,70,0\n";
+  const std::string sheet =
+      "feature,A,B,# notes,# text: A,# text: B\nCost > Price,80,60,,,\nCost > Upkeep,40,90,per year,,\n"
+      "Quality,70,0,,x,y\n";
 
   EXPECT_EQ(Vornval("--export"), 0);
   EXPECT_EQ(ReadFileBytes("out.txt"), sheet);

@@ -33,7 +33,7 @@ const Case Cases[] = {
     {"vornval > out.N", 1, EditorRefusal, ""},
     {"vornval < /dev/null", 1, EditorRefusal, ""},
     {"vornval JURY2.VAL > out.N", 1, EditorRefusal, ""},
-    {"vornval --export < /dev/null > out.N", 0, "", "feature,A,B\nCost > Price,80,60\n"},
+    {"vornval --export < /dev/null > out.N", 0, "", "feature,A,B,# notes,# text: A,# text: B\nCost > Price,80,60,,,\n"},
     {"vorncalc --report < /dev/null > out.N", 0, "", "    A........................70.40\n"},
 };
 

@@ -144,9 +144,9 @@ ValuesFileHeader ReadValuesFileHeader(const std::string& name) {
 
 namespace {
 
-std::string ErrorText(int error) {
+std::string ErrorText(int error, const std::string& name) {
   if (error == ReadFaultCode) return "it ends too soon";
-  return std::strerror(error);
+  return OpenFailureText(error, name);
 }
 
 // "values for 5 leaves" from the bytes after the header.
@@ -176,7 +176,7 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
     file.Bytes = header.Bytes;
     file.NeededBytes = header.ValuesStart + needed;
     if (header.Error != 0) {
-      file.Problem = "cannot be read: " + ErrorText(header.Error);
+      file.Problem = "cannot be read: " + ErrorText(header.Error, name);
     } else {
       file.Readable = true;
       file.Owner = header.Owner;
@@ -187,7 +187,7 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
                                                       "leaf", "leaves");
       } else if (int error = ReadValuesFile(name, Plan, scratch).Code) {
         file.Readable = false;
-        file.Problem = "cannot be read: " + ErrorText(error);
+        file.Problem = "cannot be read: " + ErrorText(error, name);
       } else {
         file.Fits = true;
         const std::int16_t* values = scratch.Values.data();

@@ -122,6 +122,20 @@ int main(int argc, char** argv) {
   Write(sheets / "value-101", sheet.substr(0, secondRow) + "\"Cost \xC2\xA2 > Price, new\",101,x,\n" +
                                   sheet.substr(thirdRow));
   Write(sheets / "quote-open", sheet.substr(0, sheet.size() - 3) + "\"3\n");
+  // Spreadsheets elsewhere: semicolons with a column of comments, and the
+  // header in Windows-1252 (its "été").
+  std::string semicolons = sheet;
+  bool quoted = false;
+  for (char& c : semicolons) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) c = ';';
+  }
+  const std::size_t headerEnd = semicolons.find('\n');
+  semicolons.insert(headerEnd, ";# notes");
+  Write(sheets / "semicolons-comments", semicolons);
+  std::string windows = sheet;
+  for (std::size_t at; (at = windows.find("\xC3\xA9")) != std::string::npos;) windows.replace(at, 2, "\xE9");
+  Write(sheets / "windows-1252", windows);
 
   // Two outlines and a values file for the first.
   const fs::path migration = fs::path(argv[1]) / "migration";

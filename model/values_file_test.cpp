@@ -1,6 +1,7 @@
 #include "model/values_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -182,6 +183,21 @@ TEST_F(ValuesFileTest, ShortFileEndsWithReadErrorExtraBytesDoNot) {
   WriteFileBytes("PANEL.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0, 11, 12}));
   LoadValuesFile(workspace);
   EXPECT_EQ(LeafValues(), (std::vector<int>{80, 60, 40, 90, 70, 0}));
+}
+
+// A FIFO named like a values file, as the editor and the calculator may meet
+// one in their directory searches, ends the run with the report at once;
+// the alarm ends a run that would wait for a writer.
+TEST_F(ValuesFileTest, AFifoEndsTheRunAtOnce) {
+  ASSERT_EQ(mkfifo("PANEL.VAL", 0644), 0);
+  for (const FileAccess access : {FileAccess::ReadOnly, FileAccess::ReadWrite}) {
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          LoadValuesFile(workspace, access);
+        },
+        testing::ExitedWithCode(6), "^Runtime error 6 at LoadValuesFile in PANEL\\.VAL\\.");
+  }
 }
 
 TEST_F(ValuesFileTest, ReadingAgainReusesEachLeafsArray) {

@@ -65,16 +65,48 @@ Text Place(const char* operation, const ByteFile& file) {
 
 }  // namespace
 
+const int NotRegularFileError = ENXIO;
+
+int OpenRegularFile(const char* name, int flags) {
+  const int descriptor = open(name, flags | O_NONBLOCK);
+  if (descriptor < 0) return -1;
+  struct stat status;
+  int error = 0;
+  if (fstat(descriptor, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = NotRegularFileError;
+  } else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  if (error == 0) return descriptor;
+  close(descriptor);
+  errno = error;
+  return -1;
+}
+
+Text OpenFailureText(int code, const Text& name) {
+  if (code != NotRegularFileError) return std::strerror(code);
+  struct stat status;
+  const char* kind = nullptr;
+  if (stat(name.c_str(), &status) == 0) {
+    switch (status.st_mode & S_IFMT) {
+      case S_IFIFO: kind = "a FIFO"; break;
+      case S_IFCHR: kind = "a character device"; break;
+      case S_IFBLK: kind = "a block device"; break;
+      case S_IFSOCK: kind = "a socket"; break;
+      default: break;
+    }
+  }
+  return kind == nullptr ? Text("it is not a regular file") : "it is " + Text(kind) + ", not a regular file";
+}
+
 int OpenFile(ByteFile& file, const Text& name, FileAccess access) {
   const int flags = (access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-  const int descriptor = open(name.c_str(), flags);
+  const int descriptor = OpenRegularFile(name.c_str(), flags);
   if (descriptor < 0) return Fail(file, errno);
-  struct stat status;
-  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(descriptor);
-    errno = EISDIR;
-    return Fail(file, EISDIR);
-  }
   Prepare(file, descriptor, name, false);
   return 0;
 }

@@ -24,8 +24,24 @@ struct ByteFile {
   int SystemError = 0;    // errno of the last failure, for messages
 };
 
-// Opens an existing file. A directory is refused with EISDIR.
+// Opens an existing regular file without ever waiting: a FIFO, a device or
+// a socket cannot hold the program up. A directory is refused with EISDIR,
+// any other entry that is not a regular file with NotRegularFileError.
 int OpenFile(ByteFile& file, const Text& name, FileAccess access);
+
+// The code of an entry refused because it is not a regular file: ENXIO, the
+// one the system gives for opening a socket.
+extern const int NotRegularFileError;
+
+// The open(2) behind OpenFile: `flags` (O_RDONLY or O_RDWR, and O_CLOEXEC)
+// with O_NONBLOCK, which is dropped again once the entry proves to be a
+// regular file. Answers the descriptor, or -1 with errno set.
+int OpenRegularFile(const char* name, int flags);
+
+// Why opening `name` failed with `code`, for messages: the system's text, or
+// for an entry that is not a regular file what it is ("it is a FIFO, not a
+// regular file").
+Text OpenFailureText(int code, const Text& name);
 // Creates the file, or truncates it, for writing; `mode` as for open(2).
 int CreateFile(ByteFile& file, const Text& name, unsigned mode = 0666);
 // Creates a new file for writing under a name no other file has: `name` ends

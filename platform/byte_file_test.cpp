@@ -1,15 +1,19 @@
 #include "platform/byte_file.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/run_error.h"
 #include "testing/scratch_directory.h"
+#include "testing/time_limit.h"
 #include "testing/weights_writer.h"
 
 namespace {
@@ -90,6 +94,35 @@ TEST(ByteFileTest, OpenFailuresGiveTheSystemCode) {
   }
   EXPECT_EQ(OpenFile(file, "locked", FileAccess::ReadOnly), 0);
   CloseFile(file);
+}
+
+// A FIFO, a device or a socket named like a file is refused at once, for
+// reading and for reading and writing; the message says what it is.
+TEST(ByteFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(mkfifo("F.VAL", 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "S.VAL");
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ExpectTrueWithin(10, [] {
+    bool refused = true;
+    for (const char* name : {"F.VAL", "/dev/zero", "S.VAL"}) {
+      for (FileAccess access : {FileAccess::ReadOnly, FileAccess::ReadWrite}) {
+        ByteFile file;
+        const int code = OpenFile(file, name, access);
+        if (code != NotRegularFileError) std::fprintf(stderr, "%s: %d\n", name, code);
+        refused = refused && code == NotRegularFileError;
+      }
+    }
+    return refused;
+  });
+  close(sock);
+  EXPECT_EQ(OpenFailureText(NotRegularFileError, "F.VAL"), "it is a FIFO, not a regular file");
+  EXPECT_EQ(OpenFailureText(NotRegularFileError, "/dev/zero"), "it is a character device, not a regular file");
+  EXPECT_EQ(OpenFailureText(NotRegularFileError, "S.VAL"), "it is a socket, not a regular file");
+  EXPECT_EQ(OpenFailureText(ENOENT, "F.VAL"), "No such file or directory");
 }
 
 TEST(ByteFileTest, BufferedWritesReachTheFile) {

@@ -50,15 +50,6 @@ int MovePageUp(OutlineView& view) {
   return steps;
 }
 
-bool IsZeroLeaf(FeatureNode* node) { return IsLeaf(node) && CurrentValue(node) == 0; }
-
-// The end of a zero search that found a leaf: the view is re-anchored on it.
-void ShowFoundZero(OutlineView& view) {
-  PlaceCursorX(view);
-  AnchorView(view);
-  if (view.Mode == ValuesMode) DrawValuesScreen(view);
-}
-
 }  // namespace
 
 void OutlineCharKey(OutlineView& view) {
@@ -187,22 +178,4 @@ void FindFeature(OutlineView& view) {
   AnchorView(view);
   SelectAtCursorRow(view);
   DrawOutline(view);
-}
-
-void NextZero(OutlineView& view) {
-  do {
-    view.CurrentNode = NextVisible(view.CurrentNode);
-    const int row = view.CursorY + view.LineSpacing;
-    view.CursorY = static_cast<std::int16_t>(row > OutlineRows ? 1 : row);
-  } while (view.CurrentNode != nullptr && !IsZeroLeaf(view.CurrentNode));
-  if (view.CurrentNode != nullptr) ShowFoundZero(view);
-}
-
-void PreviousZero(OutlineView& view) {
-  do {
-    view.CurrentNode = PreviousVisible(view.CurrentNode);
-    const int row = view.CursorY - view.LineSpacing;
-    view.CursorY = static_cast<std::int16_t>(row < 1 ? OutlineRows : row);
-  } while (view.CurrentNode != nullptr && !IsZeroLeaf(view.CurrentNode));
-  if (view.CurrentNode != nullptr) ShowFoundZero(view);
 }

@@ -19,8 +19,3 @@ void Expand(OutlineView& view);
 void Collapse(OutlineView& view);
 void AskLineSpacing(OutlineView& view);
 void FindFeature(OutlineView& view);
-
-// The next / previous leaf whose value for CurrentOption is 0, for the
-// zero-value review; CurrentNode becomes null when there is none.
-void NextZero(OutlineView& view);
-void PreviousZero(OutlineView& view);

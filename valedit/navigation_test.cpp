@@ -4,6 +4,7 @@
 
 #include "valedit/editor_test.h"
 #include "valedit/key_help.h"
+#include "valedit/review.h"
 
 namespace {
 

@@ -4,12 +4,21 @@
 
 #include "console/keys.h"
 #include "console/status_line.h"
+#include "model/outline.h"
 #include "platform/screen.h"
 #include "valedit/editor_save.h"
-#include "valedit/navigation.h"
-#include "valedit/values_mode.h"
+#include "valedit/values_screen.h"
 
 namespace {
+
+bool IsZeroLeaf(FeatureNode* node) { return IsLeaf(node) && CurrentValue(node) == 0; }
+
+// The end of a zero search that found a leaf: the view is re-anchored on it.
+void ShowFoundZero(OutlineView& view) {
+  PlaceCursorX(view);
+  AnchorView(view);
+  if (view.Mode == ValuesMode) DrawValuesScreen(view);
+}
 
 struct ReviewCommand {
   std::uint8_t ScanCode;
@@ -135,4 +144,22 @@ void ReviewCommandKey(OutlineView& view) {
       return;
     }
   }
+}
+
+void NextZero(OutlineView& view) {
+  do {
+    view.CurrentNode = NextVisible(view.CurrentNode);
+    const int row = view.CursorY + view.LineSpacing;
+    view.CursorY = static_cast<std::int16_t>(row > OutlineRows ? 1 : row);
+  } while (view.CurrentNode != nullptr && !IsZeroLeaf(view.CurrentNode));
+  if (view.CurrentNode != nullptr) ShowFoundZero(view);
+}
+
+void PreviousZero(OutlineView& view) {
+  do {
+    view.CurrentNode = PreviousVisible(view.CurrentNode);
+    const int row = view.CursorY - view.LineSpacing;
+    view.CursorY = static_cast<std::int16_t>(row < 1 ? OutlineRows : row);
+  } while (view.CurrentNode != nullptr && !IsZeroLeaf(view.CurrentNode));
+  if (view.CurrentNode != nullptr) ShowFoundZero(view);
 }

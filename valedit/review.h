@@ -17,3 +17,8 @@ void ReviewZeroValues(OutlineView& view);
 
 void ReviewCharKey(OutlineView& view);
 void ReviewCommandKey(OutlineView& view);
+
+// The next / previous leaf whose value for CurrentOption is 0, for the
+// zero-value review; CurrentNode becomes null when there is none.
+void NextZero(OutlineView& view);
+void PreviousZero(OutlineView& view);

@@ -7,8 +7,10 @@
 #include "model/weights_file.h"
 #include "platform/codepage.h"
 #include "platform/directory.h"
+#include "platform/byte_file.h"
 #include "platform/file_replace.h"
 #include "platform/run_error.h"
+#include "platform/text_input.h"
 #include "valedit/file_refusal.h"
 #include "valedit/owner_text.h"
 #include "valedit/values_sheet.h"
@@ -35,7 +37,7 @@ std::string ReadFailureReason(int code, const Text& place) {
     }
     return "it ends too soon";
   }
-  return std::strerror(code);
+  return OpenFailureText(code, Reading.File);
 }
 
 [[noreturn]] void ReportReadFailure(int code, const Text& place) {
@@ -101,19 +103,14 @@ void LoadValues(Workspace& files) {
   Reading.File.clear();
 }
 
-// The whole file; false with errno when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes, int& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = errno;
-    return false;
-  }
-  char buffer[1 << 16];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
-  error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  return error == 0;
+// The whole sheet ("-": standard input); false with the reason when it
+// cannot be read.
+bool ReadSheetText(const std::string& path, std::string& csv, std::string& problem) {
+  TextInput input;
+  const bool read = OpenTextInput(input, path) && ReadWholeTextInput(input, csv);
+  CloseTextInput(input);
+  problem = input.Problem;
+  return read;
 }
 
 }  // namespace
@@ -168,19 +165,20 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
   const Text oldOwner = OwnerText;
   if (!hasOwner || owner) OwnerText = newOwner;
 
+  const std::string sheetName = TextInputName(sheetPath);
   std::string csv;
-  int error = 0;
-  if (!ReadWholeFile(sheetPath, csv, error)) {
-    return Fail(err, "cannot read " + sheetPath + ": " + std::strerror(error));
-  }
+  if (!ReadSheetText(sheetPath, csv, problem)) return Fail(err, "cannot read " + sheetName + ": " + problem);
   const SheetReading sheet = ReadSheet(csv, files.OptionNames);
+  if (sheet.ReadAsWindows1252) {
+    std::fprintf(err, "%s: warning: the sheet is not UTF-8 text; it is read as Windows-1252\n", sheetName.c_str());
+  }
   for (const SheetFault& fault : sheet.Faults) {
-    std::fprintf(err, "%s:%lld:%lld: %s\n", sheetPath.c_str(), static_cast<long long>(fault.Row),
+    std::fprintf(err, "%s:%lld:%lld: %s\n", sheetName.c_str(), static_cast<long long>(fault.Row),
                  static_cast<long long>(fault.Column), fault.Message.c_str());
   }
   if (!sheet.Faults.empty()) {
     if (sheet.Faults.size() >= MaxSheetFaults) {
-      std::fprintf(err, "vornval: %s: stopped after %zu faults\n", sheetPath.c_str(), MaxSheetFaults);
+      std::fprintf(err, "vornval: %s: stopped after %zu faults\n", sheetName.c_str(), MaxSheetFaults);
     }
     return Fail(err, name + " is not written");
   }

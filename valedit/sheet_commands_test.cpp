@@ -1,6 +1,7 @@
 #include "valedit/sheet_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +18,11 @@
 namespace {
 
 const std::vector<std::int16_t> PanelValues = {80, 60, 40, 90, 70, 0};
-const std::string PanelSheet = "feature,A,B\nCost > Price,80,60\nCost > Upkeep,40,90\nQuality,70,0\n";
+// The panel's sheet as --export writes it: the notes and texts of the leaves
+// in the columns import passes over.
+const std::string PanelSheet =
+    "feature,A,B,# notes,# text: A,# text: B\nCost > Price,80,60,,,\nCost > Upkeep,40,90,per year,,\n"
+    "Quality,70,0,,x,y\n";
 
 std::string Contents(std::FILE* file) {
   std::rewind(file);
@@ -115,17 +120,15 @@ TEST_F(SheetCommandsTest, BrokenSheetsAreRefusedAndNothingIsWritten) {
   } cases[] = {
       {"empty file", "", "1:1: expected the header, found nothing"},
       {"first header cell", "Feature,A,B\n" + price + upkeep + quality,
-       "1:1: expected the header's first cell \"feature\", found \"Feature\""},
+       "1:1: expected the header's first cell \"feature\", found \"Feature\" (the letter case differs)"},
       {"option renamed", "feature,A,C\n" + price + upkeep + quality, "1:3: expected option \"B\", found \"C\""},
-      {"semicolons", "feature;A;B\nCost > Price;80;60\n",
-       "1:1: expected the header's first cell \"feature\", found \"feature;A;B\" (are the cells separated by "
-       "semicolons? The sheet needs commas)\n1:2: missing the column of option \"A\""},
-      {"not UTF-8", header + price + "Cost > Upkeep \xE9,40,90\n" + quality,
-       "3:1: expected the row of \"Cost > Upkeep\", found \"Cost > Upkeep \xE9\" (the sheet is not UTF-8 text: "
-       "save it as CSV in UTF-8)"},
+      {"rows with semicolons under a header with commas", header + "Cost > Price;80;60\n" + upkeep + quality,
+       "2:1: expected the row of \"Cost > Price\", found \"Cost > Price;80;60\" (are the cells separated by "
+       "semicolons? The header's are not)"},
       {"option missing", "feature,A\n" + price + upkeep + quality, "1:3: missing the column of option \"B\""},
       {"extra column", "feature,A,B,Notes\n" + price + upkeep + quality,
-       "1:4: extra column \"Notes\"; the weights file has 2 options"},
+       "1:4: extra column \"Notes\"; the weights file has 2 options (a column of comments has a header that "
+       "begins with #)"},
       {"row missing", header + price + quality,
        "3:1: missing the row of \"Cost > Upkeep\" before the row of \"Quality\""},
       {"last row missing", header + price + upkeep, "4:1: missing the row of \"Quality\""},
@@ -239,7 +242,8 @@ TEST_F(SheetCommandsTest, OwnerText) {
 // name. A name finds its file whatever the case of its letters.
 TEST_F(SheetCommandsTest, TheNamedOrTheFirstValuesFile) {
   ASSERT_EQ(Export(""), 0);
-  EXPECT_EQ(Contents(out), "feature,A,B\nCost > Price,,\nCost > Upkeep,,\nQuality,,\n");
+  EXPECT_EQ(Contents(out), "feature,A,B,# notes,# text: A,# text: B\nCost > Price,,,,,\nCost > Upkeep,,,per year,,\n"
+                           "Quality,,,,x,y\n");
   EXPECT_EQ(Contents(err), "vornval: No .VAL file found; the sheet's value cells are empty.\n");
   WriteFileBytes("SHEET.csv", PanelSheet);
   EXPECT_EQ(Import("SHEET.csv", ""), 1);
@@ -252,7 +256,8 @@ TEST_F(SheetCommandsTest, TheNamedOrTheFirstValuesFile) {
   ASSERT_EQ(Export(""), 0);
   EXPECT_EQ(Contents(out), PanelSheet);
   ASSERT_EQ(Export("b.val"), 0);  // letter case aside, as the directory search matches
-  EXPECT_EQ(Contents(out), "feature,A,B\nCost > Price,1,2\nCost > Upkeep,3,4\nQuality,5,6\n");
+  EXPECT_EQ(Contents(out), "feature,A,B,# notes,# text: A,# text: B\nCost > Price,1,2,,,\nCost > Upkeep,3,4,per year,,\n"
+                           "Quality,5,6,,x,y\n");
   EXPECT_EQ(Contents(err), "");
 
   WriteFileBytes("SHEET.csv", "feature,A,B\nCost > Price,9,8\nCost > Upkeep,7,6\nQuality,5,\n");
@@ -303,6 +308,31 @@ TEST_F(SheetCommandsTest, FilesThatFail) {
   EXPECT_EQ(ExportValues("JURY1.VAL", full, err), 1);
   std::fclose(full);
   EXPECT_EQ(Contents(err), "vornval: cannot write the sheet: No space left on device\n");
+}
+
+// The sheet may come on standard input ("-"), which its messages call
+// <stdin>; one in Windows-1252 is read with a warning that says so.
+TEST_F(SheetCommandsTest, StandardInputAndWindows1252) {
+  const auto importFromPipe = [this](const std::string& sheet) {
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], sheet.data(), sheet.size()) != static_cast<ssize_t>(sheet.size())) {
+      _exit(99);
+    }
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+    Fresh();
+    _exit(ImportValues("-", "PIPED.VAL", {}, false, stderr));
+  };
+  EXPECT_EXIT(importFromPipe(PanelSheet), testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(ReadFileBytes("PIPED.VAL"), Saved(DefaultOwnerText, PanelValues));
+  EXPECT_EXIT(importFromPipe("feature,A,B\nCost > Price,800,60\n"), testing::ExitedWithCode(1),
+              "^<stdin>:2:2: expected a whole number from 0 to 100, found \"800\"\n");
+
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes({{"Caf\x82", "B"}, {{"Qualit\x82", "", 100, {}, {}}}}));
+  WriteFileBytes("SHEET.csv", "feature;Caf\xE9;B\r\nQualit\xE9;7;8\r\n");
+  EXPECT_EQ(Import("SHEET.csv", "W.VAL"), 0);
+  EXPECT_EQ(Contents(err), "SHEET.csv: warning: the sheet is not UTF-8 text; it is read as Windows-1252\n");
+  EXPECT_EQ(ReadFileBytes("W.VAL"), Saved(DefaultOwnerText, {7, 8}));
 }
 
 // Permission bits bind an ordinary user only: the checks run as one, in the

@@ -12,18 +12,6 @@ void ChooseOption(OutlineView& view);
 // inner feature, or when there are no options to show.
 void EnterValuesMode(OutlineView& view);
 
-void DrawValuesScreen(OutlineView& view);
-void DrawOptionLine(const OutlineView& view);  // option CurrentOption, on row 2 x CurrentOption
-void EditOptionValue(OutlineView& view);
 void ValuesModeLoop(OutlineView& view);
 void ValuesCharKey(OutlineView& view);
 void ValuesCommandKey(OutlineView& view);
-
-// CurrentNode moves to the nearest visible leaf above / below; it stays
-// when there is none.
-void PreviousLeaf(OutlineView& view);
-void NextLeaf(OutlineView& view);
-
-// CurrentOption moves by one, round from the last option to the first.
-void PreviousOption(OutlineView& view);
-void NextOption(OutlineView& view);

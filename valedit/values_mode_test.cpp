@@ -4,6 +4,7 @@
 
 #include "valedit/editor_test.h"
 #include "valedit/navigation.h"
+#include "valedit/values_screen.h"
 
 namespace {
 

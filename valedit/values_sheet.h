@@ -43,6 +43,7 @@ struct SheetFault {
 struct SheetReading {
   std::vector<std::int16_t> Values;
   std::vector<SheetFault> Faults;
+  bool ReadAsWindows1252 = false;  // the sheet is not UTF-8 and was read as Windows-1252
 };
 
 constexpr std::size_t MaxSheetFaults = 20;

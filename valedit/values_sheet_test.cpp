@@ -6,6 +6,7 @@
 #include "testing/program_state.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
+#include "valedit/sheet_text.h"
 
 namespace {
 
@@ -80,14 +81,19 @@ TEST_F(ValuesSheetTest, ExportAndImportRoundTrip) {
   EXPECT_EQ(SheetText(files.OptionNames, true), OddSheet);
 }
 
-// What spreadsheets write besides the plain form reads the same: CR LF line
-// ends, a byte-order mark, no line end at the end, empty lines after the
-// last row, quoted numbers, blanks around them, empty cells for 0.
+// What spreadsheets write besides the exported form reads the same: no
+// comment columns, CR LF line ends, a byte-order mark, no line end at the
+// end, empty lines after the last row, quoted numbers, blanks around them,
+// empty cells for 0.
 TEST_F(ValuesSheetTest, SheetsThatReadAlike) {
   Load(PanelFixture(), PanelValues);
+  const std::string exported =
+      "feature,A,B,# notes,# text: A,# text: B\nCost > Price,80,60,,,\nCost > Upkeep,40,90,per year,,\n"
+      "Quality,70,0,,x,y\n";
+  ASSERT_EQ(SheetText(files.OptionNames, true), exported);
   const std::string plain = "feature,A,B\nCost > Price,80,60\nCost > Upkeep,40,90\nQuality,70,0\n";
-  ASSERT_EQ(SheetText(files.OptionNames, true), plain);
   const std::string sheets[] = {
+      exported,
       plain,
       "feature,A,B\r\nCost > Price,80,60\r\nCost > Upkeep,40,90\r\nQuality,70,0\r\n",
       "\xEF\xBB\xBF" + plain,
@@ -114,7 +120,8 @@ TEST_F(ValuesSheetTest, EmptyCellsNoFeaturesNoOptions) {
     std::string Sheet;
     std::vector<std::int16_t> Read;
   } cases[] = {
-      {"to fill in", PanelFixture(), false, "feature,A,B\nCost > Price,,\nCost > Upkeep,,\nQuality,,\n",
+      {"to fill in", PanelFixture(), false,
+       "feature,A,B,# notes,# text: A,# text: B\nCost > Price,,,,,\nCost > Upkeep,,,per year,,\nQuality,,,,x,y\n",
        {0, 0, 0, 0, 0, 0}},
       {"no features", {{"A", ""}, {}}, true, "feature,A,\n", {}},
       {"no options", {{}, {Leaf("One"), Leaf("Two")}}, true, "feature\nOne\nTwo\n", {}},
@@ -127,6 +134,87 @@ TEST_F(ValuesSheetTest, EmptyCellsNoFeaturesNoOptions) {
     EXPECT_EQ(Faults(reading), "");
     EXPECT_EQ(reading.Values, c.Read);
   }
+}
+
+// Names a spreadsheet would run as formulas: an option, a path, notes and a
+// text that begin with "=", "+", "-" or "@" are written after an apostrophe,
+// and so is a name that begins with one, so that import, which takes one
+// apostrophe off, gets every name back.
+TEST_F(ValuesSheetTest, FormulaLikeCellsAreGuardedAndReadBack) {
+  WeightsFixture fixture;
+  fixture.Options = {"=HYPERLINK(\"x\")", "@B"};
+  fixture.Features = {{"-Price", "=1+1", 50, {"+5", "ok"}, {}},
+                      {"'Tis", "", 30, {}, {}},
+                      {"+Cost", "", 20, {}, {Leaf("x")}}};
+  Load(fixture, {1, 2, 3, 4, 5, 6});
+  const std::string sheet = SheetText(files.OptionNames, true);
+  EXPECT_EQ(sheet,
+            "feature,\"'=HYPERLINK(\"\"x\"\")\",'@B,# notes,\"# text: =HYPERLINK(\"\"x\"\")\",# text: @B\n"
+            "'-Price,1,2,'=1+1,'+5,ok\n"
+            "''Tis,3,4,,,\n"
+            "'+Cost > x,5,6,,,\n");
+  const SheetReading reading = Read(sheet);
+  EXPECT_EQ(Faults(reading), "");
+  EXPECT_EQ(reading.Values, (std::vector<std::int16_t>{1, 2, 3, 4, 5, 6}));
+  // A sheet written before the guard still reads.
+  const SheetReading unguarded = Read("feature,\"=HYPERLINK(\"\"x\"\")\",@B\n-Price,1,2\n'Tis,3,4\n+Cost > x,5,6\n");
+  EXPECT_EQ(Faults(unguarded), "");
+  EXPECT_EQ(unguarded.Values, reading.Values);
+}
+
+// A sheet as spreadsheets save it in other places: semicolons or tabs
+// between the cells (found from the header line), comment columns anywhere,
+// also between the options and with rows that end before them, Windows-1252
+// instead of UTF-8.
+TEST_F(ValuesSheetTest, DelimitersCommentColumnsAndWindows1252) {
+  WeightsFixture fixture;
+  fixture.Options = {"Caf\x82, Inc", "#2"};  // "Café, Inc"; an option may begin with #
+  fixture.Features = {Leaf("\x9B Price"), Leaf("Qualit\x82")};
+  Load(fixture, {0, 0, 0, 0});
+  const struct {
+    const char* Name;
+    std::string Sheet;
+    bool Windows1252;
+  } cases[] = {
+      {"semicolons", "feature;Café, Inc;#2\n¢ Price;1;2\nQualité;3;4\n", false},
+      {"tabs", "feature\tCafé, Inc\t#2\n¢ Price\t1\t2\nQualité\t3\t4\n", false},
+      {"commas, quoted", "feature,\"Café, Inc\",#2\n¢ Price,1,2\nQualité,3,4\n", false},
+      {"comment columns", "# seen;feature;Café, Inc;#note;#2;# last\nok;¢ Price;1;;2;x\n;Qualité;3;a, b;4\n", false},
+      {"Windows-1252", "feature;Caf\xE9, Inc;#2\r\n\xA2 Price;1;2\r\nQualit\xE9;3;4\r\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const SheetReading reading = Read(c.Sheet);
+    EXPECT_EQ(Faults(reading), "");
+    EXPECT_EQ(reading.Values, (std::vector<std::int16_t>{1, 2, 3, 4}));
+    EXPECT_EQ(reading.ReadAsWindows1252, c.Windows1252);
+  }
+  EXPECT_EQ(Windows1252ToUtf8("\x80\x81\x9F\xA0\xE9"), "€\u0081Ÿ\u00A0é");
+}
+
+// A path whose letter case differs is the next leaf's row when no other
+// leaf has that path too; blanks around an unquoted path are not the
+// name's unless the name has them; other blanks are named in the message.
+TEST_F(ValuesSheetTest, PathsInAnotherLetterCaseAndBlanks) {
+  WeightsFixture fixture;
+  fixture.Options = {"A"};
+  fixture.Features = {{"Cost", "", 50, {}, {Leaf("Price"), Leaf(" Upkeep ")}}, Leaf("Size"), Leaf("SIZE"),
+                      Leaf("Two  blanks")};
+  Load(fixture, {0, 0, 0, 0, 0});
+  const std::string header = "feature,A\n";
+  const std::string price = "Cost > Price,1\n";
+  const std::string rest = "Size,3\nSIZE,4\nTwo  blanks,5\n";
+  const SheetReading read = Read(header + "COST > price,1\n  Cost >  Upkeep ,2\n" + rest);
+  EXPECT_EQ(Faults(read), "");
+  EXPECT_EQ(read.Values, (std::vector<std::int16_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Faults(Read(header + price + "Cost > Upkeep,2\n" + rest)),
+            "3:1: expected the row of \"Cost >  Upkeep \", found \"Cost > Upkeep\" (the blanks differ)\n");
+  EXPECT_EQ(Faults(Read(header + price + "Cost >  Upkeep ,2\nsize,3\nSIZE,4\nTwo  blanks,5\n")),
+            "4:1: the path \"size\" differs from \"Size\" and from \"SIZE\" in letter case only; write it as the "
+            "outline has it\n");
+  EXPECT_EQ(Faults(Read(header + price + "Cost >  Upkeep ,2\nSize,3\nSIZE,4\ntwo blanks,5\n")),
+            "6:1: expected the row of \"Two  blanks\", found \"two blanks\" (the blanks and the letter case "
+            "differ)\n");
 }
 
 // A chain 100,000 levels deep: one row whose path names every level.

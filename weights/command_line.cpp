@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "model/text.h"
 #include "platform/file_replace.h"
+#include "platform/text_input.h"
 #include "weights/example_outline.h"
 #include "weights/migration_run.h"
 #include "weights/outline_checks.h"
@@ -31,7 +30,8 @@ const char* const HelpText =
     "\n"
     "  build OUTLINE   check the outline and write its weights file, by default\n"
     "                  the outline's name in capitals with .WGT in the current\n"
-    "                  directory; warnings go to standard error\n"
+    "                  directory; warnings go to standard error. OUTLINE '-'\n"
+    "                  reads standard input (then -o NAME is needed)\n"
     "    -o NAME       write NAME instead\n"
     "    --force       replace NAME when it exists (otherwise it is left alone);\n"
     "                  the values of the values files beside it then follow\n"
@@ -40,7 +40,7 @@ const char* const HelpText =
     "    --no-migrate  leave the values files beside NAME as they are\n"
     "    --strict      treat warnings as errors\n"
     "  show NAME       print the outline of a weights file, which build turns\n"
-    "                  back into the same file\n"
+    "                  back into the same file; NAME '-' reads standard input\n"
     "  migrate OLD NEW FILE...\n"
     "                  move the values of the values files FILE, written for\n"
     "                  the weights file OLD, to the tree of NEW: a weights\n"
@@ -54,7 +54,10 @@ const char* const HelpText =
     "the outline has errors, when a file cannot be read or written, when the\n"
     "weights file exists without --force, when values cannot follow the new\n"
     "tree, or when migrate leaves a file as it is for a fault; 2 for a wrong\n"
-    "command line.\n";
+    "command line.\n"
+    "\n"
+    "An outline or weights file must be a regular file (not a FIFO or a device)\n"
+    "of at most 1 GiB.\n";
 
 std::string Count(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -91,6 +94,9 @@ WeightsCommand ParseBuild(const std::vector<std::string>& arguments) {
     }
   }
   if (command.Input.empty()) return Usage("'build' needs an outline");
+  if (command.Output.empty() && IsStandardInputPath(command.Input)) {
+    return Usage("an outline on standard input ('-') needs -o NAME.WGT");
+  }
   if (command.Output.empty()) command.Output = DefaultWeightsFileName(command.Input);
   return command;
 }
@@ -117,23 +123,34 @@ WeightsCommand ParseMigrate(const std::vector<std::string>& arguments) {
   return command;
 }
 
-// The whole file at `path`; false, with the reason on `err`, when it cannot
-// be read.
-bool ReadInput(const std::string& path, std::string& bytes, std::FILE* err) {
-  const char* problem = nullptr;
-  std::error_code fault;
-  std::ifstream in;
-  if (std::filesystem::is_directory(path, fault)) {
-    problem = std::strerror(EISDIR);
-  } else if (in.open(path, std::ios::binary); !in) {
-    problem = std::strerror(errno);
-  } else {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) problem = "read error";
-  }
-  if (problem == nullptr) return true;
-  std::fprintf(err, "vornwgt: cannot read %s: %s\n", path.c_str(), problem);
+bool CannotRead(const std::string& path, const TextInput& input, std::FILE* err) {
+  std::fprintf(err, "vornwgt: cannot read %s: %s\n", TextInputName(path).c_str(), input.Problem.c_str());
   return false;
+}
+
+// The whole file at `path` ("-": standard input) in place of what `bytes`
+// held; false, with the reason on `err`, when it cannot be read.
+bool ReadInput(const std::string& path, std::string& bytes, std::FILE* err) {
+  bytes.clear();
+  TextInput input;
+  if (!OpenTextInput(input, path)) return CannotRead(path, input, err);
+  const bool read = ReadWholeTextInput(input, bytes);
+  CloseTextInput(input);
+  return read || CannotRead(path, input, err);
+}
+
+std::size_t ReadPiece(void* input, char* buffer, std::size_t size) {
+  return ReadTextInput(*static_cast<TextInput*>(input), buffer, size);
+}
+
+// The outline at `path`, read a piece at a time; false, with the reason on
+// `err`, when it cannot be read.
+bool ReadOutlineInput(const std::string& path, Outline& outline, OutlineReport& report, std::FILE* err) {
+  TextInput input;
+  if (!OpenTextInput(input, path)) return CannotRead(path, input, err);
+  ReadOutline(YamlSource{ReadPiece, &input}, outline, report);
+  CloseTextInput(input);
+  return input.Problem.empty() || CannotRead(path, input, err);
 }
 
 int Print(std::FILE* out, const std::string& text, std::FILE* err) {
@@ -178,13 +195,12 @@ bool PlanValuesFiles(const WeightsCommand& command, const Outline& outline, Buil
 // built is, when it is not a weights file: ", and it is not a weights file
 // the programs can read (REASON)". Empty for a weights file.
 std::string WhatStandsThere(const std::string& name) {
-  // A file too large to be looked at is not judged.
-  std::error_code fault;
-  if (std::filesystem::file_size(name, fault) > (std::uintmax_t{1} << 30) || fault) return "";
+  // A file that cannot be read, or too large to be looked at, is not judged.
   std::string bytes;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return "";
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  TextInput input;
+  const bool read = OpenTextInput(input, name) && ReadWholeTextInput(input, bytes);
+  CloseTextInput(input);
+  if (!read) return "";
   Outline outline;
   std::string problem;
   if (OutlineOfWeightsFile(bytes, outline, problem)) return "";
@@ -192,15 +208,14 @@ std::string WhatStandsThere(const std::string& name) {
 }
 
 int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
-  std::string yaml;
-  if (!ReadInput(command.Input, yaml, err)) return 1;
   Outline outline;
   OutlineReport report;
-  ReadOutline(yaml, outline, report);
-  if (!ReportErrors(command.Input, report, err)) return 1;
+  if (!ReadOutlineInput(command.Input, outline, report, err)) return 1;
+  const std::string source = TextInputName(command.Input);
+  if (!ReportErrors(source, report, err)) return 1;
   CheckOutline(outline, report);
   std::vector<std::string> warnings;
-  for (const Diagnostic& warning : report.Warnings) warnings.push_back(FormatDiagnostic(command.Input, warning));
+  for (const Diagnostic& warning : report.Warnings) warnings.push_back(FormatDiagnostic(source, warning));
   BuildMigration migration{command.Output, {}, command.Input, {}, {}};
   if (!PlanValuesFiles(command, outline, migration, warnings, err)) return 1;
   for (const std::string& warning : warnings) std::fprintf(err, "%s\n", warning.c_str());
@@ -216,8 +231,8 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
     return 1;
   }
   if (!KeepBackups(migration, err)) return 1;
-  const ReplaceResult result = ReplaceFileWith(command.Output, WeightsFileBytesOf(outline),
-                                               command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
+  const ReplaceResult result = ReplaceFile(command.Output, WriteWeightsFile, &outline,
+                                           command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
   if (result.Code != 0) DropBackups(migration);
   if (result.Code == EEXIST && result.Operation == "rename" && !command.Force) {
     std::fprintf(err, "vornwgt: %s exists%s; --force replaces it\n", command.Output.c_str(),
@@ -274,8 +289,8 @@ int Show(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   Outline outline;
   std::string problem;
   if (!OutlineOfWeightsFile(bytes, outline, problem)) {
-    std::fprintf(err, "vornwgt: %s is not a weights file the programs can read: %s\n", command.Input.c_str(),
-                 problem.c_str());
+    std::fprintf(err, "vornwgt: %s is not a weights file the programs can read: %s\n",
+                 TextInputName(command.Input).c_str(), problem.c_str());
     return 1;
   }
   return Print(out, OutlineYaml(outline), err);

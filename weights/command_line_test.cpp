@@ -50,6 +50,7 @@ TEST(CommandLineTest, AWrongCommandLineGivesTheUsageLineAndStatus2) {
       {{"build", "a.yaml", "b.yaml"}, "extra operand 'b.yaml'"},
       {{"build", "a.yaml", "-o"}, "option '-o' needs a file name"},
       {{"build", "a.yaml", "--quick"}, "unrecognized option '--quick'"},
+      {{"build", "-"}, "an outline on standard input ('-') needs -o NAME.WGT"},
       {{"show"}, "'show' needs a weights file"},
       {{"show", "A.WGT", "B.WGT"}, "extra operand 'B.WGT'"},
       {{"new", "x"}, "extra operand 'x'"},
@@ -236,6 +237,22 @@ TEST_F(BuildTest, TheProgramEndsWithTheStatusOfItsCommand) {
   EXPECT_EQ(Shell(program + " show DECISION.WGT > /dev/full 2> err.txt"), 1);
   EXPECT_EQ(ReadFileBytes("err.txt").rfind("vornwgt: cannot write the output: ", 0), 0u);
   EXPECT_EQ(Shell(program + " bogus 2> err.txt"), 2);
+}
+
+// "-" reads standard input, a pipe as well as a file; messages call it
+// <stdin>.
+TEST_F(BuildTest, StandardInputStandsInForTheOutlineAndTheWeightsFile) {
+  const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vornwgt").string();
+  WriteFileBytes("plan.yaml", Sound);
+  EXPECT_EQ(Shell("cat plan.yaml | " + program + " build - -o PIPED.WGT > out.txt"), 0);
+  EXPECT_EQ(ReadFileBytes("out.txt"), "vornwgt: wrote PIPED.WGT: 2 options, 1 feature, 1 leaf\n");
+  EXPECT_EQ(Shell(program + " show - < PIPED.WGT > shown.yaml"), 0);
+  EXPECT_EQ(ReadFileBytes("shown.yaml"), "options: [A, B]\nfeatures:\n  - name: a\n    weight: 100\n");
+  WriteFileBytes("plan.yaml", Unbalanced);
+  EXPECT_EQ(Shell(program + " build - -o PIPED.WGT --strict < plan.yaml 2> err.txt"), 1);
+  EXPECT_EQ(ReadFileBytes("err.txt"),
+            "<stdin>:3:5: warning: the top-level weights add up to 90, not 100\n"
+            "vornwgt: 1 warning with --strict; nothing written\n");
 }
 
 }  // namespace

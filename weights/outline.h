@@ -39,6 +39,7 @@ struct FormerPlace {
 
 struct Outline {
   std::vector<std::string> Options;
+  std::vector<SourcePosition> OptionPositions;  // read from YAML: where each option stands
   std::vector<OutlineFeature> Features;  // pre-order: a feature, then its subtree
   std::vector<FormerPlace> Formers;      // the few features that have one, in order
   // What only unusual files need: the option list's bytes when they are not

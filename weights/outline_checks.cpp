@@ -44,6 +44,14 @@ void CloseList(const Outline& outline, const SiblingList& list, OutlineReport& r
 void CheckOutline(const Outline& outline, OutlineReport& report) {
   if (outline.Options.empty()) Warn(report, {1, 1}, "no options");
   if (outline.Features.empty()) Warn(report, {1, 1}, "no features");
+  std::unordered_set<std::string_view> options;
+  for (std::size_t option = 0; option < outline.Options.size(); ++option) {
+    if (options.insert(outline.Options[option]).second) continue;
+    const SourcePosition at = option < outline.OptionPositions.size() ? outline.OptionPositions[option]
+                                                                      : SourcePosition{1, 1};
+    Warn(report, at, "a second option named " + QuotedText(outline.Options[option]) +
+                         "; the screens and reports name options by name only");
+  }
   std::vector<SiblingList> open;
   int optionCount = static_cast<int>(outline.Options.size());
   for (std::size_t index = 0; index < outline.Features.size(); ++index) {

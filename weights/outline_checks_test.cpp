@@ -45,6 +45,9 @@ TEST(OutlineChecksTest, WarnsAboutWhatIsProbablyNotMeant) {
        head + "  - name: a\n    weight: 50\n    features: [{name: x, weight: 100}]\n"
               "  - name: b\n    weight: 50\n    features: [{name: x, weight: 100}]\n",
        {}},
+      {"options of one name", "options: [A, B, A, A]\nfeatures: [{name: a, weight: 100}]\n",
+       {"in.yaml:1:17: warning: a second option named 'A'; the screens and reports name options by name only",
+        "in.yaml:1:20: warning: a second option named 'A'; the screens and reports name options by name only"}},
       {"no options", "features: [{name: a, weight: 100}]\n", {"in.yaml:1:1: warning: no options"}},
       {"nothing", "", {"in.yaml:1:1: warning: no options", "in.yaml:1:1: warning: no features"}},
       {"texts that change the option count",

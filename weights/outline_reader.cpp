@@ -6,6 +6,7 @@
 
 #include "model/feature_tree.h"
 #include "platform/text_type.h"
+#include "weights/outline_consistency.h"
 #include "weights/outline_text.h"
 #include "weights/weights_file_outline.h"
 
@@ -51,10 +52,6 @@ struct Reader {
   std::int64_t OptionsGiven = 0;          // names in the options list, refused ones too
 };
 
-std::string Count(std::size_t count, const char* thing) {
-  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 void Fail(Reader& reader, SourcePosition at, std::string message) {
   reader.Report.Errors.push_back({at, std::move(message)});
 }
@@ -93,6 +90,10 @@ bool ReadText(Reader& reader, const YamlEvent& event, const std::string& what, s
     PassOver(reader, event);
     return false;
   }
+  if (event.Tag == YamlTag::Integer) {
+    Fail(reader, event.Position, what + " must be a text, not a whole number (" + *event.TagName + ")");
+    return false;
+  }
   std::string problem;
   if (!StoredTextOf(*event.Value, bytes, problem)) {
     Fail(reader, event.Position, problem.rfind("bytes", 0) == 0 ? what + " holds " + problem
@@ -116,6 +117,10 @@ bool ReadNumber(Reader& reader, const YamlEvent& event, const std::string& what,
     PassOver(reader, event);
     return false;
   }
+  if (event.Tag == YamlTag::String) {
+    Fail(reader, event.Position, what + " must be " + range + ", not a text (" + *event.TagName + ")");
+    return false;
+  }
   const std::string& text = *event.Value;
   const char* first = text.data();
   const char* last = text.data() + text.size();
@@ -132,13 +137,17 @@ bool ReadNumber(Reader& reader, const YamlEvent& event, const std::string& what,
 
 // Bytes written as hexadecimal pairs.
 void ReadHex(Reader& reader, const YamlEvent& event, const std::string& key, std::string& bytes) {
-  if (event.Kind == YamlEventKind::Scalar && BytesOfHex(*event.Value, bytes)) return;
+  if (event.Kind == YamlEventKind::Scalar && event.Tag != YamlTag::Integer && BytesOfHex(*event.Value, bytes)) return;
   bytes.clear();
   Fail(reader, event.Position, "'" + key + "' must be bytes in hexadecimal pairs, such as \"05 05 50 72 69 63 65\"");
   PassOver(reader, event);
 }
 
 OutlineFeature& FeatureOf(Reader& reader, const Frame& frame) {
+  return reader.Result.Features[static_cast<std::size_t>(frame.Feature)];
+}
+
+const OutlineFeature& FeatureOf(const Reader& reader, const Frame& frame) {
   return reader.Result.Features[static_cast<std::size_t>(frame.Feature)];
 }
 
@@ -194,7 +203,7 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
     std::string name;
     if (!ReadText(reader, event, "the name", name)) return;
     frame.NamePosition = event.Position;
-    feature.Name = name;
+    feature.Name = std::move(name);
   } else if (key == "weight") {
     if (event.Kind == YamlEventKind::Null) {
       Fail(reader, frame.KeyPosition, "the weight of " + FeatureLabel(feature) + " has no value");
@@ -266,6 +275,7 @@ void Key(Reader& reader, Frame& frame, const YamlEvent& event) {
   frame.IgnoreValue = true;
   frame.KeyPosition = event.Position;
   if (event.Kind != YamlEventKind::Scalar) {
+    frame.Key.clear();
     Fail(reader, event.Position, std::string("a key must be a single word, not ") + KindName(event.Kind));
     PassOver(reader, event);
     return;
@@ -381,7 +391,10 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
   std::string text;
   if (frame.Kind == FrameKind::Options) {
     const std::string what = "option " + std::to_string(frame.Items);
-    if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) reader.Result.Options.push_back(text);
+    if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) {
+      reader.Result.Options.push_back(text);
+      reader.Result.OptionPositions.push_back(event.Position);
+    }
     return;
   }
   if (frame.Kind == FrameKind::FormerPath) {
@@ -390,7 +403,7 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
   }
   OutlineFeature& feature = FeatureOf(reader, frame);
   const std::string what = "text " + std::to_string(frame.Items);
-  if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(text);
+  if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(std::move(text));
 }
 
 void EndCollection(Reader& reader) {
@@ -431,6 +444,17 @@ void DocumentEvent(Reader& reader, const YamlEvent& event) {
   reader.Stack.push_back(top);
 }
 
+// Values are texts and whole numbers: of the tags, only the core schema's
+// string and integer tags mean something here, and only on a single value.
+void CheckTag(Reader& reader, const YamlEvent& event) {
+  if (event.Tag == YamlTag::None) return;
+  if (event.Tag == YamlTag::Other || event.Kind != YamlEventKind::Scalar) {
+    Fail(reader, event.Position,
+         "the tag " + *event.TagName + (event.Kind == YamlEventKind::Scalar ? "" : std::string(" on ") + KindName(event.Kind)) +
+             " is not taken; an outline takes only !!str on a text and !!int on a whole number");
+  }
+}
+
 void OnEvent(void* context, const YamlEvent& event) {
   Reader& reader = *static_cast<Reader*>(context);
   if (reader.Stack.empty()) {
@@ -445,6 +469,7 @@ void OnEvent(void* context, const YamlEvent& event) {
     }
     return;
   }
+  CheckTag(reader, event);
   if (frame.Kind == FrameKind::Document) {
     if (event.Kind == YamlEventKind::DocumentEnd) {
       reader.Stack.pop_back();
@@ -480,91 +505,76 @@ void OnEvent(void* context, const YamlEvent& event) {
   ListItem(reader, frame, event);
 }
 
-// With levels, every feature of the top-level list must carry one, and each
-// level may go at most one deeper than the one before.
-void CheckLevels(Reader& reader) {
-  if (!reader.FlatForm) return;
-  for (std::int64_t index : reader.Unleveled) {
-    const OutlineFeature& feature = reader.Result.Features[static_cast<std::size_t>(index)];
-    Fail(reader, feature.Position,
-         FeatureLabel(feature) + " has no 'level', but other top-level features have one");
+// The construct in which the YAML reader's nesting limit was reached, named
+// from the frames open at that moment: the innermost one that is not being
+// passed over holds it.
+std::string TooDeepMessage(const Reader& reader) {
+  const std::string tooDeep = "lists or maps nested deeper than the YAML reader takes";
+  std::size_t at = reader.Stack.size();
+  while (at > 0 && reader.Stack[at - 1].Kind == FrameKind::Skip) --at;
+  const bool passingOver = at < reader.Stack.size();
+  const Frame* frame = at > 0 ? &reader.Stack[at - 1] : nullptr;
+  const FrameKind kind = frame == nullptr ? FrameKind::Document : frame->Kind;
+  const bool inFeature = kind == FrameKind::Feature;
+  if (kind == FrameKind::Options) return tooDeep + " in 'options' (an option is a name)";
+  if (kind == FrameKind::Texts) {
+    return tooDeep + " in the texts of " + FeatureLabel(FeatureOf(reader, *frame)) +
+           " (a text is a single value)";
   }
-  std::int32_t previous = 0;
-  for (const OutlineFeature& feature : reader.Result.Features) {
-    if (feature.Level > previous + 1) {
-      Fail(reader, feature.Position,
-           FeatureLabel(feature) + " has level " + std::to_string(feature.Level) + " after level " +
-               std::to_string(previous) + "; a feature can be at most one level below the one before it");
-    }
-    previous = feature.Level;
+  // A map passes over a refused key or value; a value not yet begun is
+  // the one that nests too deep, unless it is a list of features.
+  const bool inValue = passingOver || (frame != nullptr && frame->AwaitingValue && frame->Key != "features");
+  if ((inFeature || kind == FrameKind::Top) && inValue) {
+    const std::string owner =
+        inFeature ? " of " + FeatureLabel(FeatureOf(reader, *frame)) : std::string();
+    return tooDeep + (frame->Key.empty() ? " in a key" : " in the value of '" + frame->Key + "'") + owner;
   }
+  if (kind == FrameKind::FeatureList && passingOver) {
+    return tooDeep + " in a list of features (each feature is a map with name and weight)";
+  }
+  if (kind == FrameKind::Document) return tooDeep + " (an outline is a map with options and features)";
+  return "features nested deeper than the YAML reader takes (" + std::to_string(NestedFormLevelLimit) +
+         " levels); give every feature its 'level' in one top-level list instead";
 }
 
-// A record of bytes must be one record that holds what the keys say, so
-// that what the YAML shows is what the programs read.
-void CheckRecords(Reader& reader) {
-  Outline& outline = reader.Result;
-  std::string problem;
-  if (!outline.OptionsRecord.empty()) {
-    std::vector<std::string> options;
-    if (!OptionsOfList(outline.OptionsRecord, options, problem)) {
-      Fail(reader, {1, 1}, "'options-record' is not one option list: " + problem);
-    } else if (options != outline.Options) {
-      Fail(reader, {1, 1}, "'options-record' does not hold the options; delete it to write them anew");
-    }
-  }
-  for (const OutlineFeature& feature : outline.Features) {
-    if (feature.Record.empty()) continue;
-    OutlineFeature stored;
-    if (!FeatureOfRecord(feature.Record, stored, problem)) {
-      Fail(reader, feature.Position, "the record of " + FeatureLabel(feature) + " is not one feature record: " + problem);
-    } else if (stored.Name != feature.Name || stored.Notes != feature.Notes || stored.Weight != feature.Weight ||
-               stored.HasTexts != feature.HasTexts || (stored.HasTexts && stored.TextsFlag != feature.TextsFlag) ||
-               stored.Texts != feature.Texts) {
-      Fail(reader, feature.Position,
-           "the record of " + FeatureLabel(feature) +
-               " does not hold its name, notes, weight and texts; delete 'record' to write the feature anew");
-    }
-  }
-}
-
-void CheckTextCounts(Reader& reader) {
-  const std::size_t options = static_cast<std::size_t>(reader.OptionsGiven);
-  for (const OutlineFeature& feature : reader.Result.Features) {
-    if (!feature.HasTexts || feature.Texts.size() > MaxOptions) continue;
-    const std::size_t wanted = feature.DeclaredTextCount >= 0 ? feature.DeclaredTextCount : options;
-    if (feature.Texts.size() == wanted) continue;
-    Fail(reader, feature.TextsPosition,
-         FeatureLabel(feature) + " has " + Count(feature.Texts.size(), "text") + " for " +
-             (feature.DeclaredTextCount >= 0 ? std::to_string(wanted) + " (its option-count)"
-                                             : Count(wanted, "option")));
-  }
-}
-
-}  // namespace
-
-void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& report) {
-  outline = Outline{};
-  Reader reader{outline, report, {}, 0, false, false, {}};
-  const YamlFailure failure = ReadYamlEvents(yaml, OnEvent, &reader);
+// The report once the events have been read: the fault that stopped them,
+// or the checks that need the whole outline.
+void Finish(Reader& reader, const YamlFailure& failure) {
+  OutlineReport& report = reader.Report;
   if (failure.Failed) {
     // What was read before the fault is cut off at an arbitrary point; only
     // the fault itself is reported.
     report.Errors.clear();
-    if (failure.TooDeep) {
+    if (failure.RawNul) {
       Fail(reader, failure.Position,
-           "features nested deeper than the YAML reader takes (" + std::to_string(NestedFormLevelLimit) +
-               " levels); give every feature its 'level' in one top-level list instead");
+           "a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted text");
+    } else if (failure.TooDeep) {
+      Fail(reader, failure.Position, TooDeepMessage(reader));
     } else {
       Fail(reader, failure.Position, "invalid YAML: " + failure.Message);
     }
   } else {
-    CheckLevels(reader);
-    CheckTextCounts(reader);
-    CheckRecords(reader);
+    CheckLevels(reader.Result, reader.FlatForm, reader.Unleveled, report.Errors);
+    CheckTextCounts(reader.Result, reader.OptionsGiven, report.Errors);
+    CheckRecords(reader.Result, report.Errors);
   }
   // A feature's children may come before its `was` in its map.
+  Outline& outline = reader.Result;
   std::stable_sort(outline.Formers.begin(), outline.Formers.end(),
                    [](const FormerPlace& a, const FormerPlace& b) { return a.Feature < b.Feature; });
   SortByPosition(report.Errors);
+}
+
+}  // namespace
+
+void ReadOutline(const YamlSource& source, Outline& outline, OutlineReport& report) {
+  outline = Outline{};
+  Reader reader{outline, report, {}, 0, false, false, {}};
+  Finish(reader, ReadYamlEvents(source, OnEvent, &reader));
+}
+
+void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& report) {
+  outline = Outline{};
+  Reader reader{outline, report, {}, 0, false, false, {}};
+  Finish(reader, ReadYamlEvents(yaml, OnEvent, &reader));
 }

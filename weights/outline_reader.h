@@ -29,4 +29,8 @@ constexpr std::int32_t NestedFormLevelLimit = 248;
 
 // Every fault found goes into report.Errors (an outline with errors must not
 // be written); report.Warnings is filled by CheckOutline (outline_checks.h).
+// The text comes from `source` a piece at a time, or from `yaml` whole. A
+// source that fails stops the reading: its owner reports why, and what was
+// read is not to be used.
+void ReadOutline(const YamlSource& source, Outline& outline, OutlineReport& report);
 void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& report);

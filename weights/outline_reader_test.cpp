@@ -118,8 +118,84 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
       {"options-record of other options", "options: [A]\noptions-record: \"01 01 01 42\"\n",
        {"in.yaml:1:1: 'options-record' does not hold the options; delete it to write them anew"}},
       {"separator out of range", "separator: 256\n", {"in.yaml:1:12: the separator '256' is not a whole number from 0 to 255"}},
+      {"a tag of another type", Head + "  - {name: !!binary SGVsbG8=, weight: !!float 100}\n",
+       {"in.yaml:3:12: the tag !!binary is not taken; an outline takes only !!str on a text and !!int on a whole "
+        "number",
+        "in.yaml:3:39: the tag !!float is not taken; an outline takes only !!str on a text and !!int on a whole "
+        "number"}},
+      {"a tag of one's own", "options: [!mine A]\n",
+       {"in.yaml:1:11: the tag !mine is not taken; an outline takes only !!str on a text and !!int on a whole "
+        "number"}},
+      {"a tag on a list", "options: !!seq [A]\n",
+       {"in.yaml:1:10: the tag !!seq on a list is not taken; an outline takes only !!str on a text and !!int on "
+        "a whole number"}},
+      {"a string where a number belongs", Head + "  - {name: a, weight: !!str 100}\n",
+       {"in.yaml:3:23: the weight must be a whole number from -32768 to 32767, not a text (!!str)"}},
+      {"an integer where a text belongs", Head + "  - {name: !!int 7, weight: 100}\n",
+       {"in.yaml:3:12: the name must be a text, not a whole number (!!int)"}},
+      {"a raw NUL in a plain text", Head + "  - name: a" + std::string(1, '\0') + "b\n    weight: 100\n",
+       {"in.yaml:3:12: a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted "
+        "text"}},
+      {"a raw NUL in a quoted text", Head + "  - {name: \"a" + std::string(1, '\0') + "\", weight: 100}\n",
+       {"in.yaml:3:14: a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted "
+        "text"}},
   };
   for (const BrokenOutline& broken : table) EXPECT_EQ(Errors(broken.Yaml), broken.Messages) << broken.What;
+}
+
+// The core schema's string and integer tags mean what an untagged value
+// means, where a text or a number belongs.
+TEST(OutlineReaderTest, TakesTheStringAndIntegerTags) {
+  const Outline outline = Read("options: [!!str A, ! B]\nfeatures:\n  - {name: !!str 7, weight: !!int 100, "
+                               "texts: [!!str x, \"y\"]}\n");
+  EXPECT_EQ(outline.Options, (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(outline.Features.size(), 1u);
+  EXPECT_EQ(outline.Features[0].Name, "7");
+  EXPECT_EQ(outline.Features[0].Weight, 100);
+  EXPECT_EQ(outline.Features[0].Texts, (std::vector<std::string>{"x", "y"}));
+}
+
+// Text in UTF-16 holds bytes 0 of its own: only UTF-8 text is searched for
+// a raw NUL.
+TEST(OutlineReaderTest, ReadsAnOutlineInUtf16) {
+  const std::string text = "options: [A]\nfeatures:\n  - {name: \u00e9, weight: 100}\n";
+  for (const bool bigEndian : {false, true}) {
+    std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      unsigned code = static_cast<unsigned char>(text[at]);
+      if (code == 0xC3) code = 0xC0 + (static_cast<unsigned char>(text[++at]) & 0x3F);  // é: C3 A9 in UTF-8
+      const char high = static_cast<char>(code >> 8), low = static_cast<char>(code & 0xFF);
+      utf16 += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    const Outline outline = Read(utf16);
+    ASSERT_EQ(outline.Features.size(), 1u) << bigEndian;
+    EXPECT_EQ(outline.Features[0].Name, "\x82") << bigEndian;
+  }
+}
+
+// The YAML reader's nesting limit, reached inside something that is not a
+// list of features, names that construct.
+TEST(OutlineReaderTest, NestingTooDeepNamesWhereItIs) {
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  const struct {
+    std::string Yaml;
+    std::string Message;
+  } cases[] = {
+      {"options: " + deep + "\n", "lists or maps nested deeper than the YAML reader takes in 'options' (an option is a name)"},
+      {Head + "  - {name: a, weight: 100, texts: " + deep + "}\n",
+       "lists or maps nested deeper than the YAML reader takes in the texts of 'a' (a text is a single value)"},
+      {Head + "  - {name: a, weight: 100, notes: " + deep + "}\n",
+       "lists or maps nested deeper than the YAML reader takes in the value of 'notes' of 'a'"},
+      {"trailing: " + deep + "\n", "lists or maps nested deeper than the YAML reader takes in the value of 'trailing'"},
+      {Head + "  - " + deep + "\n",
+       "lists or maps nested deeper than the YAML reader takes in a list of features (each feature is a map with "
+       "name and weight)"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> errors = Errors(c.Yaml);
+    ASSERT_EQ(errors.size(), 1u) << c.Message;
+    EXPECT_NE(errors[0].find(": " + c.Message), std::string::npos) << errors[0];
+  }
 }
 
 TEST(OutlineReaderTest, ReportsEveryErrorOfAnOutlineInTheOrderOfTheText) {

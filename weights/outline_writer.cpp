@@ -93,7 +93,7 @@ std::string OutlineYaml(const Outline& outline) {
   if (outline.Features.empty()) return out + "features: []\n";
   out += "features:\n";
   const bool flat = DeepestLevel(outline) >= FlatFormFromLevel;
-  const std::vector<OutlineFeature>& features = outline.Features;
+  const auto& features = outline.Features;
   for (std::size_t i = 0; i < features.size(); ++i) {
     // Nested: a feature's list lies 4 columns in from its parent's.
     const std::size_t indent = flat ? 2 : 2 + 4 * static_cast<std::size_t>(features[i].Level - 1);

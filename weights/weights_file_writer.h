@@ -5,12 +5,18 @@
 
 #include <string>
 
+#include "platform/byte_file.h"
 #include "weights/outline.h"
 
 // The outline must have passed ReadOutline without errors: non-empty names,
 // texts of at most 255 bytes, at most 9 options and texts, levels that go at
 // most one deeper from feature to feature, starting at 1.
 std::string WeightsFileBytesOf(const Outline& outline);
+
+// The same bytes written to `file` as they are made, for ReplaceFile
+// (platform/file_replace.h): `outline` is the Outline. Answers 0 or the
+// error of the first write that failed.
+int WriteWeightsFile(ByteFile& file, const void* outline);
 
 // The bytes the fields of a feature give (its Record aside): the name with
 // both length bytes, the notes, the weight and the option texts.

@@ -6,15 +6,117 @@
 #include <yaml-cpp/mark.h>
 #include <yaml-cpp/parser.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <istream>
 #include <new>
-#include <sstream>
+#include <streambuf>
 
 namespace {
 
 SourcePosition PositionOf(const YAML::Mark& mark) {
   if (mark.is_null()) return {};
   return {mark.line + 1, mark.column + 1};
+}
+
+const std::string CoreSchemaPrefix = "tag:yaml.org,2002:";
+const std::string StringTag = CoreSchemaPrefix + "str";
+const std::string IntegerTag = CoreSchemaPrefix + "int";
+
+// yaml-cpp gives "?" for a node without a tag and "!" for a quoted scalar or
+// the non-specific tag; the core schema's tags come resolved to their URI.
+YamlTag TagOf(const std::string& tag) {
+  if (tag.empty() || tag == "?" || tag == "!") return YamlTag::None;
+  if (tag == StringTag) return YamlTag::String;
+  if (tag == IntegerTag) return YamlTag::Integer;
+  return YamlTag::Other;
+}
+
+// The tag as the outline's author wrote it, in its shortest form.
+std::string TagNameOf(const std::string& tag) {
+  if (tag.rfind(CoreSchemaPrefix, 0) == 0) return "!!" + tag.substr(CoreSchemaPrefix.size());
+  if (tag.front() == '!') return tag;
+  return "!<" + tag + ">";
+}
+
+// The text of a source as the stream yaml-cpp reads, a piece at a time. It
+// finds the first byte 0 of UTF-8 text, and ends the stream just before it.
+// (A stream buffer is the library's own interface, hence the one more class
+// with virtual functions in this file.)
+class SourceBuffer : public std::streambuf {
+ public:
+  explicit SourceBuffer(const YamlSource& source) : source_(source) {}
+
+  bool FoundNul() const { return foundNul_; }
+  SourcePosition NulPosition() const { return nulPosition_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (foundNul_) return traits_type::eof();
+    std::size_t got = source_.Read(source_.Context, buffer_, sizeof buffer_);
+    if (got == 0) return traits_type::eof();
+    if (first_) Decide(got);
+    if (utf8_) got = UpToNul(got);
+    offset_ += got;
+    if (got == 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + got);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  // yaml-cpp tells UTF-16 and UTF-32 from UTF-8 by a byte-order mark or by
+  // a byte 0 among the first two, as YAML prescribes; such text holds bytes
+  // 0 of its own.
+  void Decide(std::size_t got) {
+    first_ = false;
+    const auto byte = [&](std::size_t at) { return at < got ? static_cast<unsigned char>(buffer_[at]) : 1u; };
+    const bool mark16 = (byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE);
+    utf8_ = byte(0) != 0 && byte(1) != 0 && !mark16;
+  }
+
+  // Counts the lines of the piece up to its first byte 0, if any, and
+  // answers how many of its bytes go to the reader.
+  std::size_t UpToNul(std::size_t got) {
+    const char* nul = static_cast<const char*>(std::memchr(buffer_, 0, got));
+    const std::size_t end = nul == nullptr ? got : static_cast<std::size_t>(nul - buffer_);
+    const char* const stop = buffer_ + end;
+    for (const char* at = buffer_;
+         (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(stop - at)))) != nullptr;
+         ++at) {
+      ++line_;
+      lineStart_ = offset_ + static_cast<std::uint64_t>(at - buffer_) + 1;
+    }
+    if (nul != nullptr) {
+      foundNul_ = true;
+      nulPosition_ = {line_, static_cast<std::int32_t>(offset_ + end - lineStart_ + 1)};
+    }
+    return end;
+  }
+
+  YamlSource source_;
+  char buffer_[1 << 16];
+  bool first_ = true;
+  bool utf8_ = true;
+  bool foundNul_ = false;
+  std::uint64_t offset_ = 0;     // bytes handed on before this piece
+  std::int32_t line_ = 1;
+  std::uint64_t lineStart_ = 0;  // offset of the current line's first byte
+  SourcePosition nulPosition_;
+};
+
+struct TextCursor {
+  const std::string* Text;
+  std::size_t At;
+};
+
+std::size_t ReadText(void* context, char* buffer, std::size_t size) {
+  TextCursor& cursor = *static_cast<TextCursor*>(context);
+  const std::size_t count = std::min(size, cursor.Text->size() - cursor.At);
+  std::memcpy(buffer, cursor.Text->data() + cursor.At, count);
+  cursor.At += count;
+  return count;
 }
 
 // yaml-cpp's parser calls an object of its handler class; this one forwards
@@ -27,16 +129,17 @@ class Forwarder : public YAML::EventHandler {
   void OnDocumentEnd() override { Send(YamlEventKind::DocumentEnd); }
   void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { Send(YamlEventKind::Null, mark); }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { Send(YamlEventKind::Alias, mark); }
-  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t, const std::string& value) override {
-    sink_(context_, YamlEvent{YamlEventKind::Scalar, PositionOf(mark), &value});
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t, const std::string& value) override {
+    SendTagged(YamlEventKind::Scalar, mark, tag, &value);
   }
-  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+  void OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t,
                        YAML::EmitterStyle::value) override {
-    Send(YamlEventKind::SequenceStart, mark);
+    SendTagged(YamlEventKind::SequenceStart, mark, tag, nullptr);
   }
   void OnSequenceEnd() override { Send(YamlEventKind::SequenceEnd); }
-  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {
-    Send(YamlEventKind::MapStart, mark);
+  void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t,
+                  YAML::EmitterStyle::value) override {
+    SendTagged(YamlEventKind::MapStart, mark, tag, nullptr);
   }
   void OnMapEnd() override { Send(YamlEventKind::MapEnd); }
 
@@ -45,7 +148,17 @@ class Forwarder : public YAML::EventHandler {
     sink_(context_, YamlEvent{kind, PositionOf(mark), nullptr});
   }
 
+  void SendTagged(YamlEventKind kind, const YAML::Mark& mark, const std::string& tag, const std::string* value) {
+    YamlEvent event{kind, PositionOf(mark), value, TagOf(tag), nullptr};
+    if (event.Tag != YamlTag::None) {
+      tagName_ = TagNameOf(tag);
+      event.TagName = &tagName_;
+    }
+    sink_(context_, event);
+  }
+
   YamlEventSink sink_;
+  std::string tagName_;
   void* context_;
 };
 
@@ -62,8 +175,14 @@ YamlFailure Failure(const YAML::Mark& mark, std::string message, bool tooDeep = 
 }  // namespace
 
 YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink, void* context) {
+  TextCursor cursor{&text, 0};
+  return ReadYamlEvents(YamlSource{ReadText, &cursor}, sink, context);
+}
+
+YamlFailure ReadYamlEvents(const YamlSource& source, YamlEventSink sink, void* context) {
+  SourceBuffer buffer(source);
   try {
-    std::istringstream in(text);
+    std::istream in(&buffer);
     YAML::Parser parser(in);
     Forwarder forwarder(sink, context);
     // An outline is one document; reading stops after the second, which is
@@ -71,11 +190,10 @@ YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink, void* co
     // finds an endless run of empty documents.)
     for (int documents = 0; documents < 2 && parser.HandleNextDocument(forwarder); ++documents) {
     }
-    return {};
   } catch (const YAML::DeepRecursion& fault) {
-    return Failure(fault.mark, fault.msg, true);
+    if (!buffer.FoundNul()) return Failure(fault.mark, fault.msg, true);
   } catch (const YAML::Exception& fault) {
-    return Failure(fault.mark, fault.msg);
+    if (!buffer.FoundNul()) return Failure(fault.mark, fault.msg);
   } catch (const std::bad_alloc&) {
     return Failure(YAML::Mark::null_mark(), "out of memory");
   } catch (const std::exception& fault) {
@@ -83,4 +201,12 @@ YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink, void* co
   } catch (...) {
     return Failure(YAML::Mark::null_mark(), "the YAML reader failed");
   }
+  // Whatever the text before a raw NUL gave, the NUL is the fault.
+  if (!buffer.FoundNul()) return {};
+  YamlFailure failure;
+  failure.Failed = true;
+  failure.RawNul = true;
+  failure.Position = buffer.NulPosition();
+  failure.Message = "a raw NUL byte";
+  return failure;
 }
