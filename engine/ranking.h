@@ -11,3 +11,7 @@ void RankOptions();
 // order, `count` entries): the first option with the highest score. 0 when
 // there is no option.
 int RankWinner(const double* scores, int count);
+
+// The order RankOptions gives `scores` (option order, `count` entries):
+// order[k] is the option (from 1) at rank position k + 1.
+void RankScores(const double* scores, int count, int* order);
