@@ -26,8 +26,16 @@ std::string FormatValuesCheck(const ValuesCheck& check, const std::vector<Text>&
       ++fitting;
       std::string zeros = "leaves at 0:";
       for (std::size_t i = 0; i < file.Zeros.size(); ++i) {
-        zeros += " " + (i < optionNames.size() ? optionNames[i] : "#" + std::to_string(i + 1)) +
-                 " " + std::to_string(file.Zeros[i]) + (i + 1 < file.Zeros.size() ? "," : "");
+        zeros += ' ';
+        if (i < optionNames.size()) {
+          zeros += optionNames[i];
+        } else {
+          zeros += '#';
+          zeros += std::to_string(i + 1);
+        }
+        zeros += ' ';
+        zeros += std::to_string(file.Zeros[i]);
+        if (i + 1 < file.Zeros.size()) zeros += ',';
       }
       add(zeros, 2);
     }

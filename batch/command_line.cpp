@@ -1,14 +1,17 @@
 #include "batch/command_line.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 const char* const UsageLine =
     "usage: vorncalc [--report [--format text|csv|json] | --explain [--format text|json|html] "
-    "[--depth N] | --check [--strict]] [DIR]";
+    "[--depth N] [--samples N] [--seed S] [--spread P] | --check [--strict]] [DIR]";
 
 const char* const HelpText =
     "Usage: vorncalc [--report [--format text|csv|json] [DIR]]\n"
-    "       vorncalc --explain [--format text|json|html] [--depth N] [DIR]\n"
+    "       vorncalc --explain [--format text|json|html] [--depth N] [--samples N]\n"
+    "                [--seed S] [--spread P] [DIR]\n"
     "       vorncalc --check [--strict] [DIR]\n"
     "Rank the options of a weighted evaluation by their scores, averaged over\n"
     "the values files (.VAL) of the evaluators, against the weights file (.WGT).\n"
@@ -22,10 +25,19 @@ const char* const HelpText =
     "                    ranking, each file's own scores, zeros and warnings,\n"
     "                    the contributions of the features, the spread of the\n"
     "                    file scores, the margin, the winner with each file left\n"
-    "                    out, and the nearest weight and the smallest value\n"
-    "                    changes that change the winner\n"
+    "                    out, the nearest weight and the smallest value changes\n"
+    "                    that change the winner, each weight moved from 0 to\n"
+    "                    its group's sum with the others rescaled, and how often\n"
+    "                    each option comes first when the weights or the files\n"
+    "                    are drawn again at random\n"
     "  --depth N         with --explain: contributions down to depth N (default\n"
     "                    1, the top-level features)\n"
+    "  --samples N       with --explain: samples per model (default 10000; 0 for\n"
+    "                    none)\n"
+    "  --seed S          with --explain: the seed of the samples (default 1); the\n"
+    "                    same seed gives the same figures\n"
+    "  --spread P        with --explain: how far the weights drawn near the\n"
+    "                    panel's own may lie from them, in points (default 10)\n"
     "  --check           look over the values files before a ranking: owner, size\n"
     "                    against the weights file, zeros, and the warnings of\n"
     "                    --explain: more bytes than the weights file needs,\n"
@@ -93,6 +105,40 @@ bool Names(const std::string& argument, const std::string& option) {
   return argument == option || argument.rfind(option + "=", 0) == 0;
 }
 
+bool WholeDigits(const std::string& text, std::size_t most) {
+  return !text.empty() && text.size() <= most && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// From 0 to 1,000,000,000.
+bool ParseSamples(const std::string& text, std::int64_t& samples) {
+  if (!WholeDigits(text, 10)) return false;
+  samples = std::stoll(text);
+  return samples <= 1000000000;
+}
+
+// Any whole number from 0 to 2^64 - 1.
+bool ParseSeed(const std::string& text, std::uint64_t& seed) {
+  if (!WholeDigits(text, 20)) return false;
+  std::uint64_t value = 0;
+  for (char digit : text) {
+    const std::uint64_t d = static_cast<std::uint64_t>(digit - '0');
+    if (value > (UINT64_MAX - d) / 10) return false;
+    value = value * 10 + d;
+  }
+  seed = value;
+  return true;
+}
+
+// Points from 0 to 10000, with at most 6 decimals: "10", "2.5".
+bool ParseSpread(const std::string& text, double& spread) {
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string decimals = point == std::string::npos ? "" : text.substr(point + 1);
+  if (!WholeDigits(whole, 5) || (point != std::string::npos && !WholeDigits(decimals, 6))) return false;
+  spread = std::stod(text);
+  return spread <= 10000;
+}
+
 bool ParseDepth(const std::string& text, int& depth) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
@@ -107,7 +153,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   Command command;
   if (arguments.empty()) return command;
   std::string mode;  // the option that chose it
-  std::string format, depth;
+  std::string format, depth, samples, seed, spread;
   bool strict = false;
   bool directoryGiven = false;
   bool operandsOnly = false;
@@ -144,9 +190,29 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!ParseDepth(depth, command.Depth)) {
         return Usage("the depth must be a whole number from 1, not '" + depth + "'");
       }
+    } else if (Names(argument, "--samples")) {
+      if (!OptionValue(arguments, i, "--samples", samples, problem)) return Usage(problem);
+      if (!ParseSamples(samples, command.Sampling.Samples)) {
+        return Usage("the samples must be a whole number from 0 to 1000000000, not '" + samples + "'");
+      }
+    } else if (Names(argument, "--seed")) {
+      if (!OptionValue(arguments, i, "--seed", seed, problem)) return Usage(problem);
+      if (!ParseSeed(seed, command.Sampling.Seed)) {
+        return Usage("the seed must be a whole number from 0 to 18446744073709551615, not '" + seed + "'");
+      }
+    } else if (Names(argument, "--spread")) {
+      if (!OptionValue(arguments, i, "--spread", spread, problem)) return Usage(problem);
+      if (!ParseSpread(spread, command.Sampling.Spread)) {
+        return Usage("the spread must be a number of points from 0 to 10000, not '" + spread + "'");
+      }
     } else {
       return Usage("unrecognized option '" + argument + "'");
     }
+  }
+  const std::pair<const char*, const std::string*> sampling[] = {
+      {"--samples", &samples}, {"--seed", &seed}, {"--spread", &spread}};
+  for (const auto& [option, value] : sampling) {
+    if (!value->empty() && mode != "--explain") return Usage(std::string("option '") + option + "' needs '--explain'");
   }
   if (mode.empty()) {
     if (!format.empty()) return Usage("option '--format' needs '--report' or '--explain'");

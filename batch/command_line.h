@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/explanation.h"
+
 enum class ReportFormat { Text, Csv, Json, Html };
 
 enum class CommandKind { Screen, Report, Explain, Check, Help, Version, Usage };
@@ -16,6 +18,7 @@ struct Command {
   ReportFormat Format = ReportFormat::Text;
   std::string Directory = ".";
   int Depth = 1;        // --explain: contributions down to this depth
+  SamplingSettings Sampling;  // --explain: --samples, --seed, --spread
   bool Strict = false;  // --check: warnings count as failures
   std::string Problem;  // for Usage: what was wrong
 };

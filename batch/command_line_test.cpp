@@ -84,4 +84,42 @@ TEST(CommandLineTest, ParsesTheExplanationAndTheCheck) {
   EXPECT_EQ(RunVorncalc({"--explain", "--depth", "0"}).Status, 2);  // a wrong command line
 }
 
+TEST(CommandLineTest, ParsesTheSampling) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    bool Parses;
+    SamplingSettings Sampling{};
+  };
+  const Case cases[] = {
+      {{"--explain"}, true, {10000, 1, 10}},
+      {{"--explain", "--samples", "0", "--seed", "18446744073709551615", "--spread", "2.5"}, true,
+       {0, 18446744073709551615ull, 2.5}},
+      {{"--explain", "--samples=1000000000", "--seed=0", "--spread=0"}, true, {1000000000, 0, 0}},
+      {{"--explain", "--spread", "10000"}, true, {10000, 1, 10000}},
+      {{"--explain", "--samples", "1000000001"}, false},
+      {{"--explain", "--samples", "-1"}, false},
+      {{"--explain", "--samples", "1e4"}, false},
+      {{"--explain", "--samples"}, false},
+      {{"--explain", "--seed", "18446744073709551616"}, false},
+      {{"--explain", "--seed", "x"}, false},
+      {{"--explain", "--spread", "10000.5"}, false},
+      {{"--explain", "--spread", ".5"}, false},
+      {{"--explain", "--spread", "5."}, false},
+      {{"--explain", "--spread", "-1"}, false},
+      {{"--report", "--samples", "10"}, false},
+      {{"--check", "--seed", "2"}, false},
+      {{"--spread", "3"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.Arguments) line += argument + " ";
+    const Command command = ParseCommandLine(c.Arguments);
+    EXPECT_EQ(command.Kind, c.Parses ? CommandKind::Explain : CommandKind::Usage) << line << command.Problem;
+    if (!c.Parses) continue;
+    EXPECT_EQ(command.Sampling.Samples, c.Sampling.Samples) << line;
+    EXPECT_EQ(command.Sampling.Seed, c.Sampling.Seed) << line;
+    EXPECT_EQ(command.Sampling.Spread, c.Sampling.Spread) << line;
+  }
+}
+
 }  // namespace

@@ -20,7 +20,7 @@ struct ExplainRun {
 int ExplainIn(void* context) {
   ExplainRun& run = *static_cast<ExplainRun*>(context);
   if (!LoadDirectoryWeights(run.Err)) return 1;
-  run.Result = ExplainRanking(run.Of.Depth);
+  run.Result = ExplainRanking(run.Of.Depth, nullptr, run.Of.Sampling);
   if (run.Result.Files.empty()) {
     std::fputs("No .VAL files found.\n", run.Err);
     return 1;
@@ -53,12 +53,7 @@ int RunExplain(const Command& command, std::FILE* out, std::FILE* err) {
   if (command.Format != ReportFormat::Json) {
     return WriteOutput(FormatExplanationText(run.Result), out, err);
   }
-  const std::string json = FormatExplanationJson(run.Result);
-  if (json.empty()) {
-    std::fputs("vorncalc: not enough memory for the JSON output\n", err);
-    return 1;
-  }
-  return WriteOutput(json, out, err);
+  return WriteExplanationJson(run.Result, out, err);
 }
 
 int RunCheck(const Command& command, std::FILE* out, std::FILE* err) {

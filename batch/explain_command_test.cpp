@@ -259,7 +259,8 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   const nlohmann::json json = nlohmann::json::parse(run.Out);
   EXPECT_EQ(top, (std::vector<std::string>{"options", "ranking", "files", "contributions",
                                             "spread", "margin", "margin_exact", "leave_one_out",
-                                            "weight_changes", "value_changes"}));
+                                            "weight_changes", "value_changes", "sensitivity",
+                                            "acceptability"}));
   EXPECT_EQ(json["options"], nlohmann::json::parse(R"(["A","B"])"));
   EXPECT_EQ(json["ranking"][0],
             nlohmann::json::parse(R"({"rank":1,"option":"A","score":70.4,"score_exact":"352/5"})"));
@@ -290,6 +291,34 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   const double a = (file["scores"][0].get<double>() + second["scores"][0].get<double>()) / 2;
   const double b = (file["scores"][1].get<double>() + second["scores"][1].get<double>()) / 2;
   EXPECT_EQ(json["margin"].get<double>(), a - b);
+  // Every feature moves within its group of two: Cost and Quality (sum 100),
+  // Price and Upkeep (sum 100). With Quality at 100, A scores its mean
+  // Quality of 80 and B 25; no weight makes B win.
+  ASSERT_EQ(json["sensitivity"].size(), 4u);
+  const nlohmann::json& quality = json["sensitivity"][3];
+  EXPECT_EQ(Keys(quality), (std::set<std::string>{"path", "weight", "sum", "at_0", "at_sum", "flip"}));
+  EXPECT_EQ(quality["path"], nlohmann::json::parse(R"(["Quality"])"));
+  EXPECT_EQ(quality["weight"], 40);
+  EXPECT_EQ(quality["sum"], 100);
+  EXPECT_NEAR(quality["at_sum"][0].get<double>(), 80, 1e-12);
+  EXPECT_NEAR(quality["at_sum"][1].get<double>(), 25, 1e-12);
+  for (const nlohmann::json& entry : json["sensitivity"]) EXPECT_TRUE(entry["flip"].is_null()) << entry;
+  ASSERT_EQ(json["acceptability"].size(), 3u);
+  const char* const models[] = {"weights", "near", "files"};
+  for (int m = 0; m < 3; ++m) {
+    const nlohmann::json& model = json["acceptability"][m];
+    EXPECT_EQ(model["model"], models[m]);
+    EXPECT_EQ(model["samples"], 10000);
+    EXPECT_EQ(model["seed"], 1);
+    EXPECT_EQ(Keys(model), m == 1 ? (std::set<std::string>{"model", "samples", "seed", "spread", "ranks", "pairwise"})
+                                  : (std::set<std::string>{"model", "samples", "seed", "ranks", "pairwise"}));
+    ASSERT_EQ(model["ranks"].size(), 2u);
+    EXPECT_EQ(model["ranks"][0]["option"], "A");
+    EXPECT_EQ(Keys(model["ranks"][0]), (std::set<std::string>{"option", "shares", "first_standard_error"}));
+    EXPECT_EQ(model["ranks"][0]["shares"][0].get<double>() + model["ranks"][1]["shares"][0].get<double>(), 1.0);
+    EXPECT_EQ(model["pairwise"][0][1].get<double>(), model["ranks"][0]["shares"][0].get<double>());
+  }
+  EXPECT_EQ(json["acceptability"][1]["spread"], 10.0);
 
   // One option: no margin, which JSON gives as null, and nothing to change.
   WeightsFixture single;
@@ -304,6 +333,8 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   EXPECT_TRUE(one["margin_exact"].is_null());
   EXPECT_TRUE(one["weight_changes"].empty());
   EXPECT_TRUE(one["leave_one_out"].empty());
+  EXPECT_TRUE(one["sensitivity"].empty());  // a group of one cannot be rescaled
+  EXPECT_TRUE(one["acceptability"].empty());
 }
 
 TEST_F(ExplainCommandTest, WeightAndValueChangesAreNamedInJson) {

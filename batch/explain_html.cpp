@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "batch/acceptability_chart.h"
 #include "batch/figure_sums.h"
 #include "batch/page_text.h"
 #include "batch/ranking_chart.h"
+#include "batch/sensitivity_chart.h"
 #include "engine/score_text.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -387,6 +389,8 @@ std::string FormatExplanationHtml(const Explanation& explanation) {
              : "VORNCALC ranking: " + OptionHtml(explanation, explanation.Ranking.front().Option) + " first";
   out += "</title>\n<style>";
   out += Style;
+  out += SensitivityStyle;
+  out += AcceptabilityStyle;
   out += "</style>\n</head>\n<body>\n<main>\n<header><h1>Ranking of the options</h1><p class=\"sub\">" +
          Subtitle(explanation) + "</p></header>\n";
   out += "<p class=\"verdict\">" + Verdict(explanation) + "</p>\n";
@@ -395,6 +399,8 @@ std::string FormatExplanationHtml(const Explanation& explanation) {
   out += FilesSection(explanation) + "\n";
   out += SpreadSection(explanation) + "\n";
   out += RobustnessSection(explanation) + "\n";
+  out += SensitivitySection(explanation) + "\n";
+  out += AcceptabilitySection(explanation) + "\n";
   out += "<footer>Written by VORNCALC " VORN_VERSION ".</footer>\n</main>\n</body>\n</html>\n";
   return out;
 }

@@ -1,9 +1,13 @@
 #include "batch/explain_json.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -28,6 +32,12 @@ Json Numbers(const std::vector<Figure>& figures) {
   return list;
 }
 
+Json Numbers(const std::vector<double>& values) {
+  Json list = Json::array();
+  for (double value : values) list.push_back(Number(value));
+  return list;
+}
+
 // The object is written key by key and list item by list item, one item a
 // line, straight into the output: the library escapes every text and
 // writes every unrounded number, and the punctuation around them is
@@ -41,6 +51,16 @@ struct Writer {
   std::vector<std::string> Names;  // the option names as JSON strings
   std::unordered_map<std::string, std::string> Escaped;  // code page 437 text -> JSON string
   std::unordered_map<std::string, std::string> EscapedFiles;  // file name -> JSON string
+  // Where given, the output goes there piece by piece as it is formed.
+  std::FILE* Sink = nullptr;
+  bool WriteFailed = false;
+  std::vector<std::int32_t> Chain;  // a path's features, bottom up
+
+  void Flush(bool always = false) {
+    if (Sink == nullptr || (!always && Out.size() < (std::size_t{1} << 20))) return;
+    if (!WriteFailed && std::fwrite(Out.data(), 1, Out.size(), Sink) != Out.size()) WriteFailed = true;
+    Out.clear();
+  }
 
   static std::string Dump(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -89,6 +109,39 @@ struct Writer {
     }
     Out += ']';
   }
+  // The same digits, shortest round trip, without a tree for each number:
+  // for the long lists. A whole number keeps its ".0", as the library
+  // writes it.
+  void PutQuickNumber(double value) {
+    if (!std::isfinite(value)) {
+      Out += "null";
+      return;
+    }
+    char digits[32];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    Out.append(digits, end.ptr);
+    if (std::find_if(digits, end.ptr, [](char c) { return c == '.' || c == 'e'; }) == end.ptr) Out += ".0";
+  }
+  void PutQuickNumbers(const double* values, std::size_t count) {
+    Out += '[';
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k > 0) Out += ',';
+      PutQuickNumber(values[k]);
+    }
+    Out += ']';
+  }
+  // The path of a feature of Of.Features, from the top down.
+  void PutFeaturePath(std::int32_t feature) {
+    Chain.clear();
+    for (std::int32_t f = feature; f >= 0; f = Of.Features[static_cast<std::size_t>(f)].Parent) Chain.push_back(f);
+    Out += '[';
+    for (std::size_t k = Chain.size(); k-- > 0;) {
+      PutName(Of.Features[static_cast<std::size_t>(Chain[k])].Name);
+      if (k > 0) Out += ',';
+    }
+    Out += ']';
+  }
+  void PutNumbers(const std::vector<double>& values) { Out += Dump(Numbers(values)); }
   void PutOption(int option) {
     if (option < 1 || option > static_cast<int>(Names.size())) {
       Out += "null";
@@ -122,8 +175,8 @@ struct Writer {
     Out += "\": ";
   }
   // A list of items, each written by `put`.
-  template <typename Item, typename Put>
-  void List(const char* name, const std::vector<Item>& items, Put put) {
+  template <typename Items, typename Put>
+  void List(const char* name, const Items& items, Put put) {
     Key(name);
     if (items.empty()) {
       Out += "[]";
@@ -133,6 +186,7 @@ struct Writer {
     for (std::size_t k = 0; k < items.size(); ++k) {
       Out += k == 0 ? "\n    " : ",\n    ";
       put(items[k]);
+      Flush();
     }
     Out += "\n  ]";
   }
@@ -149,13 +203,89 @@ struct Writer {
     Put("}");
   }
 
-  // The longest list, written in chunks on threads and joined in order.
-  void WeightChanges();
+  // Entry k of the sensitivity.
+  void PutSensitivity(std::size_t k) {
+    const WeightSensitivity& s = Of.Sensitivity[k];
+    const std::size_t options = Of.OptionNames.size();
+    Put("{\"path\":");
+    PutFeaturePath(s.Feature);
+    Put(",\"weight\":");
+    PutWhole(s.Weight);
+    Put(",\"sum\":");
+    PutWhole(s.Sum);
+    Put(",\"at_0\":[");
+    for (std::size_t o = 1; o <= options; ++o) {
+      if (o > 1) Out += ',';
+      PutQuickNumber(SensitivityScore(Of, k, static_cast<int>(o), 0));
+    }
+    Put("],\"at_sum\":[");
+    for (std::size_t o = 1; o <= options; ++o) {
+      if (o > 1) Out += ',';
+      PutQuickNumber(SensitivityScore(Of, k, static_cast<int>(o), static_cast<double>(s.Sum)));
+    }
+    Put("]");
+    Put(",\"flip\":");
+    if (!s.Flips) {
+      Put("null}");
+      return;
+    }
+    Put("{\"weight\":");
+    PutQuickNumber(s.FlipWeight);
+    Put(",\"weight_exact\":");
+    if (s.FlipExact.Known) {
+      Out += '"';
+      Out += DecimalText(s.FlipExact.Numerator);
+      if (s.FlipExact.Denominator != 1) Out += "/" + DecimalText(s.FlipExact.Denominator);
+      Out += '"';
+    } else {
+      Put("null");
+    }
+    Put(",\"winner\":");
+    PutOption(s.FlipWinner);
+    Put("}}");
+  }
+
+  void PutAcceptability(const RankAcceptability& a) {
+    static const char* const Models[] = {"weights", "near", "files"};
+    Put("{\"model\":\"");
+    Put(Models[static_cast<int>(a.Model)]);
+    Put("\",\"samples\":");
+    PutWhole(a.Samples);
+    Put(",\"seed\":");
+    Out += std::to_string(a.Seed);
+    if (a.Model == SamplingModel::Near) {
+      Put(",\"spread\":");
+      PutNumber(a.Spread);
+    }
+    Put(",\"ranks\":[");
+    for (std::size_t o = 0; o < a.Shares.size(); ++o) {
+      Put(o == 0 ? "{\"option\":" : ",{\"option\":");
+      PutOption(static_cast<int>(o + 1));
+      Put(",\"shares\":");
+      PutQuickNumbers(a.Shares[o].data(), a.Shares[o].size());
+      Put(",\"first_standard_error\":");
+      PutQuickNumber(a.FirstError[o]);
+      Put("}");
+    }
+    Put("],\"pairwise\":[");
+    for (std::size_t o = 0; o < a.Pairwise.size(); ++o) {
+      if (o > 0) Put(",");
+      PutQuickNumbers(a.Pairwise[o].data(), a.Pairwise[o].size());
+    }
+    Put("]}");
+  }
+
+  // A long list, written in chunks on threads and joined in order.
+  void LongList(const char* name, std::size_t count, void (*put)(Writer&, std::size_t));
 
   std::string Object() {
-    // Room for the long lists at a typical length of their lines.
-    Out.reserve(1024 + 80 * (Of.WeightChanges.size() + Of.ValueChanges.size() + Of.LeftOut.size()) +
-                (64 + 24 * Of.OptionNames.size()) * (Of.Contributions.size() + Of.Files.size()));
+    // Room for the long lists at a typical length of their lines, unless
+    // the output goes out piece by piece.
+    if (Sink == nullptr) {
+      Out.reserve(1024 + 80 * (Of.WeightChanges.size() + Of.ValueChanges.size() + Of.LeftOut.size()) +
+                  (64 + 24 * Of.OptionNames.size()) * (Of.Contributions.size() + Of.Files.size()) +
+                  (160 + 40 * Of.OptionNames.size()) * Of.Sensitivity.size());
+    }
     for (const Text& name : Of.OptionNames) Names.push_back(StringOf(name));
     List("options", Of.OptionNames, [&](const Text& name) { PutText(name); });
     List("ranking", Of.Ranking, [&](const RankingEntry& entry) {
@@ -237,7 +367,8 @@ struct Writer {
       PutOption(l.Winner);
       Put("}");
     });
-    WeightChanges();
+    LongList("weight_changes", Of.WeightChanges.size(),
+             [](Writer& w, std::size_t k) { w.PutWeightChange(w.Of.WeightChanges[k]); });
     List("value_changes", Of.ValueChanges, [&](const ValueChange& v) {
       Put("{\"file\":");
       PutFileName(v.File);
@@ -253,67 +384,129 @@ struct Writer {
       PutOption(v.Winner);
       Put("}");
     });
+    LongList("sensitivity", Of.Sensitivity.size(), [](Writer& w, std::size_t k) { w.PutSensitivity(k); });
+    List("acceptability", Of.Acceptability, [&](const RankAcceptability& a) { PutAcceptability(a); });
     Out += "\n}\n";
+    Flush(true);
     return std::move(Out);
   }
 };
 
-// Chunks of the weight changes, each written into a text of its own by a
-// writer of its own. A failure in a thread is caught there and reported.
-struct WeightChangeChunks {
+// Chunks of a long list, each written into a text of its own by a writer
+// of its own, a round of them at a time on threads, so that a round and not
+// the whole list stands in memory. A failure in a thread is caught there
+// and reported.
+struct ChunkRound {
   const Writer* Whole = nullptr;
+  void (*PutItem)(Writer&, std::size_t) = nullptr;
+  std::size_t First = 0, End = 0;  // the items of the round
+  std::size_t Chunks = 0;          // of the round
+  // One text per chunk, and a writer per thread with the texts it escaped,
+  // kept from round to round so that their memory is taken and the names
+  // are escaped once.
   std::vector<std::string> Texts;
+  std::vector<Writer> Pieces;
+  std::atomic<std::size_t> NextPiece{0};
   std::atomic<std::size_t> Next{0};
   std::atomic<bool> Failed{false};
 };
 
-constexpr std::size_t WeightChangeChunk = 2048;
+constexpr std::size_t ListChunk = 512;
+constexpr std::size_t ChunksPerRound = 16;
 
-void WriteWeightChangeChunks(void* shared) {
-  WeightChangeChunks& job = *static_cast<WeightChangeChunks*>(shared);
-  const std::vector<WeightChange>& items = job.Whole->Of.WeightChanges;
+void WriteChunks(void* shared) {
+  ChunkRound& job = *static_cast<ChunkRound*>(shared);
   try {
-    Writer piece{job.Whole->Of, {}, true, job.Whole->Names, {}};
+    Writer& piece = job.Pieces[job.NextPiece.fetch_add(1)];
     for (;;) {
       const std::size_t chunk = job.Next.fetch_add(1);
-      if (chunk >= job.Texts.size()) break;
-      const std::size_t end = std::min(items.size(), (chunk + 1) * WeightChangeChunk);
+      if (chunk >= job.Chunks) break;
+      const std::size_t first = job.First + chunk * ListChunk;
+      const std::size_t end = std::min(job.End, first + ListChunk);
       piece.Out.clear();
-      for (std::size_t k = chunk * WeightChangeChunk; k < end; ++k) {
+      for (std::size_t k = first; k < end; ++k) {
         piece.Out += k == 0 ? "\n    " : ",\n    ";
-        piece.PutWeightChange(items[k]);
+        job.PutItem(piece, k);
       }
-      job.Texts[chunk] = piece.Out;
+      job.Texts[chunk].swap(piece.Out);
     }
   } catch (...) {
     job.Failed = true;
   }
 }
 
-void Writer::WeightChanges() {
-  const std::vector<WeightChange>& items = Of.WeightChanges;
-  if (items.size() < 2 * WeightChangeChunk) {
-    List("weight_changes", items, [&](const WeightChange& w) { PutWeightChange(w); });
+void Writer::LongList(const char* name, std::size_t count, void (*put)(Writer&, std::size_t)) {
+  if (count < 2 * ListChunk) {
+    Key(name);
+    if (count == 0) {
+      Out += "[]";
+      return;
+    }
+    Out += "[";
+    for (std::size_t k = 0; k < count; ++k) {
+      Out += k == 0 ? "\n    " : ",\n    ";
+      put(*this, k);
+    }
+    Out += "\n  ]";
+    Flush();
     return;
   }
-  Key("weight_changes");
-  WeightChangeChunks job;
-  job.Whole = this;
-  job.Texts.resize((items.size() + WeightChangeChunk - 1) / WeightChangeChunk);
-  OnThreads(ThreadsFor(job.Texts.size()), WriteWeightChangeChunks, &job);
-  if (job.Failed) throw std::bad_alloc();
+  Key(name);
   Out += "[";
-  for (const std::string& text : job.Texts) Out += text;
+  ChunkRound round;
+  round.Whole = this;
+  round.PutItem = put;
+  round.Texts.resize(ChunksPerRound);
+  const int threads = ThreadsFor(ChunksPerRound);
+  for (int t = 0; t < threads; ++t) round.Pieces.push_back(Writer{Of, {}, true, Names, {}});
+  for (std::size_t first = 0; first < count; first += ListChunk * ChunksPerRound) {
+    round.First = first;
+    round.End = std::min(count, first + ListChunk * ChunksPerRound);
+    round.Chunks = (round.End - first + ListChunk - 1) / ListChunk;
+    round.Next = 0;
+    round.NextPiece = 0;
+    OnThreads(std::min(threads, ThreadsFor(round.Chunks)), WriteChunks, &round);
+    if (round.Failed) throw std::bad_alloc();
+    for (std::size_t chunk = 0; chunk < round.Chunks; ++chunk) {
+      std::string& text = round.Texts[chunk];
+      if (Sink != nullptr) {
+        // Straight to the output, after what stands before it.
+        Flush(true);
+        if (!WriteFailed && std::fwrite(text.data(), 1, text.size(), Sink) != text.size()) WriteFailed = true;
+      } else {
+        Out += text;
+      }
+      text.clear();
+    }
+  }
   Out += "\n  ]";
 }
 
 }  // namespace
 
-// The library reports failures by exceptions; none leaves this function.
+// The library reports failures by exceptions; none leaves these functions.
 std::string FormatExplanationJson(const Explanation& explanation) {
   try {
     return Writer{explanation, {}, true, {}, {}}.Object();
   } catch (...) {
     return "";
   }
+}
+
+int WriteExplanationJson(const Explanation& explanation, std::FILE* out, std::FILE* err) {
+  bool failed = false;
+  try {
+    Writer writer{explanation, {}, true, {}, {}};
+    writer.Sink = out;
+    writer.Object();
+    failed = writer.WriteFailed || std::fflush(out) != 0;
+  } catch (...) {
+    std::fputs("vorncalc: not enough memory for the JSON output\n", err);
+    return 1;
+  }
+  if (failed) {
+    std::fprintf(err, "vorncalc: cannot write the report: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }

@@ -5,6 +5,7 @@
 // decimals.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "engine/explanation.h"
@@ -12,3 +13,9 @@
 // The object with a final line break; empty when it cannot be formed (the
 // memory for it ran out).
 std::string FormatExplanationJson(const Explanation& explanation);
+
+// The same object written to `out` piece by piece as it is formed, so that
+// a long one never stands whole in memory: 0, or 1 with a message on `err`
+// when it cannot be written (or the memory runs out; what was written then
+// stays written).
+int WriteExplanationJson(const Explanation& explanation, std::FILE* out, std::FILE* err);

@@ -1,6 +1,7 @@
 #include "batch/explain_json.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -52,7 +53,9 @@ TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads)
     LimitWorkerThreadStarts(starts);
     ExplainStatistics statistics;
     LoadAndPrepare("RACE.WGT");
-    const Explanation e = ExplainRanking(1, &statistics);
+    // Fewer samples than the program draws: enough to show they do not
+    // depend on the threads either.
+    const Explanation e = ExplainRanking(1, &statistics, SamplingSettings{1000, 1, 10});
     LimitWorkerThreadStarts(-1);
     EXPECT_EQ(statistics.WeightRescorings, 0);  // the lines settle every weight
     return std::make_pair(e, FormatExplanationJson(e) + FormatExplanationText(e));
@@ -65,6 +68,27 @@ TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads)
     ASSERT_EQ(json["weight_changes"][k]["path"][0], one.WeightChanges[k].Path.Names()[0]) << k;
     ASSERT_EQ(json["weight_changes"][k]["new_weight"], one.WeightChanges[k].NewWeight) << k;
   }
+  // Written piece by piece to a file, the object is the same text; to a
+  // full disk, it is a clear error.
+  ASSERT_GT(one.Sensitivity.size(), 4096u);  // long enough to go out in chunks
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(WriteExplanationJson(one, file, stderr), 0);
+  std::rewind(file);
+  std::string written;
+  for (int c; (c = std::fgetc(file)) != EOF;) written.push_back(static_cast<char>(c));
+  std::fclose(file);
+  EXPECT_TRUE(written == FormatExplanationJson(one)) << written.size();
+  std::FILE* full = std::fopen("/dev/full", "w");
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(WriteExplanationJson(one, full, err), 1);
+  std::fclose(full);
+  std::rewind(err);
+  char message[200] = {};
+  EXPECT_NE(std::fgets(message, sizeof message, err), nullptr);
+  EXPECT_EQ(std::string(message), "vorncalc: cannot write the report: No space left on device\n");
+  std::fclose(err);
   ASSERT_EQ(one.Files.size(), static_cast<std::size_t>(Files));
   // Long enough to be written in chunks: every B leaf at 4, the last leaf at 0.
   ASSERT_EQ(one.WeightChanges.size(), static_cast<std::size_t>(ForB + 1));

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "batch/acceptability_text.h"
 #include "batch/figure_sums.h"
 #include "batch/figure_table.h"
+#include "batch/sensitivity_text.h"
 #include "batch/text_wrap.h"
 #include "engine/score_text.h"
 #include "engine/values_check.h"
@@ -235,6 +237,8 @@ std::string FormatExplanationText(const Explanation& explanation) {
   ContributionsSection(page);
   SpreadSection(page);
   RobustnessSection(page);
+  for (const std::string& line : SensitivityText(explanation, Width)) page.AddUtf8(line);
+  for (const std::string& line : AcceptabilityText(explanation, Width)) page.AddUtf8(line);
   std::string out;
   for (const std::string& line : page.Lines) out += line + "\n";
   return out;

@@ -1,19 +1,22 @@
 // Benchmark of the calculator on a stress directory: 9 options, 1,000 inner
 // features of 100 leaves each, 100 values files (about 180 MB).
 //
-//   calc_bench VORNCALC DATA_DIRECTORY [RUNS]
+//   calc_bench VORNCALC DATA_DIRECTORY [RUNS [EARLIER_VORNCALC]]
 //
 // Makes the directory when it is missing, then prints medians over RUNS
 // whole-process runs (default 7) of `vorncalc --report` against `cat` of the
 // same files, on every processor and pinned to processors 0 and 1 (as on a
-// 2-core machine), of `vorncalc --explain --format json` against the report,
-// the peak memory of the runs, the loads of the weights file in-process (the
-// report's, which reads only the features' shapes, and the tree's), and the
-// scoring phase in-process with 1, 2, 4, 8 threads and as many as the
-// machine has. Then `vorncalc --explain` against `--report` on two shapes
-// that once made the explanation quadratic: a chain 100,000 levels deep
-// whose every weight changes the winner, and an exact tie over 10,000
-// leaves.
+// 2-core machine), of `vorncalc --explain --format json --samples 0`
+// against the report, of the same with the default 10,000 samples of each
+// model, the peak memory of the runs, `--explain` on the bundled examples,
+// the loads of the weights file in-process (the report's, which reads only
+// the features' shapes, and the tree's), and the scoring phase in-process
+// with 1, 2, 4, 8 threads and as many as the machine has. An earlier build
+// of vorncalc, where given, has its `--explain --format json` timed beside
+// `--samples 0`. Then `vorncalc --explain --samples 0` against `--report` on
+// two shapes that once made the explanation quadratic: a chain 100,000
+// levels deep whose every weight changes the winner, and an exact tie over
+// 10,000 leaves.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -224,13 +227,14 @@ bool MeasureExplanationShapes(const std::string& program, const fs::path& stress
   };
   const Shape shapes[] = {{"chain of 100,000 levels", MakeChainDirectory, false},
                           {"exact tie over 10,000 leaves", MakeTieDirectory, true}};
-  std::printf("explanations that were once quadratic (median of %d):\n", runs);
+  std::printf("explanations that were once quadratic, without samples (median of %d):\n", runs);
   for (const Shape& shape : shapes) {
     const fs::path directory = stress.string() + (shape.Json ? "-tie" : "-chain");
     shape.Make(directory);
     const std::vector<std::string> report = {program, "--report", directory.string()};
-    const std::vector<std::string> text = {program, "--explain", directory.string()};
-    const std::vector<std::string> json = {program, "--explain", "--format", "json", directory.string()};
+    const std::vector<std::string> text = {program, "--explain", "--samples", "0", directory.string()};
+    const std::vector<std::string> json = {program, "--explain", "--format", "json", "--samples", "0",
+                                           directory.string()};
     std::vector<double> reportTimes, textTimes, jsonTimes;
     for (int run = 0; run < runs; ++run) {
       reportTimes.push_back(RunProgram(report).Milliseconds);
@@ -245,27 +249,46 @@ bool MeasureExplanationShapes(const std::string& program, const fs::path& stress
     const double reportMedian = Median(reportTimes), textMedian = Median(textTimes);
     std::printf("  %s:\n", shape.Name);
     std::printf("    vorncalc --report                 %8.1f ms\n", reportMedian);
-    std::printf("    vorncalc --explain                %8.1f ms   (%.2f x --report; target 3 x)\n",
+    std::printf("    vorncalc --explain --samples 0    %8.1f ms   (%.2f x --report; target 3 x)\n",
                 textMedian, textMedian / reportMedian);
     if (shape.Json) {
       const double jsonMedian = Median(jsonTimes);
-      std::printf("    vorncalc --explain --format json  %8.1f ms   (%.2f x --report; target 3 x)\n",
+      std::printf("    ... --format json --samples 0     %8.1f ms   (%.2f x --report; target 3 x)\n",
                   jsonMedian, jsonMedian / reportMedian);
     }
   }
   return true;
 }
 
+// `vorncalc --explain` (the text, with the default samples) on each bundled
+// example, whole process.
+void MeasureExamples(const std::string& program, int runs) {
+  std::printf("bundled examples, vorncalc --explain with 10,000 samples of each model (median of %d):\n", runs);
+  double together = 0;
+  for (const char* name : {"cars", "panel"}) {
+    const std::string directory = std::string(VORN_SOURCE_DIR) + "/examples/" + name;
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) times.push_back(RunProgram({program, "--explain", directory}).Milliseconds);
+    together += Median(times);
+    std::printf("  examples/%-6s %8.1f ms\n", name, Median(times));
+  }
+  std::printf("  together        %8.1f ms   (target under 50 ms)\n", together);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: calc_bench VORNCALC DATA_DIRECTORY [RUNS]\n");
+    std::fprintf(stderr, "usage: calc_bench VORNCALC DATA_DIRECTORY [RUNS [EARLIER_VORNCALC]]\n");
     return 2;
   }
   const std::string program = fs::absolute(argv[1]).string();
   const fs::path directory = fs::absolute(argv[2]);
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+  if (argc > 4 && !fs::exists(argv[4])) {
+    std::fprintf(stderr, "calc_bench: no earlier vorncalc at %s\n", argv[4]);
+    return 2;
+  }
   if (!StressDirectoryComplete(directory)) {
     std::printf("making the stress directory %s ...\n", directory.c_str());
     MakeStressDirectory(directory);
@@ -280,8 +303,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> cat = {"cat"};
   cat.insert(cat.end(), files.begin(), files.end());
   const std::vector<std::string> report = {program, "--report", directory.string()};
-  const std::vector<std::string> explain = {program, "--explain", "--format", "json",
+  const std::vector<std::string> explain = {program, "--explain", "--format", "json", "--samples", "0",
                                             directory.string()};
+  const std::vector<std::string> sampled = {program, "--explain", "--format", "json", directory.string()};
+  const std::string earlier = argc > 4 ? fs::absolute(argv[4]).string() : "";
+  const std::vector<std::string> earlierExplain = {earlier, "--explain", "--format", "json", directory.string()};
 
   // Tree only: the weights file and one values file.
   const fs::path single = directory.string() + "-one";
@@ -301,8 +327,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<double> catTimes, reportTimes, singleTimes, pinnedCatTimes, pinnedReportTimes;
-  std::vector<double> explainTimes, pinnedExplainTimes;
-  long peak = 0, singlePeak = 0, explainPeak = 0;
+  std::vector<double> explainTimes, pinnedExplainTimes, sampledTimes, pinnedSampledTimes, earlierTimes;
+  long peak = 0, singlePeak = 0, explainPeak = 0, sampledPeak = 0, earlierPeak = 0;
   const std::vector<int> twoProcessors = {0, 1};
   for (int run = 0; run < runs; ++run) {
     catTimes.push_back(RunProgram(cat).Milliseconds);
@@ -318,6 +344,15 @@ int main(int argc, char** argv) {
     explainTimes.push_back(explained.Milliseconds);
     explainPeak = std::max(explainPeak, explained.PeakKilobytes);
     pinnedExplainTimes.push_back(RunProgram(explain, twoProcessors).Milliseconds);
+    const RunResult withSamples = RunProgram(sampled);
+    sampledTimes.push_back(withSamples.Milliseconds);
+    sampledPeak = std::max(sampledPeak, withSamples.PeakKilobytes);
+    pinnedSampledTimes.push_back(RunProgram(sampled, twoProcessors).Milliseconds);
+    if (!earlier.empty()) {
+      const RunResult before = RunProgram(earlierExplain);
+      earlierTimes.push_back(before.Milliseconds);
+      earlierPeak = std::max(earlierPeak, before.PeakKilobytes);
+    }
   }
   const double catMedian = Median(catTimes);
   const double reportMedian = Median(reportTimes);
@@ -330,22 +365,40 @@ int main(int argc, char** argv) {
               reportMedian / catMedian);
   std::printf("  vorncalc --report, 1 values file  %8.1f ms\n", Median(singleTimes));
   const double explainMedian = Median(explainTimes);
-  std::printf("  vorncalc --explain --format json  %8.1f ms   (%.2f x --report; target 3 x)\n",
+  std::printf("  vorncalc --explain --format json --samples 0  %8.1f ms   (%.2f x --report; target 3 x)\n",
               explainMedian, explainMedian / reportMedian);
+  const double sampledMedian = Median(sampledTimes);
+  std::printf("  vorncalc --explain --format json, 10,000 samples of each of 3 models  %8.1f ms   (%.1f x "
+              "--report; target about 2 s, 60 x; the samples %.1f ms)\n",
+              sampledMedian, sampledMedian / reportMedian, sampledMedian - explainMedian);
+  if (!earlier.empty()) {
+    const double earlierMedian = Median(earlierTimes);
+    std::printf("  %s --explain --format json (earlier)  %8.1f ms; --samples 0 now takes %+.1f ms more\n",
+                earlier.c_str(), earlierMedian, explainMedian - earlierMedian);
+  }
   const double pinnedCat = Median(pinnedCatTimes);
   const double pinnedReport = Median(pinnedReportTimes);
   std::printf("pinned to processors 0 and 1, as on a 2-core machine (median of %d):\n", runs);
   std::printf("  cat (to /dev/null)      %8.1f ms\n", pinnedCat);
   std::printf("  vorncalc --report       %8.1f ms   (%.2f x cat)\n", pinnedReport, pinnedReport / pinnedCat);
   const double pinnedExplain = Median(pinnedExplainTimes);
-  std::printf("  vorncalc --explain --format json  %8.1f ms   (%.2f x --report; target 3 x)\n",
+  std::printf("  vorncalc --explain --format json --samples 0  %8.1f ms   (%.2f x --report; target 3 x)\n",
               pinnedExplain, pinnedExplain / pinnedReport);
+  const double pinnedSampled = Median(pinnedSampledTimes);
+  std::printf("  vorncalc --explain --format json, 10,000 samples of each of 3 models  %8.1f ms   (%.1f x "
+              "--report)\n",
+              pinnedSampled, pinnedSampled / pinnedReport);
   std::printf("peak memory of vorncalc --report: %.1f MB (with 1 values file: %.1f MB; "
               "the 100 files add %.1f MB)\n",
               peak / 1024.0, singlePeak / 1024.0, (peak - singlePeak) / 1024.0);
-  std::printf("peak memory of vorncalc --explain --format json: %.1f MB (%.2f x --report; "
+  std::printf("peak memory of vorncalc --explain --format json --samples 0: %.1f MB (%.2f x --report; "
               "target 2 x)\n",
               explainPeak / 1024.0, static_cast<double>(explainPeak) / static_cast<double>(peak));
+  std::printf("peak memory of vorncalc --explain --format json with the samples: %.1f MB (%.2f x --report; "
+              "target 2 x)\n",
+              sampledPeak / 1024.0, static_cast<double>(sampledPeak) / static_cast<double>(peak));
+  if (!earlier.empty()) std::printf("peak memory of the earlier --explain --format json: %.1f MB\n", earlierPeak / 1024.0);
+  MeasureExamples(program, runs);
   MeasureScoringPhase(directory, runs);
   if (!MeasureExplanationShapes(program, directory, runs)) return 1;
   return 0;

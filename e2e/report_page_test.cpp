@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "e2e/headless_browser.h"
 #include "e2e/tmux_session.h"
@@ -95,6 +96,63 @@ TEST_F(ReportPageTest, TheExamplesPageIsDrawnAndHoldsTheReportsRanking) {
   EXPECT_NE(dom.find("<strong>" + ranking[0].Option + "</strong> wins with " + ranking[0].Score + " points"),
             std::string::npos);
   EXPECT_EQ(dom.find("<script"), std::string::npos);
+}
+
+// The bottom of the page: the weight plots of the top-level features and
+// the bars of the samples, whose first places are those of the JSON; the
+// whole page drawn tall enough to hold them.
+TEST_F(ReportPageTest, TheWeightPlotsAndTheSamplesFirstPlacesStandOnThePage) {
+  ASSERT_EQ(Vorncalc("--explain --format html " + ShellQuoted(Cars), "page.html"), 0) << ReadFileBytes("vorncalc.err");
+  ASSERT_EQ(Vorncalc("--explain --format json " + ShellQuoted(Cars), "page.json"), 0);
+  const nlohmann::json json = nlohmann::json::parse(ReadFileBytes("page.json"));
+  const BrowserRun shot = RunHeadless(chromium_, directory_.Path(), "page.html",
+                                      {"--hide-scrollbars", "--screenshot=whole.png", "--window-size=800,5200"},
+                                      BrowserSeconds);
+  ASSERT_FALSE(shot.TimedOut);
+  ASSERT_EQ(shot.Status, 0) << shot.Err;
+  int width = 0, height = 0;
+  ASSERT_TRUE(PngSize("whole.png", width, height)) << shot.Err;
+  EXPECT_EQ(height, 5200);
+  EXPECT_GT(ReadFileBytes("whole.png").size(), 60000u);
+
+  const std::string dom = RenderedDom("page.html");
+  ASSERT_EQ(json["acceptability"].size(), 3u);
+  for (const nlohmann::json& model : json["acceptability"]) {
+    const std::string name = model["model"];
+    const std::size_t start = dom.find("data-model=\"" + name + "\"");
+    ASSERT_NE(start, std::string::npos) << name;
+    const std::string block = dom.substr(start, dom.find("</table>", start) - start);
+    for (const nlohmann::json& rank : model["ranks"]) {
+      const std::string option = rank["option"];
+      const double first = rank["shares"][0];
+      const std::size_t row = block.find("<td class=\"name\">" + option + "</td>");
+      ASSERT_NE(row, std::string::npos) << name << " " << option;
+      const std::string marker = "data-share=\"";
+      const std::size_t at = block.find(marker, row) + marker.size();
+      EXPECT_EQ(std::stod(block.substr(at)), first) << name << " " << option;
+      // The share as written: one decimal of the percentage.
+      const std::size_t text = block.find('>', at) + 1;
+      const std::string shown = block.substr(text, block.find("</td>", text) - text);
+      const bool bound = shown.rfind("&lt;", 0) == 0 || shown.rfind("&gt;", 0) == 0;  // <0.1 % and >99.9 %
+      const double percent = std::stod(bound ? shown.substr(4) : shown);
+      EXPECT_NEAR(percent, 100 * first, 0.1) << name << " " << option << ": " << shown;
+    }
+  }
+  // A plot per top-level feature, with its flip labelled.
+  int plots = 0;
+  for (const nlohmann::json& entry : json["sensitivity"]) {
+    if (entry["path"].size() != 1) continue;
+    const std::string feature = entry["path"][0];
+    const std::size_t caption = dom.find("<figcaption>" + feature + " <span class=\"weight\">");
+    ASSERT_NE(caption, std::string::npos) << feature;
+    ++plots;
+    if (entry["flip"].is_null()) continue;
+    const std::size_t label = dom.find("<text class=\"flip\"", caption);
+    ASSERT_NE(label, std::string::npos) << feature;
+    const std::size_t number = dom.find('>', label) + 1;
+    EXPECT_NEAR(std::stod(dom.substr(number)), entry["flip"]["weight"].get<double>(), 0.005 + 1e-9) << feature;
+  }
+  EXPECT_EQ(plots, 4);  // Costs, Safety, Practicality, Comfort
 }
 
 // A weights file whose names look like markup: an option "A&B", a feature

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/acceptability.h"
 #include "engine/analysis.h"
 #include "engine/calculator_state.h"
 #include "engine/ranking.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
+#include "engine/sensitivity.h"
+#include "engine/sibling_groups.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
+Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const SamplingSettings& sampling) {
   ExplainStatistics unused;
   ExplainStatistics& counts = statistics != nullptr ? *statistics : unused;
   Explanation explanation;
@@ -84,9 +87,13 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics) {
   explanation.Margin = options >= 2 ? explanation.Ranking[0].Score - explanation.Ranking[1].Score
                                     : Figure(NotANumber);
   explanation.LeftOut = LeftOut(analysis);
-  if (options >= 2 && Plan.TreePresent) {
+  if (!Plan.TreePresent || options == 0) return explanation;
+  if (options >= 2) {
     explanation.WeightChanges = WeightChanges(analysis, counts);
     explanation.ValueChanges = ValueChanges(analysis, counts);
   }
+  const SiblingGroups groups = GroupSiblings(analysis.Features);
+  ExplainSensitivity(analysis, groups, explanation);
+  explanation.Acceptability = RankAcceptabilities(analysis, groups, sampling);
   return explanation;
 }

@@ -10,8 +10,10 @@
 
 // Reads and scores every "*.VAL" entry of the current directory against the
 // loaded weights file (PrepareScores done), in directory order, and explains
-// the ranking; contributions down to `depth` (1: the top-level features).
+// the ranking; contributions down to `depth` (1: the top-level features),
+// the rank acceptability sampled as `sampling` says.
 // Leaves the averaged and ranked scores in Calc as the report has them. A
 // values file that cannot be read ends the program with its run-time error
 // report. With no values file, Files stays empty and nothing else is set.
-Explanation ExplainRanking(int depth, ExplainStatistics* statistics = nullptr);
+Explanation ExplainRanking(int depth, ExplainStatistics* statistics = nullptr,
+                           const SamplingSettings& sampling = SamplingSettings());

@@ -21,6 +21,7 @@
 
 #include "engine/feature_path.h"
 #include "engine/figure.h"
+#include "platform/large_block.h"
 #include "platform/text_type.h"
 
 struct RankingEntry {
@@ -78,6 +79,60 @@ struct ValueChange {
   int Winner = 0;
 };
 
+// A feature of the tree, for the lists that name many: its name and the
+// feature above it.
+struct ExplainedFeature {
+  Text Name;
+  std::int32_t Parent = -1;  // place in Explanation::Features, -1 at the top
+  std::int32_t Depth = 1;    // 1 for a top-level feature
+};
+
+// One feature's weight w moved over [0, S], S the sum of the weights of its
+// group of siblings, each sibling's weight scaled by (S - w) / (S - w0) so
+// that the sum stays S: real weights that no file holds. Every option's
+// score is then a straight line in w. Only for groups whose weights are all
+// at least 0, with two members or more and S above 0, and a feature whose
+// own weight w0 is below S. The lines themselves stand in
+// Explanation::SensitivitySlopes.
+struct WeightSensitivity {
+  std::int32_t Feature = 0;  // place in Explanation::Features
+  std::int16_t Weight = 0;   // w0
+  std::int64_t Sum = 0;      // S
+  // The weight nearest to w0 at which the winner changes (of two equally
+  // near, the lower), and the option that wins past it; at an end of the
+  // range, the option that wins there.
+  bool Flips = false;
+  bool FlipAbove = false;    // the flip lies above w0 (or at it, going up)
+  int FlipWinner = 0;
+  double FlipWeight = 0;
+  ExactScore FlipExact;      // the same weight as a fraction, where known
+};
+
+// What is drawn anew in each sample: the weights at random with each
+// group's sum kept, the weights near their own, or the values files.
+enum class SamplingModel { Weights, Near, Files };
+
+// How the samples are drawn: as many per model, from this seed.
+struct SamplingSettings {
+  std::int64_t Samples = 10000;  // 0 samples nothing
+  std::uint64_t Seed = 1;
+  double Spread = 10;            // the near model's points either side of a weight
+};
+
+// How often each option takes each rank over the samples of one model.
+struct RankAcceptability {
+  SamplingModel Model = SamplingModel::Weights;
+  std::int64_t Samples = 0;
+  std::uint64_t Seed = 0;
+  double Spread = 0;  // the near model's points either side of a weight
+  // Per option (option order), the share of samples at rank 1, 2, ...;
+  // every row and every column adds up to 1.
+  std::vector<std::vector<double>> Shares;
+  std::vector<double> FirstError;  // per option: the standard error of its share of first places
+  // [a][b]: the share of samples in which option a ranks above option b.
+  std::vector<std::vector<double>> Pairwise;
+};
+
 struct Explanation {
   std::vector<Text> OptionNames;        // option 1 first
   std::vector<RankingEntry> Ranking;    // best first
@@ -94,7 +149,35 @@ struct Explanation {
   // leaf, then option); at most one per leaf and option, in the earliest
   // file that needs no more.
   std::vector<ValueChange> ValueChanges;
+  std::vector<ExplainedFeature> Features;      // pre-order; filled where Sensitivity names them
+  // Pre-order. With many features these lists are long: they are kept in
+  // large blocks (platform/large_block.h).
+  std::vector<WeightSensitivity, LargeBlockAllocator<WeightSensitivity>> Sensitivity;
+  // The lines: option o's score with the weight of entry k at w is
+  // SensitivityBase[o] + (w - w0) x SensitivitySlopes[k x options + o]
+  // (SensitivityScore below), the base being the averaged score.
+  std::vector<double> SensitivityBase;  // option order
+  std::vector<double, LargeBlockAllocator<double>> SensitivitySlopes;
+  std::vector<std::size_t> NearestFlips;  // entries of Sensitivity that flip, nearest flip first
+  std::vector<RankAcceptability> Acceptability;  // weights, near, files (where there are 2 files)
 };
+
+// The names from the top-level feature down to feature `feature`.
+inline FeaturePath FeaturePathOf(const Explanation& explanation, std::int32_t feature) {
+  std::vector<Text> names;
+  for (std::int32_t f = feature; f >= 0; f = explanation.Features[static_cast<std::size_t>(f)].Parent) {
+    names.push_back(explanation.Features[static_cast<std::size_t>(f)].Name);
+  }
+  return FeaturePath(std::vector<Text>(names.rbegin(), names.rend()));
+}
+
+// Option `option`'s score (from 1) with the weight of sensitivity entry k
+// at w, as the sensitivity computes it.
+inline double SensitivityScore(const Explanation& explanation, std::size_t k, int option, double w) {
+  const std::size_t o = static_cast<std::size_t>(option - 1);
+  const double slope = explanation.SensitivitySlopes[k * explanation.SensitivityBase.size() + o];
+  return explanation.SensitivityBase[o] + (w - explanation.Sensitivity[k].Weight) * slope;
+}
 
 // How the explanation came about, for tests and the benchmark.
 struct ExplainStatistics {

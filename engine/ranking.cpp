@@ -52,3 +52,21 @@ int RankWinner(const double* scores, int count, const ExactWhole* exact) {
   }
   return best;
 }
+
+void RankScores(const double* scores, int count, int* order) {
+  double ranked[MaxOptions];
+  for (int k = 0; k < count; ++k) {
+    ranked[k] = scores[k];
+    order[k] = k + 1;
+  }
+  for (int i = 0; i + 1 < count; ++i) {
+    int b = i;
+    for (int j = i + 1; j < count; ++j) {
+      if (ranked[j] > ranked[b]) b = j;
+    }
+    if (b != i) {
+      std::swap(ranked[i], ranked[b]);
+      std::swap(order[i], order[b]);
+    }
+  }
+}

@@ -22,3 +22,7 @@ int RankWinner(const double* scores, int count, const ExactWhole* exact = nullpt
 
 // Every one of the `count` numerators is known.
 bool AllKnown(const ExactWhole* exact, int count);
+
+// The order RankOptions gives `scores` (option order, `count` entries):
+// order[k] is the option (from 1) at rank position k + 1.
+void RankScores(const double* scores, int count, int* order);

@@ -30,9 +30,12 @@ TEST(RankingTest, SortsBestFirstWithTheSelectionSortsTies) {
     Loaded.OptionCount = static_cast<std::uint8_t>(c.Scores.size());
     for (std::size_t i = 0; i < c.Scores.size(); ++i) Calc.ScoreTotals.Entries[i] = c.Scores[i];
     RankOptions();
+    int order[MaxOptions];
+    RankScores(c.Scores.data(), static_cast<int>(c.Scores.size()), order);
     for (std::size_t k = 0; k < c.Order.size(); ++k) {
       EXPECT_EQ(Calc.RankOrder.Entries[k], c.Order[k]) << "case starting " << c.Scores[0];
       EXPECT_EQ(Calc.ScoreTotals.Entries[k], c.Scores[c.Order[k] - 1]);
+      EXPECT_EQ(order[k], c.Order[k]) << "RankScores, case starting " << c.Scores[0];
     }
   }
 }

@@ -16,7 +16,11 @@ namespace {
 // ".BASE.tmp-"; the base is cut so that the whole name, with a process id of
 // up to ten digits and its six characters, stays within the 255 bytes of a
 // directory entry.
-Text NamePrefix(const Text& target) { return "." + BasePart(target).substr(0, 230) + ".tmp-"; }
+Text NamePrefix(const Text& target) {
+  Text prefix = ".";  // built by appending: GCC 12 warns wrongly of "." + text
+  prefix += BasePart(target).substr(0, 230);
+  return prefix + ".tmp-";
+}
 
 // The process id in `entry` when it is a temporary name made from `prefix`:
 // the prefix, digits, "-", six characters. 0 when it is not.
