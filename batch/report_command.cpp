@@ -5,6 +5,7 @@
 
 #include "batch/directory_run.h"
 #include "engine/calculator_state.h"
+#include "engine/figure.h"
 #include "engine/ranking.h"
 #include "engine/score_text.h"
 #include "engine/score_totals.h"
@@ -60,6 +61,13 @@ std::string JsonScore(const RankedOption& option) {
   return std::isfinite(option.Score) ? TrimLeft(ScoreText(option.Score, option.Exact)) : "null";
 }
 
+// The score's exact fraction in lowest terms, as the explanation's JSON
+// writes it; null where it is not known.
+std::string JsonExactScore(const RankedOption& option) {
+  const std::string fraction = FractionText(Figure(option.Score, option.Exact));
+  return fraction.empty() ? "null" : "\"" + fraction + "\"";
+}
+
 }  // namespace
 
 std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat format) {
@@ -80,7 +88,7 @@ std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat 
         break;
       case ReportFormat::Json:
         out += "  {\"rank\": " + rank + ", \"option\": " + JsonString(ToUtf8(option.Name)) +
-               ", \"score\": " + JsonScore(option) + "}" +
+               ", \"score\": " + JsonScore(option) + ", \"score_exact\": " + JsonExactScore(option) + "}" +
                (k + 1 < ranking.size() ? ",\n" : "\n");
         break;
     }

@@ -33,8 +33,8 @@ TEST_F(ReportCommandTest, WritesTheWorkedExampleInEachFormat) {
             "rank,option,score\n1,A,70.40\n2,B,45.70\n");
   EXPECT_EQ(RunVorncalc({"--report", "--format=json", "panel"}).Out,
             "[\n"
-            "  {\"rank\": 1, \"option\": \"A\", \"score\": 70.40},\n"
-            "  {\"rank\": 2, \"option\": \"B\", \"score\": 45.70}\n"
+            "  {\"rank\": 1, \"option\": \"A\", \"score\": 70.40, \"score_exact\": \"352/5\"},\n"
+            "  {\"rank\": 2, \"option\": \"B\", \"score\": 45.70, \"score_exact\": \"457/10\"}\n"
             "]\n");
   EXPECT_TRUE(std::filesystem::exists("panel"));  // back in the directory it started in
 }
@@ -50,8 +50,8 @@ TEST_F(ReportCommandTest, QuotesEscapesAndConvertsNames) {
             "2,back\\slash\xE2\x97\x8Btab,-0.50\n");  // 0x09 shows as its glyph ○
   EXPECT_EQ(FormatReport(ranking, ReportFormat::Json),
             "[\n"
-            "  {\"rank\": 1, \"option\": \"Café, \\\"Le Nord\\\"\", \"score\": 12.13},\n"
-            "  {\"rank\": 2, \"option\": \"back\\\\slash\xE2\x97\x8Btab\", \"score\": -0.50}\n"
+            "  {\"rank\": 1, \"option\": \"Café, \\\"Le Nord\\\"\", \"score\": 12.13, \"score_exact\": null},\n"
+            "  {\"rank\": 2, \"option\": \"back\\\\slash\xE2\x97\x8Btab\", \"score\": -0.50, \"score_exact\": null}\n"
             "]\n");
   EXPECT_EQ(FormatReport({{"\x82t\x82", 1}}, ReportFormat::Text),
             "    ét\xC3\xA9" + std::string(21, '.') + "..1.00\n");
@@ -60,7 +60,7 @@ TEST_F(ReportCommandTest, QuotesEscapesAndConvertsNames) {
   EXPECT_EQ(FormatReport({}, ReportFormat::Json), "[]\n");
   EXPECT_EQ(FormatReport({}, ReportFormat::Csv), "rank,option,score\n");
   EXPECT_EQ(FormatReport({{"X", 1.0 / 0.0}}, ReportFormat::Json),
-            "[\n  {\"rank\": 1, \"option\": \"X\", \"score\": null}\n]\n");
+            "[\n  {\"rank\": 1, \"option\": \"X\", \"score\": null, \"score_exact\": null}\n]\n");
 }
 
 // A directory with one weights file and the values files in order.
@@ -105,8 +105,8 @@ TEST_F(ReportCommandTest, HalfwayScoresAreRoundedFromTheExactScoreInEveryFormat)
   EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "eight"}).Out,
             "rank,option,score\n1,A,5.63\n2,B,-5.63\n");
   EXPECT_EQ(RunVorncalc({"--report", "--format", "json", "eight"}).Out,
-            "[\n  {\"rank\": 1, \"option\": \"A\", \"score\": 5.63},\n"
-            "  {\"rank\": 2, \"option\": \"B\", \"score\": -5.63}\n]\n");
+            "[\n  {\"rank\": 1, \"option\": \"A\", \"score\": 5.63, \"score_exact\": \"45/8\"},\n"
+            "  {\"rank\": 2, \"option\": \"B\", \"score\": -5.63, \"score_exact\": \"-45/8\"}\n]\n");
   EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "two"}).Out,
             "rank,option,score\n1,A,2.68\n2,B,0.00\n");
   EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "panel"}).Out,
@@ -121,10 +121,11 @@ TEST_F(ReportCommandTest, TheInvertedDeepTreeAndTheExactTieInEveryOutput) {
     const char* Directory;
     void (*Write)();
     std::string First, Second;  // option and score text, best first
-    std::string FirstExact;
+    std::string FirstExact, SecondExact;
   };
-  const Case cases[] = {{"deep", WriteInvertedDeepTree, "B", "A", "3061/40"},
-                        {"tie", WriteExactTie, "A", "B", "1351/400"}};
+  const Case cases[] = {
+      {"deep", WriteInvertedDeepTree, "B", "A", "3061/40", "765249999999999999/10000000000000000"},
+      {"tie", WriteExactTie, "A", "B", "1351/400", "1351/400"}};
   for (const Case& c : cases) {
     std::filesystem::create_directory(c.Directory);
     std::filesystem::current_path(c.Directory);
@@ -144,8 +145,8 @@ TEST_F(ReportCommandTest, TheInvertedDeepTreeAndTheExactTieInEveryOutput) {
         << where;
     EXPECT_EQ(RunVorncalc({"--report", "--format", "json", c.Directory}).Out,
               "[\n  {\"rank\": 1, \"option\": \"" + first + "\", \"score\": " + firstScore +
-                  "},\n  {\"rank\": 2, \"option\": \"" + second + "\", \"score\": " + secondScore +
-                  "}\n]\n")
+                  ", \"score_exact\": \"" + c.FirstExact + "\"},\n  {\"rank\": 2, \"option\": \"" + second +
+                  "\", \"score\": " + secondScore + ", \"score_exact\": \"" + c.SecondExact + "\"}\n]\n")
         << where;
     const std::string text = RunVorncalc({"--explain", c.Directory}).Out;
     EXPECT_NE(text.find("Ranking\n    " + first + dots + firstScore + "\n    " + second + dots +
@@ -198,7 +199,8 @@ TEST_F(ReportCommandTest, ScoresBeyondTheWholeNumbersAreWrittenWholeFromTheReal)
   std::snprintf(digits, sizeof digits, "%.2f", expected);
   ASSERT_EQ(std::string(digits).size(), 279u + 3);
   EXPECT_EQ(RunVorncalc({"--report", "--format", "json", "deep"}).Out,
-            "[\n  {\"rank\": 1, \"option\": \"A\", \"score\": " + std::string(digits) + "}\n]\n");
+            "[\n  {\"rank\": 1, \"option\": \"A\", \"score\": " + std::string(digits) +
+                ", \"score_exact\": null}\n]\n");
   EXPECT_EQ(RunVorncalc({"--report", "--format", "csv", "deep"}).Out,
             "rank,option,score\n1,A," + std::string(digits) + "\n");
 }

@@ -95,7 +95,8 @@ std::string Plot(const Explanation& e, std::size_t k) {
     out += "<line class=\"option" + std::string(o == winner ? " winner" : "") + "\" stroke=\"" + OptionColour(o) +
            "\" x1=\"" + Fixed(frame.X(0), 2) + "\" y1=\"" + Fixed(frame.Y(atZero), 2) + "\" x2=\"" +
            Fixed(frame.X(sum), 2) + "\" y2=\"" + Fixed(frame.Y(atSum), 2) + "\"><title>" + OptionHtml(e, o) + ": " +
-           Number(Figure(atZero)) + " at 0, " + Number(Figure(atSum)) + " at " + std::to_string(s.Sum) + "</title></line>";
+           Number(SensitivityEnd(e, k, o, false)) + " at 0, " + Number(SensitivityEnd(e, k, o, true)) + " at " +
+           std::to_string(s.Sum) + "</title></line>";
   }
   // Where the winner changes, marked and labelled.
   if (s.Flips) {

@@ -159,6 +159,12 @@ struct Explanation {
   std::vector<double> SensitivityBase;  // option order
   std::vector<double, LargeBlockAllocator<double>> SensitivitySlopes;
   std::vector<std::size_t> NearestFlips;  // entries of Sensitivity that flip, nearest flip first
+  // The ends of the lines of the entries the page draws (features down to
+  // ContributionDepth), each option's score at w = 0 and at w = S as a
+  // figure, exact where in range: row SensitivityEndRow[k] (or -1) of
+  // SensitivityAtZero and SensitivityAtSum, one figure per option.
+  std::vector<std::int32_t> SensitivityEndRow;
+  std::vector<Figure> SensitivityAtZero, SensitivityAtSum;
   std::vector<RankAcceptability> Acceptability;  // weights, near, files (where there are 2 files)
 };
 
@@ -177,6 +183,19 @@ inline double SensitivityScore(const Explanation& explanation, std::size_t k, in
   const std::size_t o = static_cast<std::size_t>(option - 1);
   const double slope = explanation.SensitivitySlopes[k * explanation.SensitivityBase.size() + o];
   return explanation.SensitivityBase[o] + (w - explanation.Sensitivity[k].Weight) * slope;
+}
+
+// Option `option`'s score (from 1) at one end of entry k's line: at w = 0,
+// or at w = S with `atSum`; the exact figure where the entry's ends were
+// kept, the real of SensitivityScore otherwise.
+inline Figure SensitivityEnd(const Explanation& explanation, std::size_t k, int option, bool atSum) {
+  const std::int32_t row = k < explanation.SensitivityEndRow.size() ? explanation.SensitivityEndRow[k] : -1;
+  if (row < 0) {
+    return Figure(SensitivityScore(explanation, k, option, atSum ? static_cast<double>(explanation.Sensitivity[k].Sum) : 0.0));
+  }
+  const std::size_t at = static_cast<std::size_t>(row) * explanation.SensitivityBase.size() +
+                         static_cast<std::size_t>(option - 1);
+  return atSum ? explanation.SensitivityAtSum[at] : explanation.SensitivityAtZero[at];
 }
 
 // How the explanation came about, for tests and the benchmark.

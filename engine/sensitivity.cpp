@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/score_totals.h"
 #include "engine/wide_product.h"
 #include "engine/work_sharing.h"
 
@@ -188,19 +189,16 @@ struct FeatureWork {
   std::vector<Approach<double>> Up, Down;
 };
 
-// The flip in exact numbers; false where they leave 128 bits.
-bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensitivity& entry) {
-  const Analysis& analysis = *work.Of;
-  const ExactPanel& exact = *work.Exact;
+// Along t = w - w0 the score's whole number times (S - w0) is
+// (S - w0) x total + t x beta, beta = P x (S x V(f) - V(parent)): base and
+// slope per option. False where they leave 128 bits.
+bool ExactLine(const Analysis& analysis, const SiblingGroups& groups, const ExactPanel& exact, std::size_t f,
+               std::int64_t sum, WholeNumber* base, WholeNumber* slope) {
   const int options = Plan.OptionCount;
-  const std::int32_t g = work.Groups->GroupOf[f];
-  const ExactWhole& product = exact.Products[static_cast<std::size_t>(g)];
+  const ExactWhole& product = exact.Products[static_cast<std::size_t>(groups.GroupOf[f])];
   const std::int32_t parent = analysis.Features[f].Parent;
   const std::int64_t w0 = analysis.Features[f].Weight;
   if (!product.Known) return false;
-  // Along t = w - w0 the score's whole number times (S - w0) is
-  // (S - w0) x total + t x beta, beta = P x (S x V(f) - V(parent)).
-  WholeNumber base[MaxOptions], slope[MaxOptions];
   for (int i = 0; i < options; ++i) {
     WholeNumber v = 0, above = exact.Totals[i], scaled = 0, difference = 0;
     if (!ExactV(analysis, exact, f, i, v)) return false;
@@ -212,6 +210,17 @@ bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensiti
       return false;
     }
   }
+  return true;
+}
+
+// The flip in exact numbers; false where they leave 128 bits.
+bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensitivity& entry) {
+  const Analysis& analysis = *work.Of;
+  const ExactPanel& exact = *work.Exact;
+  const int options = Plan.OptionCount;
+  const std::int64_t w0 = analysis.Features[f].Weight;
+  WholeNumber base[MaxOptions], slope[MaxOptions];
+  if (!ExactLine(analysis, *work.Groups, exact, f, sum, base, slope)) return false;
   for (int i = 0; i < options; ++i) {
     WholeNumber unused;
     if (__builtin_sub_overflow(base[exact.Winner - 1], base[i], &unused) ||
@@ -377,6 +386,32 @@ std::vector<std::size_t> NearestFirst(const WeightSensitivity* entries, std::siz
   return nearest;
 }
 
+// The ends of entry k's lines as figures, exact where the whole numbers
+// allow: at w = 0 the whole number is (base - w0 x slope) / (S - w0), at
+// w = S it is total + slope, each over the averages' denominator.
+void ExactEnds(const Analysis& analysis, const SiblingGroups& groups, const ExactPanel& exact,
+               const WeightSensitivity& entry, const double* slopes, Figure* atZero, Figure* atSum) {
+  const int options = Plan.OptionCount;
+  const std::size_t f = static_cast<std::size_t>(entry.Feature);
+  const std::int64_t w0 = entry.Weight, sum = entry.Sum;
+  WholeNumber base[MaxOptions], slope[MaxOptions];
+  const bool known = exact.Usable && ExactLine(analysis, groups, exact, f, sum, base, slope);
+  const ExactScore average = ExactAverage(1);
+  for (int i = 0; i < options; ++i) {
+    const double real = analysis.Averages[static_cast<std::size_t>(i)];
+    atZero[i] = Figure(real + (0.0 - static_cast<double>(w0)) * slopes[i]);
+    atSum[i] = Figure(real + (static_cast<double>(sum) - static_cast<double>(w0)) * slopes[i]);
+    WholeNumber low = 0, high = 0, denominator = 0;
+    if (!known || !average.Known || __builtin_mul_overflow(slope[i], static_cast<WholeNumber>(w0), &low) ||
+        __builtin_sub_overflow(base[i], low, &low) || __builtin_add_overflow(exact.Totals[i], slope[i], &high) ||
+        __builtin_mul_overflow(average.Denominator, static_cast<WholeNumber>(sum - w0), &denominator)) {
+      continue;
+    }
+    atZero[i].Exact = {true, low, denominator};
+    atSum[i].Exact = {true, high, average.Denominator};
+  }
+}
+
 }  // namespace
 
 void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation) {
@@ -406,4 +441,16 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
   job.Slopes = explanation.SensitivitySlopes.data();
   OnThreads(ThreadsFor((listed.size() + Chunk - 1) / Chunk), ComputeEntries, &job);
   explanation.NearestFlips = NearestFirst(entries.data(), entries.size());
+  // The ends of the lines the page may draw, as exact figures.
+  explanation.SensitivityEndRow.assign(entries.size(), -1);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::size_t f = static_cast<std::size_t>(entries[k].Feature);
+    if (explanation.Features[f].Depth > explanation.ContributionDepth) continue;
+    const std::size_t row = explanation.SensitivityAtZero.size();
+    explanation.SensitivityEndRow[k] = static_cast<std::int32_t>(row / static_cast<std::size_t>(options));
+    explanation.SensitivityAtZero.resize(row + static_cast<std::size_t>(options));
+    explanation.SensitivityAtSum.resize(row + static_cast<std::size_t>(options));
+    ExactEnds(analysis, groups, exact, entries[k], explanation.SensitivitySlopes.data() + k * options,
+              explanation.SensitivityAtZero.data() + row, explanation.SensitivityAtSum.data() + row);
+  }
 }

@@ -159,6 +159,18 @@ TEST_F(SensitivityTest, LinesAndFlipsAgreeWithExactFractionsAndARescoringJustPas
         const double size = 1 + std::fabs(atZero[i].Real()) + std::fabs(atSum[i].Real());
         EXPECT_NEAR(SensitivityScore(e, k, i + 1, 0), atZero[i].Real(), 1e-12 * size) << feature;
         EXPECT_NEAR(SensitivityScore(e, k, i + 1, sum), atSum[i].Real(), 1e-12 * size) << feature;
+        // The ends the page draws (the top level here) are the exact fractions.
+        for (const bool end : {false, true}) {
+          const Figure figure = SensitivityEnd(e, k, i + 1, end);
+          const Fraction& want = end ? atSum[i] : atZero[i];
+          if (path.size() > 1) {
+            EXPECT_FALSE(figure.Exact.Known) << feature;
+            continue;
+          }
+          ASSERT_TRUE(figure.Exact.Known) << feature;
+          EXPECT_TRUE(Fraction(figure.Exact.Numerator, figure.Exact.Denominator) == want)
+              << feature << (end ? " at the sum" : " at 0");
+        }
       }
       ++entries;
       const PlainFlip flip = FindFlip(atZero, atSum, S, w0);
