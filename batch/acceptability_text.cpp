@@ -53,9 +53,10 @@ std::vector<std::string> AcceptabilityText(const Explanation& e, int width) {
   const RankAcceptability& first = e.Acceptability.front();
   out.push_back("");
   out.push_back("How often each option comes first when the weights or the files are drawn again");
-  wrapped("(" + CountText(first.Samples) + " samples of each kind, seed " + std::to_string(first.Seed) +
-              "; each sample ranked as the ranking ranks; the standard error after the share of first places)",
-          2, 1);
+  std::string heading = "(";  // appended to: GCC 12 warns wrongly of "(" + text
+  heading += CountText(first.Samples) + " samples of each kind, seed " + std::to_string(first.Seed) +
+             "; each sample ranked as the ranking ranks; the standard error after the share of first places)";
+  wrapped(heading, 2, 1);
   const int winner = e.Ranking[0].Option;
   const int left = width - 2 * FigureWidth;
   for (const RankAcceptability& model : e.Acceptability) {

@@ -46,15 +46,15 @@ Json Numbers(const std::vector<double>& values) {
 // once.
 struct Writer {
   const Explanation& Of;
-  std::string Out;
+  std::string Out = {};
   bool FirstKey = true;
-  std::vector<std::string> Names;  // the option names as JSON strings
-  std::unordered_map<std::string, std::string> Escaped;  // code page 437 text -> JSON string
-  std::unordered_map<std::string, std::string> EscapedFiles;  // file name -> JSON string
+  std::vector<std::string> Names = {};  // the option names as JSON strings
+  std::unordered_map<std::string, std::string> Escaped = {};  // code page 437 text -> JSON string
+  std::unordered_map<std::string, std::string> EscapedFiles = {};  // file name -> JSON string
   // Where given, the output goes there piece by piece as it is formed.
   std::FILE* Sink = nullptr;
   bool WriteFailed = false;
-  std::vector<std::int32_t> Chain;  // a path's features, bottom up
+  std::vector<std::int32_t> Chain = {};  // a path's features, bottom up
 
   void Flush(bool always = false) {
     if (Sink == nullptr || (!always && Out.size() < (std::size_t{1} << 20))) return;
@@ -235,7 +235,10 @@ struct Writer {
     if (s.FlipExact.Known) {
       Out += '"';
       Out += DecimalText(s.FlipExact.Numerator);
-      if (s.FlipExact.Denominator != 1) Out += "/" + DecimalText(s.FlipExact.Denominator);
+      if (s.FlipExact.Denominator != 1) {
+        Out += '/';
+        Out += DecimalText(s.FlipExact.Denominator);
+      }
       Out += '"';
     } else {
       Put("null");
@@ -458,7 +461,7 @@ void Writer::LongList(const char* name, std::size_t count, void (*put)(Writer&, 
   round.PutItem = put;
   round.Texts.resize(ChunksPerRound);
   const int threads = ThreadsFor(ChunksPerRound);
-  for (int t = 0; t < threads; ++t) round.Pieces.push_back(Writer{Of, {}, true, Names, {}});
+  for (int t = 0; t < threads; ++t) round.Pieces.push_back(Writer{Of, {}, true, Names});
   for (std::size_t first = 0; first < count; first += ListChunk * ChunksPerRound) {
     round.First = first;
     round.End = std::min(count, first + ListChunk * ChunksPerRound);
@@ -487,7 +490,7 @@ void Writer::LongList(const char* name, std::size_t count, void (*put)(Writer&, 
 // The library reports failures by exceptions; none leaves these functions.
 std::string FormatExplanationJson(const Explanation& explanation) {
   try {
-    return Writer{explanation, {}, true, {}, {}}.Object();
+    return Writer{explanation}.Object();
   } catch (...) {
     return "";
   }

@@ -25,7 +25,10 @@ constexpr int DeepestIndent = 12;
 std::string Number(const Figure& figure) { return FigureText(figure); }
 
 // "#3": the column of the option at rank 3 in the tables.
-std::string RankNumber(std::size_t rank) { return "#" + std::to_string(rank); }
+std::string RankNumber(std::size_t rank) {
+  std::string text = "#";  // appended to: GCC 12 warns wrongly of "#" + text
+  return text.append(std::to_string(rank));
+}
 
 // Code page 437 in UTF-8: the glyphs of its bytes.
 std::string U(const std::string& text) { return CodePage437ToUtf8(text); }
