@@ -321,7 +321,9 @@ TEST_F(ExplanationTextTest, EveryFigureIsTheExactFractionRounded) {
                                          counts.Expect(s.Max, exact.High, where + " highest"),
                                          counts.Expect(s.Mean, exact.Mean, where + " mean")};
       const std::string root = RootRounded(exact.Variance);
-      if (!root.empty()) EXPECT_EQ(FigureText(s.StandardDeviation), root) << where << " sd";
+      if (!root.empty()) {
+        EXPECT_EQ(FigureText(s.StandardDeviation), root) << where << " sd";
+      }
       wanted.push_back(FigureText(s.StandardDeviation));
       const std::size_t rank =
           static_cast<std::size_t>(std::find(panel.Order.begin(), panel.Order.end(), s.Option) - panel.Order.begin()) + 1;
