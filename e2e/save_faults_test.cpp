@@ -19,6 +19,7 @@
 #include "e2e/program_run.h"
 #include "e2e/tmux_session.h"
 #include "model/values_file.h"
+#include "testing/entry_watch.h"
 #include "testing/program_state.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
@@ -156,26 +157,6 @@ TEST(SaveFaultsTest, ImportUnderLimits) {
   }
 }
 
-// Waits until inotify reports an entry of the current directory made whose
-// name holds `part`; false after ten seconds.
-bool WaitForEntry(int watcher, const char* part) {
-  alignas(inotify_event) char events[4096];
-  for (int waited = 0; waited < 10000;) {
-    const ssize_t length = read(watcher, events, sizeof events);
-    if (length <= 0) {
-      usleep(1000);
-      ++waited;
-      continue;
-    }
-    for (ssize_t at = 0; at < length;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if (event->len > 0 && std::strstr(event->name, part) != nullptr) return true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  return false;
-}
-
 // Starts vornval --import SHEET.csv NAME and kills it with SIGKILL as soon as
 // an entry holding `part` appears in the directory; true when it was killed.
 bool ImportKilledAt(const std::string& name, const char* part) {
@@ -190,7 +171,7 @@ bool ImportKilledAt(const std::string& name, const char* part) {
     execl(program.c_str(), program.c_str(), "--import", "SHEET.csv", name.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  const bool seen = WaitForEntry(watcher, part);
+  const bool seen = WaitForEntry(watcher, part, 10000);
   kill(child, SIGKILL);
   close(watcher);
   int status = 0;

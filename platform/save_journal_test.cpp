@@ -20,6 +20,7 @@
 #include "platform/byte_file.h"
 #include "platform/file_replace.h"
 #include "platform/run_error.h"
+#include "testing/entry_watch.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
 
@@ -148,26 +149,6 @@ pid_t StartSave(ContentWriter writer) {
   return child;
 }
 
-// Waits until an entry whose name holds `part` is made in the current
-// directory, as inotify reports it; false after two seconds.
-bool WaitForEntry(int watcher, const char* part) {
-  alignas(inotify_event) char events[4096];
-  for (int waited = 0; waited < 2000;) {
-    const ssize_t length = read(watcher, events, sizeof events);
-    if (length <= 0) {
-      usleep(1000);
-      ++waited;
-      continue;
-    }
-    for (ssize_t at = 0; at < length;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if (event->len > 0 && std::strstr(event->name, part) != nullptr) return true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  return false;
-}
-
 void PrepareOld(bool hardLinked) {
   fs::remove("A.VAL");
   fs::remove("B.VAL");
@@ -248,7 +229,7 @@ TEST(SaveJournalTest, SignalsAtRandomMomentsOfASave) {
         const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(inotify_add_watch(watcher, ".", IN_CREATE), 0);
         const pid_t child = StartSave(nullptr);
-        EXPECT_TRUE(WaitForEntry(watcher, hardLinked ? ".journal" : ".tmp-"));
+        EXPECT_TRUE(WaitForEntry(watcher, hardLinked ? ".journal" : ".tmp-", 2000));
         close(watcher);
         usleep(static_cast<useconds_t>(std::rand() % (saveMicroseconds / 2 + 1)));
         kill(child, signal);

@@ -13,29 +13,9 @@
 
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
+#include "weights/vornwgt_run_test.h"
 
 namespace {
-
-struct Outcome {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Contents(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-  std::fclose(file);
-  return text;
-}
-
-Outcome Vornwgt(const std::vector<std::string>& arguments) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = RunWeightsCommand(ParseWeightsCommandLine(arguments), out, err);
-  return {status, Contents(out), Contents(err)};
-}
 
 const char* const Usage =
     "; usage: vornwgt build OUTLINE.yaml [-o NAME.WGT] [--force] [--no-migrate] [--strict] | show NAME.WGT | "

@@ -14,32 +14,12 @@
 #include "testing/file_size_limit.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
+#include "weights/vornwgt_run_test.h"
 #include "weights/command_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Contents(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-  std::fclose(file);
-  return text;
-}
-
-Outcome Vornwgt(const std::vector<std::string>& arguments) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = RunWeightsCommand(ParseWeightsCommandLine(arguments), out, err);
-  return {status, Contents(out), Contents(err)};
-}
 
 std::vector<std::string> Entries() {
   std::vector<std::string> names;
