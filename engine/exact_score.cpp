@@ -5,11 +5,7 @@
 #include <cstdint>
 
 namespace {
-using Magnitude = unsigned __int128;
-
-Magnitude MagnitudeOf(WholeNumber value) {
-  return value < 0 ? Magnitude{0} - static_cast<Magnitude>(value) : static_cast<Magnitude>(value);
-}
+using Magnitude = WholeMagnitude;
 }  // namespace
 
 ExactWhole operator+(ExactWhole a, ExactWhole b) {
@@ -94,14 +90,6 @@ int CompareWide(const WideProduct& a, const WideProduct& b) {
   return 0;
 }
 
-Magnitude GreatestCommonDivisor(Magnitude a, Magnitude b) {
-  while (b != 0) {
-    const Magnitude rest = a % b;
-    a = b;
-    b = rest;
-  }
-  return a;
-}
 
 // a / b + c / d over the common denominator, or unknown.
 ExactScore Combine(const ExactScore& a, const ExactScore& b, bool subtract) {
@@ -180,4 +168,17 @@ bool RootHundredths(const ExactScore& square, WholeNumber& hundredths) {
   while (below(h + 1)) ++h;
   hundredths = static_cast<WholeNumber>(h);
   return true;
+}
+
+WholeMagnitude MagnitudeOf(WholeNumber value) {
+  return value < 0 ? WholeMagnitude{0} - static_cast<WholeMagnitude>(value) : static_cast<WholeMagnitude>(value);
+}
+
+WholeMagnitude GreatestCommonDivisor(WholeMagnitude a, WholeMagnitude b) {
+  while (b != 0) {
+    const WholeMagnitude rest = a % b;
+    a = b;
+    b = rest;
+  }
+  return a;
 }

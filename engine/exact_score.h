@@ -51,6 +51,12 @@ int CompareExact(const ExactScore& a, const ExactScore& b);
 // The score in lowest terms.
 ExactScore Reduced(const ExactScore& score);
 
+// The size of a whole number, and the greatest common divisor of two sizes
+// (0 only when both are 0).
+using WholeMagnitude = unsigned __int128;
+WholeMagnitude MagnitudeOf(WholeNumber value);
+WholeMagnitude GreatestCommonDivisor(WholeMagnitude a, WholeMagnitude b);
+
 // The score as a fraction in lowest terms, "469/40", or its whole number,
 // "70"; empty when it is not known.
 std::string FractionText(const ExactScore& score);

@@ -171,16 +171,6 @@ void Approaches(const Number* base, const Number* slope, int options, int winner
 
 // ------------------------------------------------------------ one feature
 
-WholeNumber GreatestDivisor(WholeNumber a, WholeNumber b) {
-  if (a < 0) a = -a;
-  while (b != 0) {
-    const WholeNumber r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
-
 struct FeatureWork {
   const Analysis* Of = nullptr;
   const SiblingGroups* Groups = nullptr;
@@ -241,10 +231,9 @@ bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensiti
               : __builtin_add_overflow(numerator, change.Gap, &numerator))) {
     return false;
   }
-  const WholeNumber divisor = std::max<WholeNumber>(1, GreatestDivisor(numerator, change.Rate));
   entry.Flips = true;
   entry.FlipAbove = !goDown;
-  entry.FlipExact = {true, numerator / divisor, change.Rate / divisor};
+  entry.FlipExact = Reduced({true, numerator, change.Rate});  // the rate is above 0
   entry.FlipWeight = static_cast<double>(entry.FlipExact.Numerator) / static_cast<double>(entry.FlipExact.Denominator);
   entry.FlipWinner = change.Winner;
   return true;

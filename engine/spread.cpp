@@ -10,21 +10,6 @@
 
 namespace {
 
-using Magnitude = unsigned __int128;
-
-Magnitude MagnitudeOf(WholeNumber value) {
-  return value < 0 ? Magnitude{0} - static_cast<Magnitude>(value) : static_cast<Magnitude>(value);
-}
-
-Magnitude CommonDivisor(Magnitude a, Magnitude b) {
-  while (b != 0) {
-    const Magnitude rest = a % b;
-    a = b;
-    b = rest;
-  }
-  return a;
-}
-
 // The variance of one option's file scores, (n x sum of N^2 - T^2) /
 // (n^2 x P^2) for the scores N / P, after the scores are brought to their
 // least common denominator; not known where it leaves 128 bits.
@@ -32,9 +17,9 @@ ExactScore ExactVariance(const Analysis& analysis, int option) {
   const Panel& panel = analysis.Files;
   const int options = Plan.OptionCount;
   const std::size_t files = panel.Names.size();
-  Magnitude divisor = static_cast<Magnitude>(analysis.FileDenominator);
+  WholeMagnitude divisor = static_cast<WholeMagnitude>(analysis.FileDenominator);
   for (std::size_t f = 0; f < files && divisor > 1; ++f) {
-    divisor = CommonDivisor(divisor, MagnitudeOf(panel.FileExact[f * options + option].Value));
+    divisor = GreatestCommonDivisor(divisor, MagnitudeOf(panel.FileExact[f * options + option].Value));
   }
   const WholeNumber common = static_cast<WholeNumber>(divisor == 0 ? 1 : divisor);
   ExactWhole total{true, 0}, squares{true, 0};
