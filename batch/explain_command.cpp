@@ -19,8 +19,11 @@ struct ExplainRun {
 
 int ExplainIn(void* context) {
   ExplainRun& run = *static_cast<ExplainRun*>(context);
-  if (!LoadDirectoryWeights(run.Err)) return 1;
-  run.Result = ExplainRanking(run.Of.Depth, nullptr, run.Of.Sampling);
+  // The explanation names features but needs no tree.
+  FeatureShapes shapes;
+  FeatureNames names;
+  if (!LoadDirectoryFeatures(run.Err, shapes, &names)) return 1;
+  run.Result = ExplainRanking(shapes, names, run.Of.Depth, nullptr, run.Of.Sampling);
   if (run.Result.Files.empty()) {
     std::fputs("No .VAL files found.\n", run.Err);
     return 1;

@@ -193,7 +193,7 @@ struct Writer {
 
   void PutWeightChange(const WeightChange& w) {
     Put("{\"path\":");
-    PutPath(w.Path);
+    PutFeaturePath(w.Feature);
     Put(",\"weight\":");
     PutWhole(w.Weight);
     Put(",\"new_weight\":");
@@ -376,7 +376,7 @@ struct Writer {
       Put("{\"file\":");
       PutFileName(v.File);
       Put(",\"path\":");
-      PutPath(v.Path);
+      PutFeaturePath(v.Feature);
       Put(",\"option\":");
       PutOption(v.Option);
       Put(",\"value\":");

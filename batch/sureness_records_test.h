@@ -13,8 +13,6 @@
 // 2.67499...); Safety never flips. Two models of 10,000 samples.
 inline Explanation SureCarsRecord() {
   Explanation e = CarsRecord();
-  e.Features = {{"Costs", -1, 1},          {"Purchase price", 0, 2}, {"Running costs", 0, 2},
-                {"Safety", -1, 1},         {"Practicality", -1, 1},  {"Comfort", -1, 1}};
   e.SensitivityBase = {65.25, 81.6, 76.33, 59.33};
   // Per entry the slopes of the four options' lines, in points per point of weight.
   const std::vector<std::vector<double>> slopes = {
@@ -22,7 +20,7 @@ inline Explanation SureCarsRecord() {
   WeightSensitivity costs{0, 35, 100, true, true, 1, 271000.0 / 4101, {true, 271000, 4101}};
   WeightSensitivity price{1, 50, 100, false, false, 0, 0, {}};
   WeightSensitivity safety{3, 25, 100, false, false, 0, 0, {}};
-  WeightSensitivity comfort{5, 15, 100, true, false, 4, 2.675, {true, 107, 40}};
+  WeightSensitivity comfort{8, 15, 100, true, false, 4, 2.675, {true, 107, 40}};
   e.Sensitivity.assign({costs, price, safety, comfort});
   for (const std::vector<double>& entry : slopes) e.SensitivitySlopes.insert(e.SensitivitySlopes.end(), entry.begin(), entry.end());
   e.NearestFlips = {3, 0};

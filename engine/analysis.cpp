@@ -16,7 +16,7 @@ const FeaturePath& Analysis::PathTo(std::size_t feature) const {
   const FeaturePath* parent = above >= 0 ? &Paths[static_cast<std::size_t>(above)] : nullptr;
   static const FeaturePath top;
   for (std::size_t k = Unmade.size(); k-- > 0;) {
-    Paths[Unmade[k]] = ChildPath(parent != nullptr ? *parent : top, Features[Unmade[k]].Node->Name);
+    Paths[Unmade[k]] = ChildPath(parent != nullptr ? *parent : top, NameOf(Features[Unmade[k]]));
     parent = &Paths[Unmade[k]];
   }
   return Paths[feature];

@@ -14,7 +14,7 @@
 
 // A feature of the tree in pre-order.
 struct Feature {
-  const FeatureNode* Node;
+  const char* Name;     // packed, in the FeatureNames the features were made from
   std::int32_t Parent;  // index, -1 at the top
   std::int32_t Depth;   // 0 at the top
   std::int64_t Leaf;    // file-order index, -1 for an inner feature
@@ -23,7 +23,11 @@ struct Feature {
   std::int16_t Weight;  // the node's, kept here for the passes over all features
 };
 
-std::vector<Feature> FeaturesInPreorder(const FeatureNode* root, std::size_t count);
+// The features of these shapes and names (FeatureNames) in pre-order; the
+// features point into `names`.
+std::vector<Feature> FeaturesInPreorder(const FeatureShapes& shapes, const FeatureNames& names);
+
+inline Text NameOf(const Feature& feature) { return PackedName(feature.Name); }
 
 // Links the features to the plan's steps: inner features come in reverse
 // pre-order, a run of leaves starts at its first leaf. Features above
@@ -58,16 +62,16 @@ void MustReadValues(const std::string& name, const ScoringPlan& plan, ScoringScr
 
 // Every values file once, in directory order: its own scores with the own
 // scores of the recorded features, the sums of its values, its warnings
-// (which name the weights file `weightsFile`). The files are read on as
+// (which name the weights file `weightsFile` and a leaf by its path among
+// `features`, `leafFeatures` giving each leaf's). The files are read on as
 // many threads as the report scores on; a file that cannot be read ends the
 // run, after the files before it.
-Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRecord& record,
-                std::int32_t slots, const std::string& weightsFile,
+Panel ReadPanel(const std::vector<Feature>& features, const std::vector<std::size_t>& leafFeatures,
+                const OwnScoreRecord& record, std::int32_t slots, const std::string& weightsFile,
                 std::vector<FileExplanation>& files);
 
 struct Analysis {
   std::vector<Feature> Features;
-  std::vector<const FeatureNode*> Leaves;
   std::vector<std::size_t> LeafFeatures;  // per leaf in file order: its feature
   Panel Files;
   std::vector<double> Averages;  // option order, as the engine averages them

@@ -15,17 +15,18 @@
 #include "engine/work_sharing.h"
 #include "platform/run_error.h"
 
-std::vector<Feature> FeaturesInPreorder(const FeatureNode* root, std::size_t count) {
+std::vector<Feature> FeaturesInPreorder(const FeatureShapes& shapes, const FeatureNames& names) {
   std::vector<Feature> features;
-  features.reserve(count);
+  features.reserve(shapes.size());
   std::vector<std::int32_t> ancestors;  // the feature at each depth above
   std::int64_t leaves = 0;
-  std::int32_t depth = 0;
-  for (const FeatureNode* node = root; node != nullptr; node = NextInPreorder(node, depth)) {
-    ancestors.resize(static_cast<std::size_t>(depth));
-    const std::int32_t parent = depth > 0 ? ancestors.back() : -1;
+  const char* name = names.data();
+  for (const FeatureShape& shape : shapes) {
+    ancestors.resize(static_cast<std::size_t>(shape.Depth));
+    const std::int32_t parent = shape.Depth > 0 ? ancestors.back() : -1;
     ancestors.push_back(static_cast<std::int32_t>(features.size()));
-    features.push_back({node, parent, depth, IsLeaf(node) ? leaves++ : -1, -1, -1, node->Weight});
+    features.push_back({name, parent, shape.Depth, shape.Leaf ? leaves++ : -1, -1, -1, shape.Weight});
+    name += 1 + static_cast<unsigned char>(*name);
   }
   return features;
 }
@@ -201,7 +202,8 @@ struct PanelReader {
 // would add them.
 struct PanelJob {
   Panel* Of = nullptr;
-  const std::vector<const FeatureNode*>* Leaves = nullptr;
+  const std::vector<Feature>* Features = nullptr;
+  const std::vector<std::size_t>* LeafFeatures = nullptr;
   const OwnScoreRecord* Record = nullptr;
   std::int32_t Slots = 0;
   const std::string* WeightsFile = nullptr;
@@ -226,6 +228,18 @@ void NoteFailure(PanelJob& job, std::size_t index, const FileFailure& failure) {
   std::size_t seen = job.FirstFailure.load();
   while (index < seen && !job.FirstFailure.compare_exchange_weak(seen, index)) {
   }
+}
+
+// A leaf's path as the warnings name it.
+Text LeafPathText(const PanelJob& job, std::int64_t leaf) {
+  const std::vector<Feature>& features = *job.Features;
+  std::vector<Text> path;
+  for (std::int64_t f = static_cast<std::int64_t>((*job.LeafFeatures)[static_cast<std::size_t>(leaf)]); f >= 0;
+       f = features[static_cast<std::size_t>(f)].Parent) {
+    path.push_back(NameOf(features[static_cast<std::size_t>(f)]));
+  }
+  std::reverse(path.begin(), path.end());
+  return PathText(path);
 }
 
 // A file's own figures, added in its turn.
@@ -279,7 +293,8 @@ void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f, const Counts& 
     }
   }
   same.push_back(f);
-  file.Warnings = FileWarnings(findings, scan, values, *job.Leaves, options);
+  const Text outOfRange = scan.OutOfRange > 0 ? LeafPathText(job, scan.FirstOutOfRange / options) : Text();
+  file.Warnings = FileWarnings(findings, scan, values, leaves, outOfRange, options);
 }
 
 void ReadPanelFiles(void* shared) {
@@ -322,8 +337,8 @@ void ReadPanelFiles(void* shared) {
 
 }  // namespace
 
-Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRecord& record,
-                std::int32_t slots, const std::string& weightsFile,
+Panel ReadPanel(const std::vector<Feature>& features, const std::vector<std::size_t>& leafFeatures,
+                const OwnScoreRecord& record, std::int32_t slots, const std::string& weightsFile,
                 std::vector<FileExplanation>& files) {
   Panel panel;
   panel.Names = ValuesFileNames();
@@ -338,7 +353,8 @@ Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRec
   SharedSums sums(panel, options, count);
   PanelJob job;
   job.Of = &panel;
-  job.Leaves = &leaves;
+  job.Features = &features;
+  job.LeafFeatures = &leafFeatures;
   job.Record = &record;
   job.Slots = slots;
   job.WeightsFile = &weightsFile;

@@ -423,10 +423,6 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
     if (group.Rescalable && analysis.Features[f].Weight < group.Sum) listed.push_back(static_cast<std::int32_t>(f));
   }
   if (listed.empty()) return;
-  explanation.Features.reserve(analysis.Features.size());
-  for (const Feature& feature : analysis.Features) {
-    explanation.Features.push_back({feature.Node->Name, feature.Parent, feature.Depth + 1});
-  }
   const ExactPanel exact = options >= 2 ? MakeExactPanel(analysis, groups) : ExactPanel{};
   auto& entries = explanation.Sensitivity;
   entries.resize(listed.size());

@@ -81,20 +81,18 @@ std::uint64_t ValuesFingerprint(const std::int16_t* values, std::size_t count) {
 }
 
 std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t* values,
-                                      const std::vector<const FeatureNode*>& leaves,
-                                      int options) {
+                                      std::int64_t leafCount, const Text& outOfRangeLeaf, int options) {
   std::vector<std::string> warnings;
   if (scan.OutOfRange > 0) {
     const std::int64_t k = scan.FirstOutOfRange;
-    const Text leaf = PathText(PathOf(leaves[static_cast<std::size_t>(k / options)]));
     warnings.push_back(std::to_string(scan.OutOfRange) +
                        (scan.OutOfRange == 1 ? " value" : " values") +
                        " outside 0 to 100; the first: " + std::to_string(values[k]) + " for " +
-                       CodePage437ToUtf8(leaf) + ", option " + std::to_string(k % options + 1));
+                       CodePage437ToUtf8(outOfRangeLeaf) + ", option " + std::to_string(k % options + 1));
   }
   std::int64_t zeros = 0;
   for (std::int64_t z : scan.Zeros) zeros += z;
-  const std::int64_t all = static_cast<std::int64_t>(leaves.size()) * options;
+  const std::int64_t all = leafCount * options;
   if (all > 0 && 2 * zeros >= all) {
     warnings.push_back(std::to_string(zeros) + " of " + std::to_string(all) +
                        " values are still 0: unfinished?");
@@ -112,13 +110,13 @@ std::string SurplusWarning(std::int64_t bytes, const std::string& weightsFile) {
 }
 
 std::vector<std::string> FileWarnings(const FileFindings& findings, const ValuesScan& scan,
-                                      const std::int16_t* values,
-                                      const std::vector<const FeatureNode*>& leaves, int options) {
+                                      const std::int16_t* values, std::int64_t leafCount,
+                                      const Text& outOfRangeLeaf, int options) {
   std::vector<std::string> warnings;
   if (findings.SurplusBytes > 0) {
     warnings.push_back(SurplusWarning(findings.SurplusBytes, findings.WeightsFile));
   }
-  for (std::string& warning : ScanWarnings(scan, values, leaves, options)) {
+  for (std::string& warning : ScanWarnings(scan, values, leafCount, outOfRangeLeaf, options)) {
     warnings.push_back(std::move(warning));
   }
   if (!findings.CopyOf.empty()) warnings.push_back(CopyWarning(findings.CopyOf));
@@ -210,7 +208,12 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
           }
         }
         if (findings.CopyOf.empty()) seen.emplace(print, check.Files.size());
-        file.Warnings = FileWarnings(findings, scan, values, leaves, options);
+        const std::int64_t leafCount = static_cast<std::int64_t>(leaves.size());
+        const Text outOfRange =
+            scan.OutOfRange > 0
+                ? PathText(PathOf(leaves[static_cast<std::size_t>(scan.FirstOutOfRange / options)]))
+                : Text();
+        file.Warnings = FileWarnings(findings, scan, values, leafCount, outOfRange, options);
       }
     }
     check.AllFit = check.AllFit && file.Fits;
