@@ -22,8 +22,8 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const Sampl
   return ExplainRanking(TreeShapes(Loaded.TreeRoot), TreeNames(Loaded.TreeRoot), depth, statistics, sampling);
 }
 
-Explanation ExplainRanking(const FeatureShapes& shapes, const FeatureNames& names, int depth,
-                           ExplainStatistics* statistics, const SamplingSettings& sampling) {
+Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth, ExplainStatistics* statistics,
+                           const SamplingSettings& sampling) {
   ExplainStatistics unused;
   ExplainStatistics& counts = statistics != nullptr ? *statistics : unused;
   Explanation explanation;
@@ -32,14 +32,18 @@ Explanation ExplainRanking(const FeatureShapes& shapes, const FeatureNames& name
   for (int i = 1; i <= options; ++i) explanation.OptionNames.push_back(Calc.Files.OptionNames[i]);
 
   Analysis analysis;
-  analysis.Features = FeaturesInPreorder(shapes, names);
+  // The shapes and names are let go of once the lists are made.
+  analysis.Features = FeaturesInPreorder(shapes);
+  FeatureShapes().swap(shapes);
+  if (Plan.TreePresent) explanation.Features = NamedFeatures(analysis.Features, names);
+  FeatureNames().swap(names);
   for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
     if (analysis.Features[f].Leaf >= 0) analysis.LeafFeatures.push_back(f);
   }
   std::int32_t slots = 0;
   OwnScoreRecord record;
   record.StepSlots = LinkSteps(analysis.Features, Plan, depth, slots);  // Own: one per thread
-  analysis.Files = ReadPanel(analysis.Features, analysis.LeafFeatures, record, slots,
+  analysis.Files = ReadPanel(explanation.Features, analysis.LeafFeatures, record, slots,
                              Calc.Files.WeightsFileName, explanation.Files);
   const Panel& panel = analysis.Files;
   if (panel.Names.empty()) return explanation;
@@ -66,7 +70,7 @@ Explanation ExplainRanking(const FeatureShapes& shapes, const FeatureNames& name
     FormExactLines(analysis);
   }
 
-  explanation.Contributions = Contributions(analysis);
+  explanation.Contributions = Contributions(analysis, explanation.Features);
   if (options >= 2) {
     const std::size_t first = static_cast<std::size_t>(Calc.RankOrder[1] - 1);
     const std::size_t second = static_cast<std::size_t>(Calc.RankOrder[2] - 1);
@@ -88,14 +92,11 @@ Explanation ExplainRanking(const FeatureShapes& shapes, const FeatureNames& name
                                     : Figure(NotANumber);
   explanation.LeftOut = LeftOut(analysis);
   if (!Plan.TreePresent || options == 0) return explanation;
-  explanation.Features.reserve(analysis.Features.size());
-  for (const Feature& feature : analysis.Features) {
-    explanation.Features.push_back({NameOf(feature), feature.Parent, feature.Depth + 1});
-  }
   if (options >= 2) {
     explanation.WeightChanges = WeightChanges(analysis, counts);
     explanation.ValueChanges = ValueChanges(analysis, counts);
   }
+  ReleaseChangeLines(analysis);
   const SiblingGroups groups = GroupSiblings(analysis.Features);
   ExplainSensitivity(analysis, groups, explanation);
   explanation.Acceptability = RankAcceptabilities(analysis, groups, sampling);

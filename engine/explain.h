@@ -21,7 +21,7 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics = nullptr,
 
 // The same from the features' shapes and names in pre-order, as
 // LoadWeightsShapes reads them, where no tree was built (PrepareScores done
-// from the same shapes).
-Explanation ExplainRanking(const FeatureShapes& shapes, const FeatureNames& names, int depth,
+// from the same shapes). They are let go of as soon as they are copied.
+Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth,
                            ExplainStatistics* statistics = nullptr,
                            const SamplingSettings& sampling = SamplingSettings());

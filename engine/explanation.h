@@ -97,15 +97,17 @@ struct ExplainedFeature {
 struct WeightSensitivity {
   std::int32_t Feature = 0;  // place in Explanation::Features
   std::int16_t Weight = 0;   // w0
-  std::int64_t Sum = 0;      // S
   // The weight nearest to w0 at which the winner changes (of two equally
   // near, the lower), and the option that wins past it; at an end of the
   // range, the option that wins there.
   bool Flips = false;
   bool FlipAbove = false;    // the flip lies above w0 (or at it, going up)
-  int FlipWinner = 0;
+  std::int32_t FlipWinner = 0;
+  // The same weight as a fraction: its place in Explanation::FlipFractions,
+  // -1 where it is not known (FlipFractionOf below).
+  std::int32_t FlipFraction = -1;
+  std::int64_t Sum = 0;      // S
   double FlipWeight = 0;
-  ExactScore FlipExact;      // the same weight as a fraction, where known
 };
 
 // What is drawn anew in each sample: the weights at random with each
@@ -158,6 +160,7 @@ struct Explanation {
   // (SensitivityScore below), the base being the averaged score.
   std::vector<double> SensitivityBase;  // option order
   std::vector<double, LargeBlockAllocator<double>> SensitivitySlopes;
+  std::vector<ExactScore> FlipFractions;  // the flips known as fractions, in the order of their entries
   std::vector<std::size_t> NearestFlips;  // entries of Sensitivity that flip, nearest flip first
   // The ends of the lines of the entries the page draws (features down to
   // ContributionDepth), each option's score at w = 0 and at w = S as a
@@ -189,6 +192,13 @@ inline Text FeaturePathText(const Explanation& explanation, std::int32_t feature
     text += explanation.Features[static_cast<std::size_t>(chain[k])].Name;
   }
   return text;
+}
+
+// The flip weight of a sensitivity entry as a fraction; not Known where it
+// is not.
+inline ExactScore FlipFractionOf(const Explanation& explanation, const WeightSensitivity& entry) {
+  if (entry.FlipFraction < 0) return ExactScore{};
+  return explanation.FlipFractions[static_cast<std::size_t>(entry.FlipFraction)];
 }
 
 // Option `option`'s score (from 1) with the weight of sensitivity entry k

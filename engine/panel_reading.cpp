@@ -15,22 +15,6 @@
 #include "engine/work_sharing.h"
 #include "platform/run_error.h"
 
-std::vector<Feature> FeaturesInPreorder(const FeatureShapes& shapes, const FeatureNames& names) {
-  std::vector<Feature> features;
-  features.reserve(shapes.size());
-  std::vector<std::int32_t> ancestors;  // the feature at each depth above
-  std::int64_t leaves = 0;
-  const char* name = names.data();
-  for (const FeatureShape& shape : shapes) {
-    ancestors.resize(static_cast<std::size_t>(shape.Depth));
-    const std::int32_t parent = shape.Depth > 0 ? ancestors.back() : -1;
-    ancestors.push_back(static_cast<std::int32_t>(features.size()));
-    features.push_back({name, parent, shape.Depth, shape.Leaf ? leaves++ : -1, -1, -1, shape.Weight});
-    name += 1 + static_cast<unsigned char>(*name);
-  }
-  return features;
-}
-
 std::vector<std::int32_t> LinkSteps(std::vector<Feature>& features, const ScoringPlan& plan,
                                     int depthLimit, std::int32_t& slots) {
   slots = 0;
@@ -202,7 +186,7 @@ struct PanelReader {
 // would add them.
 struct PanelJob {
   Panel* Of = nullptr;
-  const std::vector<Feature>* Features = nullptr;
+  const std::vector<ExplainedFeature>* Features = nullptr;
   const std::vector<std::size_t>* LeafFeatures = nullptr;
   const OwnScoreRecord* Record = nullptr;
   std::int32_t Slots = 0;
@@ -232,11 +216,11 @@ void NoteFailure(PanelJob& job, std::size_t index, const FileFailure& failure) {
 
 // A leaf's path as the warnings name it.
 Text LeafPathText(const PanelJob& job, std::int64_t leaf) {
-  const std::vector<Feature>& features = *job.Features;
+  const std::vector<ExplainedFeature>& features = *job.Features;
   std::vector<Text> path;
   for (std::int64_t f = static_cast<std::int64_t>((*job.LeafFeatures)[static_cast<std::size_t>(leaf)]); f >= 0;
        f = features[static_cast<std::size_t>(f)].Parent) {
-    path.push_back(NameOf(features[static_cast<std::size_t>(f)]));
+    path.push_back(features[static_cast<std::size_t>(f)].Name);
   }
   std::reverse(path.begin(), path.end());
   return PathText(path);
@@ -337,7 +321,7 @@ void ReadPanelFiles(void* shared) {
 
 }  // namespace
 
-Panel ReadPanel(const std::vector<Feature>& features, const std::vector<std::size_t>& leafFeatures,
+Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector<std::size_t>& leafFeatures,
                 const OwnScoreRecord& record, std::int32_t slots, const std::string& weightsFile,
                 std::vector<FileExplanation>& files) {
   Panel panel;
