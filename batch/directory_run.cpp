@@ -38,9 +38,13 @@ bool LoadDirectoryWeights(std::FILE* err) {
 }
 
 bool LoadDirectoryPlan(std::FILE* err) {
-  if (!FindDirectoryWeights(err)) return false;
   FeatureShapes shapes;
-  LoadWeightsShapes(Calc.Files, shapes);
+  return LoadDirectoryFeatures(err, shapes, nullptr);
+}
+
+bool LoadDirectoryFeatures(std::FILE* err, FeatureShapes& shapes, FeatureNames* names) {
+  if (!FindDirectoryWeights(err)) return false;
+  LoadWeightsShapes(Calc.Files, shapes, names);
   PrepareScores(shapes);
   return true;
 }

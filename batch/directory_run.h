@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "model/feature_tree.h"
+
 // Runs `work` with `directory` as the current directory and comes back to
 // the directory it started in; a directory that cannot be entered gives its
 // message and 1.
@@ -19,6 +21,10 @@ bool LoadDirectoryWeights(std::FILE* err);
 // The same for a run that only scores: the scoring is prepared from the
 // features' shapes, and no tree is built (TreeRoot stays null).
 bool LoadDirectoryPlan(std::FILE* err);
+
+// The same for a run that names features but needs no tree: the shapes into
+// `shapes` and, where given, the names into `names`.
+bool LoadDirectoryFeatures(std::FILE* err, FeatureShapes& shapes, FeatureNames* names);
 
 // Writes the whole text to `out`; 1 with a message when it cannot.
 int WriteOutput(const std::string& text, std::FILE* out, std::FILE* err);

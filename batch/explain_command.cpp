@@ -1,5 +1,7 @@
 #include "batch/explain_command.h"
 
+#include <utility>
+
 #include "batch/check_text.h"
 #include "batch/directory_run.h"
 #include "batch/explain_html.h"
@@ -19,8 +21,11 @@ struct ExplainRun {
 
 int ExplainIn(void* context) {
   ExplainRun& run = *static_cast<ExplainRun*>(context);
-  if (!LoadDirectoryWeights(run.Err)) return 1;
-  run.Result = ExplainRanking(run.Of.Depth, nullptr, run.Of.Sampling);
+  // The explanation names features but needs no tree.
+  FeatureShapes shapes;
+  FeatureNames names;
+  if (!LoadDirectoryFeatures(run.Err, shapes, &names)) return 1;
+  run.Result = ExplainRanking(std::move(shapes), std::move(names), run.Of.Depth, nullptr, run.Of.Sampling);
   if (run.Result.Files.empty()) {
     std::fputs("No .VAL files found.\n", run.Err);
     return 1;

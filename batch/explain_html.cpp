@@ -81,7 +81,7 @@ std::string Sureness(const Explanation& explanation) {
       out += "<li>No single weight, set anywhere from 0 to 100, changes the winner.</li>";
     } else {
       const WeightChange& change = explanation.WeightChanges.front();
-      out += "<li>The smallest weight change that changes the winner: " + PathHtml(change.Path) +
+      out += "<li>The smallest weight change that changes the winner: " + PathHtml(explanation, change.Feature) +
              " from " + std::to_string(change.Weight) + " to " + std::to_string(change.NewWeight) +
              " (then " + OptionHtml(explanation, change.Winner) + " wins).</li>";
     }
@@ -90,7 +90,7 @@ std::string Sureness(const Explanation& explanation) {
     } else {
       const ValueChange& change = explanation.ValueChanges.front();
       out += "<li>The smallest value change that changes the winner: " + PlainHtml(change.File) +
-             ", " + PathHtml(change.Path) + " for " + OptionHtml(explanation, change.Option) +
+             ", " + PathHtml(explanation, change.Feature) + " for " + OptionHtml(explanation, change.Option) +
              " from " + std::to_string(change.Value) + " to " + std::to_string(change.NewValue) +
              " (then " + OptionHtml(explanation, change.Winner) + " wins).</li>";
     }
@@ -260,7 +260,7 @@ std::string WeightTable(const Explanation& explanation) {
          "</tr></thead><tbody>";
   for (const WeightChange& change : explanation.WeightChanges) {
     const int step = change.NewWeight - change.Weight;
-    out += "<tr><td>" + PathHtml(change.Path) + "</td><td class=\"num\">" + std::to_string(change.Weight) +
+    out += "<tr><td>" + PathHtml(explanation, change.Feature) + "</td><td class=\"num\">" + std::to_string(change.Weight) +
            "</td><td class=\"num\">" + std::to_string(change.NewWeight) + "</td><td class=\"num\">" +
            (step > 0 ? "+" : "") + std::to_string(step) + "</td><td>" +
            OptionHtml(explanation, change.Winner) + "</td></tr>";
@@ -274,7 +274,7 @@ std::string ValueTable(const Explanation& explanation) {
   out += "<table class=\"data\"><thead><tr><th>File</th><th>Leaf</th><th>Option</th>"
          "<th class=\"num\">Value</th><th class=\"num\">New value</th><th>Winner then</th></tr></thead><tbody>";
   for (const ValueChange& change : explanation.ValueChanges) {
-    out += "<tr><td class=\"file\">" + FileHtml(change.File) + "</td><td>" + PathHtml(change.Path) +
+    out += "<tr><td class=\"file\">" + FileHtml(change.File) + "</td><td>" + PathHtml(explanation, change.Feature) +
            "</td><td>" + OptionHtml(explanation, change.Option) + "</td><td class=\"num\">" +
            std::to_string(change.Value) + "</td><td class=\"num\">" + std::to_string(change.NewValue) +
            "</td><td>" + OptionHtml(explanation, change.Winner) + "</td></tr>";

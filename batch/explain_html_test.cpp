@@ -44,7 +44,8 @@ TEST(ExplanationPageTest, EveryNameAndTextFromTheFilesIsEscaped) {
   record.OptionNames[1] = "A&B \"x\" 'y'";
   record.Contributions[0].Path = {"<b>"};
   record.Separating = {"<b>"};
-  record.WeightChanges[0].Path = {"<b>", "<i>"};
+  record.Features[0].Name = "<i>";
+  record.Features[2].Name = "<b>";  // the first weight change: <i> > <b>
   record.Files[0].Owner = "<i>Anna</i>";
   record.Files[1].File = "<F>.VAL";
   record.Files[2].Warnings = {"<script>alert(1)</script>"};

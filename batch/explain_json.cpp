@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
@@ -69,7 +71,21 @@ struct Writer {
 
   void Put(const char* text) { Out += text; }
   void PutText(const std::string& text) { Out += StringOf(text); }
+  // Printable ASCII is the same in code page 437 and UTF-8, and JSON
+  // escapes none of it but the quote and the backslash.
+  static bool PlainText(const std::string& text) {
+    for (const char c : text) {
+      if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+    }
+    return true;
+  }
   void PutName(const std::string& text) {
+    if (PlainText(text)) {
+      Out += '"';
+      Out += text;
+      Out += '"';
+      return;
+    }
     auto [entry, fresh] = Escaped.try_emplace(text);
     if (fresh) entry->second = StringOf(text);
     Out += entry->second;
@@ -193,7 +209,7 @@ struct Writer {
 
   void PutWeightChange(const WeightChange& w) {
     Put("{\"path\":");
-    PutPath(w.Path);
+    PutFeaturePath(w.Feature);
     Put(",\"weight\":");
     PutWhole(w.Weight);
     Put(",\"new_weight\":");
@@ -232,12 +248,13 @@ struct Writer {
     Put("{\"weight\":");
     PutQuickNumber(s.FlipWeight);
     Put(",\"weight_exact\":");
-    if (s.FlipExact.Known) {
+    const ExactScore flip = FlipFractionOf(Of, s);
+    if (flip.Known) {
       Out += '"';
-      Out += DecimalText(s.FlipExact.Numerator);
-      if (s.FlipExact.Denominator != 1) {
+      Out += DecimalText(flip.Numerator);
+      if (flip.Denominator != 1) {
         Out += '/';
-        Out += DecimalText(s.FlipExact.Denominator);
+        Out += DecimalText(flip.Denominator);
       }
       Out += '"';
     } else {
@@ -280,6 +297,8 @@ struct Writer {
 
   // A long list, written in chunks on threads and joined in order.
   void LongList(const char* name, std::size_t count, void (*put)(Writer&, std::size_t));
+  // A chunk of it, after what stands before it; `text` is left empty.
+  void PutChunk(std::string& text);
 
   std::string Object() {
     // Room for the long lists at a typical length of their lines, unless
@@ -376,7 +395,7 @@ struct Writer {
       Put("{\"file\":");
       PutFileName(v.File);
       Put(",\"path\":");
-      PutPath(v.Path);
+      PutFeaturePath(v.Feature);
       Put(",\"option\":");
       PutOption(v.Option);
       Put(",\"value\":");
@@ -396,46 +415,102 @@ struct Writer {
 };
 
 // Chunks of a long list, each written into a text of its own by a writer
-// of its own, a round of them at a time on threads, so that a round and not
-// the whole list stands in memory. A failure in a thread is caught there
-// and reported.
-struct ChunkRound {
-  const Writer* Whole = nullptr;
+// of its own on threads, and written out in order as they are done by
+// whichever thread finds the next one done (the others go on meanwhile).
+// At most Window chunks stand taken or done and not yet written out, so
+// that they and not the whole list stand in memory; the texts of written
+// chunks are taken again, so that their memory is reused, and each
+// thread's writer keeps the texts it escaped. A failure in a thread is
+// caught there and reported.
+constexpr std::size_t ListChunk = 512;
+constexpr std::size_t Window = 16;
+
+struct ChunkWindow {
+  Writer* Whole = nullptr;
   void (*PutItem)(Writer&, std::size_t) = nullptr;
-  std::size_t First = 0, End = 0;  // the items of the round
-  std::size_t Chunks = 0;          // of the round
-  // One text per chunk, and a writer per thread with the texts it escaped,
-  // kept from round to round so that their memory is taken and the names
-  // are escaped once.
-  std::vector<std::string> Texts;
-  std::vector<Writer> Pieces;
-  std::atomic<std::size_t> NextPiece{0};
-  std::atomic<std::size_t> Next{0};
-  std::atomic<bool> Failed{false};
+  std::size_t Count = 0, Chunks = 0;
+  std::vector<std::string> Texts;  // chunk c in Texts[c % Window]
+  std::vector<bool> Done;          // per slot of Texts
+  std::vector<Writer> Pieces;      // one per thread
+  // Under Lock:
+  std::size_t NextPiece = 0;
+  std::size_t Next = 0;     // the next chunk to take
+  std::size_t Written = 0;  // chunks written out
+  bool Writing = false;     // a thread is writing one out
+  bool Failed = false;
+  std::mutex Lock;
+  std::condition_variable Changed;
 };
 
-constexpr std::size_t ListChunk = 512;
-constexpr std::size_t ChunksPerRound = 16;
-
-void WriteChunks(void* shared) {
-  ChunkRound& job = *static_cast<ChunkRound*>(shared);
-  try {
-    Writer& piece = job.Pieces[job.NextPiece.fetch_add(1)];
-    for (;;) {
-      const std::size_t chunk = job.Next.fetch_add(1);
-      if (chunk >= job.Chunks) break;
-      const std::size_t first = job.First + chunk * ListChunk;
-      const std::size_t end = std::min(job.End, first + ListChunk);
-      piece.Out.clear();
-      for (std::size_t k = first; k < end; ++k) {
-        piece.Out += k == 0 ? "\n    " : ",\n    ";
-        job.PutItem(piece, k);
-      }
-      job.Texts[chunk].swap(piece.Out);
-    }
-  } catch (...) {
-    job.Failed = true;
+void FormatChunk(ChunkWindow& job, Writer& piece, std::size_t chunk) {
+  const std::size_t first = chunk * ListChunk;
+  const std::size_t end = std::min(job.Count, first + ListChunk);
+  piece.Out.clear();
+  for (std::size_t k = first; k < end; ++k) {
+    piece.Out += k == 0 ? "\n    " : ",\n    ";
+    job.PutItem(piece, k);
   }
+}
+
+// Writes out the chunks that are done, in order, unless another thread is.
+void WriteOutDone(ChunkWindow& job, std::unique_lock<std::mutex>& hold) {
+  while (!job.Writing && !job.Failed && job.Written < job.Chunks && job.Done[job.Written % Window]) {
+    job.Writing = true;
+    std::string& text = job.Texts[job.Written % Window];
+    hold.unlock();
+    bool written = true;
+    try {
+      job.Whole->PutChunk(text);
+    } catch (...) {
+      written = false;
+    }
+    hold.lock();
+    job.Failed = job.Failed || !written;
+    job.Done[job.Written % Window] = false;
+    ++job.Written;
+    job.Writing = false;
+    job.Changed.notify_all();
+  }
+}
+
+void WindowChunks(void* shared) {
+  ChunkWindow& job = *static_cast<ChunkWindow*>(shared);
+  std::unique_lock<std::mutex> hold(job.Lock);
+  Writer& piece = job.Pieces[job.NextPiece++];
+  for (;;) {
+    WriteOutDone(job, hold);
+    if (job.Failed || job.Written == job.Chunks) break;
+    if (job.Next < job.Chunks && job.Next < job.Written + Window) {
+      const std::size_t chunk = job.Next++;
+      hold.unlock();
+      bool formed = true;
+      try {
+        FormatChunk(job, piece, chunk);
+      } catch (...) {
+        formed = false;
+      }
+      hold.lock();
+      if (!formed) {
+        job.Failed = true;
+        job.Changed.notify_all();
+        break;
+      }
+      job.Texts[chunk % Window].swap(piece.Out);
+      job.Done[chunk % Window] = true;
+      job.Changed.notify_all();
+      continue;
+    }
+    job.Changed.wait(hold);  // the window is full, or every chunk is taken
+  }
+}
+
+void Writer::PutChunk(std::string& text) {
+  if (Sink != nullptr) {
+    if (!WriteFailed && std::fwrite(text.data(), 1, text.size(), Sink) != text.size()) WriteFailed = true;
+  } else {
+    Out += text;
+  }
+  text.clear();
 }
 
 void Writer::LongList(const char* name, std::size_t count, void (*put)(Writer&, std::size_t)) {
@@ -456,32 +531,18 @@ void Writer::LongList(const char* name, std::size_t count, void (*put)(Writer&, 
   }
   Key(name);
   Out += "[";
-  ChunkRound round;
-  round.Whole = this;
-  round.PutItem = put;
-  round.Texts.resize(ChunksPerRound);
-  const int threads = ThreadsFor(ChunksPerRound);
-  for (int t = 0; t < threads; ++t) round.Pieces.push_back(Writer{Of, {}, true, Names});
-  for (std::size_t first = 0; first < count; first += ListChunk * ChunksPerRound) {
-    round.First = first;
-    round.End = std::min(count, first + ListChunk * ChunksPerRound);
-    round.Chunks = (round.End - first + ListChunk - 1) / ListChunk;
-    round.Next = 0;
-    round.NextPiece = 0;
-    OnThreads(std::min(threads, ThreadsFor(round.Chunks)), WriteChunks, &round);
-    if (round.Failed) throw std::bad_alloc();
-    for (std::size_t chunk = 0; chunk < round.Chunks; ++chunk) {
-      std::string& text = round.Texts[chunk];
-      if (Sink != nullptr) {
-        // Straight to the output, after what stands before it.
-        Flush(true);
-        if (!WriteFailed && std::fwrite(text.data(), 1, text.size(), Sink) != text.size()) WriteFailed = true;
-      } else {
-        Out += text;
-      }
-      text.clear();
-    }
-  }
+  Flush(true);  // what stands before the list goes out first
+  ChunkWindow window;
+  window.Whole = this;
+  window.PutItem = put;
+  window.Count = count;
+  window.Chunks = (count + ListChunk - 1) / ListChunk;
+  window.Texts.resize(Window);
+  window.Done.assign(Window, false);
+  const int threads = ThreadsFor(window.Chunks);
+  for (int t = 0; t < threads; ++t) window.Pieces.push_back(Writer{Of, {}, true, Names});
+  OnThreads(threads, WindowChunks, &window);
+  if (window.Failed) throw std::bad_alloc();
   Out += "\n  ]";
 }
 

@@ -65,7 +65,7 @@ TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads)
   const nlohmann::json json = nlohmann::json::parse(FormatExplanationJson(one));
   ASSERT_EQ(json["weight_changes"].size(), one.WeightChanges.size());
   for (std::size_t k = 0; k < one.WeightChanges.size(); ++k) {
-    ASSERT_EQ(json["weight_changes"][k]["path"][0], one.WeightChanges[k].Path.Names()[0]) << k;
+    ASSERT_EQ(json["weight_changes"][k]["path"][0], FeaturePathOf(one, one.WeightChanges[k].Feature).Names()[0]) << k;
     ASSERT_EQ(json["weight_changes"][k]["new_weight"], one.WeightChanges[k].NewWeight) << k;
   }
   // Written piece by piece to a file, the object is the same text; to a
@@ -98,7 +98,7 @@ TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads)
             ForB);
   ASSERT_EQ(one.ValueChanges.size(), 1u);
   EXPECT_EQ(one.ValueChanges[0].File, "R17.VAL");
-  EXPECT_EQ(PathText(one.ValueChanges[0].Path), "L3");
+  EXPECT_EQ(FeaturePathText(one, one.ValueChanges[0].Feature), "L3");
   EXPECT_EQ(one.ValueChanges[0].Option, 1);
   EXPECT_EQ(one.ValueChanges[0].Value, 150);
   EXPECT_EQ(one.ValueChanges[0].NewValue, 21);

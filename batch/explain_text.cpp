@@ -204,7 +204,7 @@ void RobustnessSection(Page& page) {
   }
   for (std::size_t k = 0; k < e.WeightChanges.size() && k < WeightChangesShown; ++k) {
     const WeightChange& change = e.WeightChanges[k];
-    page.Wrapped(PathText(change.Path) + ": " + std::to_string(change.Weight) + " -> " +
+    page.Wrapped(FeaturePathText(e, change.Feature) + ": " + std::to_string(change.Weight) + " -> " +
                      std::to_string(change.NewWeight) + ", " + page.Winner(change.Winner) +
                      " wins",
                  4);
@@ -224,7 +224,7 @@ void RobustnessSection(Page& page) {
   }
   for (const ValueChange& change : e.ValueChanges) {
     page.WrappedUtf8(NameInUtf8(change.File) +
-                         U(", " + PathText(change.Path) + ", " + page.Name(change.Option) + ": " +
+                         U(", " + FeaturePathText(e, change.Feature) + ", " + page.Name(change.Option) + ": " +
                            std::to_string(change.Value) + " -> " + std::to_string(change.NewValue) +
                            ", " + page.Winner(change.Winner) + " wins"),
                      4);

@@ -66,7 +66,8 @@ inline Explanation OutOfRangeRecord() {
                    SpreadOf(3, -45, -35, -40, 5)};
   record.Margin = Figure(66);
   record.LeftOut = {{"A.VAL", 1}, {"B.VAL", 1}};
-  record.WeightChanges = {{{"Gain"}, 80, 10, 2}};
+  record.Features = {{"Gain", -1, 1}, {"Loss", -1, 1}};
+  record.WeightChanges = {{0, 80, 10, 2}};
   return record;
 }
 
@@ -97,7 +98,10 @@ inline Explanation CarsRecord() {
                    SpreadOf(3, 76.0, 76.6, 76.33, 0.25), SpreadOf(4, 58.5, 60.1, 59.33, 0.66)};
   record.Margin = Figure(5.266667);
   record.LeftOut = {{"ANNA.VAL", 2}, {"BORIS.VAL", 2}, {"CLARA.VAL", 2}};
-  record.WeightChanges = {{{"Costs", "Running costs"}, 50, 96, 3}, {{"Safety"}, 25, 0, 3}};
-  record.ValueChanges = {{"ANNA.VAL", {"Safety", "Crash test rating"}, 2, 95, 20, 3}};
+  record.Features = {{"Costs", -1, 1},        {"Purchase price", 0, 2}, {"Running costs", 0, 2},
+                     {"Safety", -1, 1},       {"Crash test rating", 3, 2}, {"Practicality", -1, 1},
+                     {"Space", 5, 2},         {"Range per tank", 5, 2},    {"Comfort", -1, 1}};
+  record.WeightChanges = {{2, 50, 96, 3}, {3, 25, 0, 3}};  // Costs > Running costs, Safety
+  record.ValueChanges = {{"ANNA.VAL", 4, 2, 95, 20, 3}};   // Safety > Crash test rating
   return record;
 }

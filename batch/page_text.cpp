@@ -62,6 +62,19 @@ std::string PathHtml(const FeaturePath& path) {
   return out;
 }
 
+std::string PathHtml(const Explanation& explanation, std::int32_t feature) {
+  std::vector<std::int32_t> chain;
+  for (std::int32_t f = feature; f >= 0; f = explanation.Features[static_cast<std::size_t>(f)].Parent) {
+    chain.push_back(f);
+  }
+  std::string out;
+  for (std::size_t k = chain.size(); k-- > 0;) {
+    if (k + 1 < chain.size()) out += " <span class=\"sep\">\xE2\x80\xBA</span> ";
+    out += NameHtml(explanation.Features[static_cast<std::size_t>(chain[k])].Name);
+  }
+  return out;
+}
+
 std::string OptionHtml(const Explanation& explanation, int option) {
   if (option < 1 || option > static_cast<int>(explanation.OptionNames.size())) return "\xE2\x80\x94";
   return NameHtml(explanation.OptionNames[option - 1]);

@@ -36,6 +36,8 @@ std::string ScoreHtml(const RankingEntry& entry);
 
 // The names of a path, with a separator between them.
 std::string PathHtml(const FeaturePath& path);
+// The path of a feature of explanation.Features.
+std::string PathHtml(const Explanation& explanation, std::int32_t feature);
 
 // Option `option`'s name, or a dash for none.
 std::string OptionHtml(const Explanation& explanation, int option);

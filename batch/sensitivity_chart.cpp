@@ -27,7 +27,9 @@ struct Frame {
   double Y(double v) const { return Bottom - (Bottom - Top) * (Finite(v) - Low) / (High - Low); }
 };
 
-std::string FlipText(const WeightSensitivity& s) { return TrimLeft(ScoreText(s.FlipWeight, s.FlipExact)); }
+std::string FlipText(const Explanation& e, const WeightSensitivity& s) {
+  return TrimLeft(ScoreText(s.FlipWeight, FlipFractionOf(e, s)));
+}
 
 bool FlipAtEnd(const WeightSensitivity& s) {
   return s.FlipAbove ? s.FlipWeight >= static_cast<double>(s.Sum) : s.FlipWeight <= 0;
@@ -42,8 +44,8 @@ std::string Reading(const Explanation& e, const WeightSensitivity& s, bool bold)
     return winner + " wins at every weight from 0 to " + std::to_string(s.Sum) + ".";
   }
   const std::string next = name(s.FlipWinner);
-  if (FlipAtEnd(s)) return "At " + FlipText(s) + ", " + next + " wins.";
-  return std::string(s.FlipAbove ? "Above " : "Below ") + FlipText(s) + ", " + next + " wins.";
+  if (FlipAtEnd(s)) return "At " + FlipText(e, s) + ", " + next + " wins.";
+  return std::string(s.FlipAbove ? "Above " : "Below ") + FlipText(e, s) + ", " + next + " wins.";
 }
 
 std::string Plot(const Explanation& e, std::size_t k) {
@@ -107,7 +109,7 @@ std::string Plot(const Explanation& e, std::size_t k) {
            "\" y2=\"" + Fixed(Bottom, 1) + "\"/><circle class=\"flip\" cx=\"" + Fixed(x, 2) + "\" cy=\"" +
            Fixed(y, 2) + "\" r=\"3.6\"><title>" + Reading(e, s, false) + "</title></circle><text class=\"flip\" x=\"" +
            Fixed(leftOfIt ? x - 5 : x + 5, 2) + "\" y=\"" + Fixed(std::max(Top + 9, y - 6), 2) +
-           "\" text-anchor=\"" + (leftOfIt ? "end" : "start") + "\">" + FlipText(s) + "</text>";
+           "\" text-anchor=\"" + (leftOfIt ? "end" : "start") + "\">" + FlipText(e, s) + "</text>";
   }
   out += "</svg><p class=\"reading\">" + Reading(e, s, true) + "</p></figure>";
   return out;

@@ -62,10 +62,12 @@ TEST(SensitivityChartTest, SixtyPlotsAtMostThoseThatFlipAmongThem) {
   e.Sensitivity.clear();
   e.SensitivitySlopes.clear();
   e.NearestFlips.clear();
+  e.FlipFractions = {{true, 40, 1}};
   for (int k = 0; k < 70; ++k) {
     e.Features.push_back({"F" + std::to_string(k), -1, 1});
     const bool flips = k % 14 == 13;  // F13, F27, F41, F55, F69
-    e.Sensitivity.push_back({k, 1, 70, flips, true, 1, 40, {true, 40, 1}});
+    e.Sensitivity.push_back({.Feature = k, .Weight = 1, .Flips = flips, .FlipAbove = true, .FlipWinner = 1,
+                             .FlipFraction = flips ? 0 : -1, .Sum = 70, .FlipWeight = 40});
     for (int o = 0; o < 4; ++o) e.SensitivitySlopes.push_back(0.01 * o);
     if (flips) e.NearestFlips.push_back(static_cast<std::size_t>(k));
   }

@@ -55,7 +55,7 @@ std::vector<std::string> SensitivityText(const Explanation& e, int width) {
   for (std::size_t k = 0; k < e.NearestFlips.size() && k < FlipsShown; ++k) {
     const WeightSensitivity& s = e.Sensitivity[e.NearestFlips[k]];
     lines.Wrapped(PathOf(e, s.Feature) + ": " + std::to_string(s.Weight) + " -> " +
-                      TrimLeft(ScoreText(s.FlipWeight, s.FlipExact)) + " of " + std::to_string(s.Sum) + ", then " +
+                      TrimLeft(ScoreText(s.FlipWeight, FlipFractionOf(e, s))) + " of " + std::to_string(s.Sum) + ", then " +
                       OptionOf(e, s.FlipWinner) + " wins",
                   4, 4);
   }

@@ -13,17 +13,18 @@
 // 2.67499...); Safety never flips. Two models of 10,000 samples.
 inline Explanation SureCarsRecord() {
   Explanation e = CarsRecord();
-  e.Features = {{"Costs", -1, 1},          {"Purchase price", 0, 2}, {"Running costs", 0, 2},
-                {"Safety", -1, 1},         {"Practicality", -1, 1},  {"Comfort", -1, 1}};
   e.SensitivityBase = {65.25, 81.6, 76.33, 59.33};
   // Per entry the slopes of the four options' lines, in points per point of weight.
   const std::vector<std::vector<double>> slopes = {
       {0.31, -0.21, -0.104, -0.44}, {0.05, 0.01, -0.2, -0.08}, {-0.3, 0.1, 0.2, 0.1}, {0.5, -1.1, 0.4, 1.4}};
-  WeightSensitivity costs{0, 35, 100, true, true, 1, 271000.0 / 4101, {true, 271000, 4101}};
-  WeightSensitivity price{1, 50, 100, false, false, 0, 0, {}};
-  WeightSensitivity safety{3, 25, 100, false, false, 0, 0, {}};
-  WeightSensitivity comfort{5, 15, 100, true, false, 4, 2.675, {true, 107, 40}};
+  const WeightSensitivity costs{.Feature = 0, .Weight = 35, .Flips = true, .FlipAbove = true, .FlipWinner = 1,
+                                .FlipFraction = 0, .Sum = 100, .FlipWeight = 271000.0 / 4101};
+  const WeightSensitivity price{.Feature = 1, .Weight = 50, .Sum = 100};
+  const WeightSensitivity safety{.Feature = 3, .Weight = 25, .Sum = 100};
+  const WeightSensitivity comfort{.Feature = 8, .Weight = 15, .Flips = true, .FlipWinner = 4, .FlipFraction = 1,
+                                  .Sum = 100, .FlipWeight = 2.675};
   e.Sensitivity.assign({costs, price, safety, comfort});
+  e.FlipFractions = {{true, 271000, 4101}, {true, 107, 40}};
   for (const std::vector<double>& entry : slopes) e.SensitivitySlopes.insert(e.SensitivitySlopes.end(), entry.begin(), entry.end());
   e.NearestFlips = {3, 0};
   RankAcceptability weights{SamplingModel::Weights, 10000, 1, 0, {}, {}, {}};

@@ -232,7 +232,7 @@ TEST_F(AcceptabilityTest, GroupsThatCannotBeRescaledKeepTheirWeights) {
   WritePlainPanel(panel);
   LoadAndPrepare("PANEL.WGT");
   const std::vector<double> own = {30, 80, -20, 30, 90, 20, 0, 0, 20, 25, 75};  // pre-order
-  const std::vector<Feature> features = FeaturesInPreorder(Loaded.TreeRoot, own.size());
+  const std::vector<Feature> features = FeaturesInPreorder(TreeShapes(Loaded.TreeRoot));
   const SiblingGroups groups = GroupSiblings(features);
   for (const SamplingModel model : {SamplingModel::Weights, SamplingModel::Near}) {
     for (std::uint64_t k = 0; k < 50; ++k) {

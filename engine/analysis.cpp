@@ -3,25 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-const FeaturePath& Analysis::PathTo(std::size_t feature) const {
-  if (Paths.size() != Features.size()) Paths.assign(Features.size(), FeaturePath());
-  if (!Paths[feature].empty()) return Paths[feature];
-  // From the feature up to the first path made, then down again.
-  Unmade.clear();
-  std::int32_t above = static_cast<std::int32_t>(feature);
-  while (above >= 0 && Paths[static_cast<std::size_t>(above)].empty()) {
-    Unmade.push_back(static_cast<std::size_t>(above));
-    above = Features[static_cast<std::size_t>(above)].Parent;
-  }
-  const FeaturePath* parent = above >= 0 ? &Paths[static_cast<std::size_t>(above)] : nullptr;
-  static const FeaturePath top;
-  for (std::size_t k = Unmade.size(); k-- > 0;) {
-    Paths[Unmade[k]] = ChildPath(parent != nullptr ? *parent : top, Features[Unmade[k]].Node->Name);
-    parent = &Paths[Unmade[k]];
-  }
-  return Paths[feature];
-}
-
 void FormLines(Analysis& analysis) {
   const int options = Plan.OptionCount;
   const std::vector<Feature>& features = analysis.Features;
@@ -69,4 +50,11 @@ void FormLines(Analysis& analysis) {
   analysis.Magnitude = magnitude;
   analysis.Operations = 2 * (static_cast<std::int64_t>(count) + Plan.Depths + 8) +
                         static_cast<std::int64_t>(analysis.Files.Names.size());
+}
+
+void ReleaseChangeLines(Analysis& analysis) {
+  std::vector<double>().swap(analysis.AbsoluteReach);
+  std::vector<double>().swap(analysis.AbsoluteInner);
+  std::vector<std::int64_t>().swap(analysis.SubtreeLeaves);
+  std::vector<std::size_t>().swap(analysis.LeafFeatures);
 }

@@ -12,9 +12,9 @@
 #include "engine/scoring.h"
 #include "model/feature_tree.h"
 
-// A feature of the tree in pre-order.
+// A feature of the tree in pre-order; its name stands in the explanation's
+// list of features (ExplainedFeature), in the same order.
 struct Feature {
-  const FeatureNode* Node;
   std::int32_t Parent;  // index, -1 at the top
   std::int32_t Depth;   // 0 at the top
   std::int64_t Leaf;    // file-order index, -1 for an inner feature
@@ -23,7 +23,12 @@ struct Feature {
   std::int16_t Weight;  // the node's, kept here for the passes over all features
 };
 
-std::vector<Feature> FeaturesInPreorder(const FeatureNode* root, std::size_t count);
+// The features of these shapes in pre-order.
+std::vector<Feature> FeaturesInPreorder(const FeatureShapes& shapes);
+
+// The same features as the explanation lists them, with their names from
+// `names` (in the same order), on threads.
+std::vector<ExplainedFeature> NamedFeatures(const std::vector<Feature>& features, const FeatureNames& names);
 
 // Links the features to the plan's steps: inner features come in reverse
 // pre-order, a run of leaves starts at its first leaf. Features above
@@ -58,16 +63,16 @@ void MustReadValues(const std::string& name, const ScoringPlan& plan, ScoringScr
 
 // Every values file once, in directory order: its own scores with the own
 // scores of the recorded features, the sums of its values, its warnings
-// (which name the weights file `weightsFile`). The files are read on as
+// (which name the weights file `weightsFile` and a leaf by its path among
+// `features`, `leafFeatures` giving each leaf's). The files are read on as
 // many threads as the report scores on; a file that cannot be read ends the
 // run, after the files before it.
-Panel ReadPanel(const std::vector<const FeatureNode*>& leaves, const OwnScoreRecord& record,
-                std::int32_t slots, const std::string& weightsFile,
+Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector<std::size_t>& leafFeatures,
+                const OwnScoreRecord& record, std::int32_t slots, const std::string& weightsFile,
                 std::vector<FileExplanation>& files);
 
 struct Analysis {
   std::vector<Feature> Features;
-  std::vector<const FeatureNode*> Leaves;
   std::vector<std::size_t> LeafFeatures;  // per leaf in file order: its feature
   Panel Files;
   std::vector<double> Averages;  // option order, as the engine averages them
@@ -113,13 +118,6 @@ struct Analysis {
   // A figure over Denominator: the real beside its exact value.
   Figure AverageFigure(double real, const ExactWhole& numerator) const;
 
-  // A feature's path, made once and shared with the paths below it: a
-  // deep tree's paths take one name each. Makes Paths; the parts that run
-  // on threads read the paths made for them beforehand.
-  const FeaturePath& PathTo(std::size_t feature) const;
-  mutable std::vector<FeaturePath> Paths;  // per feature, empty until made
-  mutable std::vector<std::size_t> Unmade;  // PathTo's features still to make
-
   // The mean children's sum of an inner feature, or the mean value of a leaf.
   double Inner(std::size_t feature, int option) const {
     const Feature& f = Features[feature];
@@ -148,8 +146,12 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
 // The five smallest changes of one value that change the winner.
 std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistics& statistics);
 
-// Each recorded feature's averaged contribution to every option's score.
-std::vector<Contribution> Contributions(const Analysis& analysis);
+// Each recorded feature's averaged contribution to every option's score,
+// named as `features` name them.
+std::vector<Contribution> Contributions(const Analysis& analysis, const std::vector<ExplainedFeature>& features);
+
+// Lets go of what only the weight and value changes use.
+void ReleaseChangeLines(Analysis& analysis);
 
 // The file scores' minimum, maximum, mean and standard deviation per option.
 std::vector<OptionSpread> Spread(const Analysis& analysis, const std::vector<FileExplanation>& files);

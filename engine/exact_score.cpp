@@ -1,25 +1,13 @@
 #include "engine/exact_score.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 namespace {
 using Magnitude = WholeMagnitude;
 }  // namespace
-
-ExactWhole operator+(ExactWhole a, ExactWhole b) {
-  ExactWhole sum;
-  sum.Known = a.Known && b.Known && !__builtin_add_overflow(a.Value, b.Value, &sum.Value);
-  return sum;
-}
-
-ExactWhole operator*(ExactWhole a, ExactWhole b) {
-  if ((a.Known && a.Value == 0) || (b.Known && b.Value == 0)) return {};
-  ExactWhole product;
-  product.Known = a.Known && b.Known && !__builtin_mul_overflow(a.Value, b.Value, &product.Value);
-  return product;
-}
 
 ExactWhole Absolute(ExactWhole a) {
   if (!a.Known || a.Value >= 0) return a;
@@ -54,6 +42,11 @@ bool RoundedHundredths(const ExactScore& score, WholeNumber& hundredths) {
 }
 
 std::string DecimalText(WholeNumber value) {
+  if (value >= INT64_MIN && value <= INT64_MAX) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value));
+    return std::string(digits, end.ptr);
+  }
   Magnitude magnitude = MagnitudeOf(value);
   std::string digits;
   do {

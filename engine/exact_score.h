@@ -14,8 +14,20 @@ struct ExactWhole {
   WholeNumber Value = 0;
 };
 
-ExactWhole operator+(ExactWhole a, ExactWhole b);
-ExactWhole operator*(ExactWhole a, ExactWhole b);  // 0 times anything is a known 0
+// In the header, since the analysis forms millions of them.
+inline ExactWhole operator+(ExactWhole a, ExactWhole b) {
+  ExactWhole sum;
+  sum.Known = a.Known && b.Known && !__builtin_add_overflow(a.Value, b.Value, &sum.Value);
+  return sum;
+}
+
+// 0 times anything is a known 0.
+inline ExactWhole operator*(ExactWhole a, ExactWhole b) {
+  if ((a.Known && a.Value == 0) || (b.Known && b.Value == 0)) return {};
+  ExactWhole product;
+  product.Known = a.Known && b.Known && !__builtin_mul_overflow(a.Value, b.Value, &product.Value);
+  return product;
+}
 
 // |a|, or none where it leaves 128 bits.
 ExactWhole Absolute(ExactWhole a);

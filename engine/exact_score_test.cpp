@@ -58,6 +58,12 @@ TEST(ExactScoreTest, WritesDecimalDigits) {
   EXPECT_EQ(DecimalText(-7), "-7");
   EXPECT_EQ(DecimalText(Largest), "170141183460469231731687303715884105727");
   EXPECT_EQ(DecimalText(-Largest - 1), "-170141183460469231731687303715884105728");
+  // Either side of the 64-bit range, which is written by the shorter way.
+  const WholeNumber top = INT64_MAX, bottom = INT64_MIN;
+  EXPECT_EQ(DecimalText(top), "9223372036854775807");
+  EXPECT_EQ(DecimalText(top + 1), "9223372036854775808");
+  EXPECT_EQ(DecimalText(bottom), "-9223372036854775808");
+  EXPECT_EQ(DecimalText(bottom - 1), "-9223372036854775809");
 }
 
 TEST(ExactScoreTest, ComparesAddsAndReducesFractions) {

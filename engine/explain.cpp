@@ -19,6 +19,11 @@ constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const SamplingSettings& sampling) {
+  return ExplainRanking(TreeShapes(Loaded.TreeRoot), TreeNames(Loaded.TreeRoot), depth, statistics, sampling);
+}
+
+Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth, ExplainStatistics* statistics,
+                           const SamplingSettings& sampling) {
   ExplainStatistics unused;
   ExplainStatistics& counts = statistics != nullptr ? *statistics : unused;
   Explanation explanation;
@@ -27,20 +32,19 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const Sampl
   for (int i = 1; i <= options; ++i) explanation.OptionNames.push_back(Calc.Files.OptionNames[i]);
 
   Analysis analysis;
-  // The plan has a step for every inner feature and knows the leaves.
-  std::size_t featureCount = static_cast<std::size_t>(Plan.LeafCount);
-  for (const ScoringStep& step : Plan.Steps) featureCount += step.LeafCount == 0;
-  analysis.Features = FeaturesInPreorder(Loaded.TreeRoot, featureCount);
+  // The shapes and names are let go of once the lists are made.
+  analysis.Features = FeaturesInPreorder(shapes);
+  FeatureShapes().swap(shapes);
+  if (Plan.TreePresent) explanation.Features = NamedFeatures(analysis.Features, names);
+  FeatureNames().swap(names);
   for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
-    if (analysis.Features[f].Leaf < 0) continue;
-    analysis.Leaves.push_back(analysis.Features[f].Node);
-    analysis.LeafFeatures.push_back(f);
+    if (analysis.Features[f].Leaf >= 0) analysis.LeafFeatures.push_back(f);
   }
   std::int32_t slots = 0;
   OwnScoreRecord record;
   record.StepSlots = LinkSteps(analysis.Features, Plan, depth, slots);  // Own: one per thread
-  analysis.Files =
-      ReadPanel(analysis.Leaves, record, slots, Calc.Files.WeightsFileName, explanation.Files);
+  analysis.Files = ReadPanel(explanation.Features, analysis.LeafFeatures, record, slots,
+                             Calc.Files.WeightsFileName, explanation.Files);
   const Panel& panel = analysis.Files;
   if (panel.Names.empty()) return explanation;
 
@@ -66,7 +70,7 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const Sampl
     FormExactLines(analysis);
   }
 
-  explanation.Contributions = Contributions(analysis);
+  explanation.Contributions = Contributions(analysis, explanation.Features);
   if (options >= 2) {
     const std::size_t first = static_cast<std::size_t>(Calc.RankOrder[1] - 1);
     const std::size_t second = static_cast<std::size_t>(Calc.RankOrder[2] - 1);
@@ -92,6 +96,7 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const Sampl
     explanation.WeightChanges = WeightChanges(analysis, counts);
     explanation.ValueChanges = ValueChanges(analysis, counts);
   }
+  ReleaseChangeLines(analysis);
   const SiblingGroups groups = GroupSiblings(analysis.Features);
   ExplainSensitivity(analysis, groups, explanation);
   explanation.Acceptability = RankAcceptabilities(analysis, groups, sampling);

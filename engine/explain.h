@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/explanation.h"
+#include "model/feature_tree.h"
 
 // Reads and scores every "*.VAL" entry of the current directory against the
 // loaded weights file (PrepareScores done), in directory order, and explains
@@ -16,4 +17,11 @@
 // values file that cannot be read ends the program with its run-time error
 // report. With no values file, Files stays empty and nothing else is set.
 Explanation ExplainRanking(int depth, ExplainStatistics* statistics = nullptr,
+                           const SamplingSettings& sampling = SamplingSettings());
+
+// The same from the features' shapes and names in pre-order, as
+// LoadWeightsShapes reads them, where no tree was built (PrepareScores done
+// from the same shapes). They are let go of as soon as they are copied.
+Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth,
+                           ExplainStatistics* statistics = nullptr,
                            const SamplingSettings& sampling = SamplingSettings());

@@ -296,10 +296,11 @@ void ExpectChangesAsRescored(RandomPanel& panel, const Explanation& e, const std
   ASSERT_EQ(e.WeightChanges.size(), weights.size()) << where;
   for (std::size_t k = 0; k < e.WeightChanges.size(); ++k) {
     const WeightChange& change = e.WeightChanges[k];
-    const auto brute = weights.find(change.Path);
-    ASSERT_NE(brute, weights.end()) << where << " " << PathText(change.Path);
-    EXPECT_EQ(change.NewWeight, brute->second.Weight) << where << " " << PathText(change.Path);
-    EXPECT_EQ(change.Winner, brute->second.Winner) << where << " " << PathText(change.Path);
+    const FeaturePath path = FeaturePathOf(e, change.Feature);
+    const auto brute = weights.find(path);
+    ASSERT_NE(brute, weights.end()) << where << " " << PathText(path);
+    EXPECT_EQ(change.NewWeight, brute->second.Weight) << where << " " << PathText(path);
+    EXPECT_EQ(change.Winner, brute->second.Winner) << where << " " << PathText(path);
     if (k > 0) {
       EXPECT_LE(std::abs(e.WeightChanges[k - 1].NewWeight - e.WeightChanges[k - 1].Weight),
                 std::abs(change.NewWeight - change.Weight));
@@ -317,7 +318,7 @@ void ExpectChangesAsRescored(RandomPanel& panel, const Explanation& e, const std
   const int options = static_cast<int>(panel.Weights.Options.size());
   for (std::size_t k = 0; k < values.size(); ++k) {
     const ValueChange& change = e.ValueChanges[k];
-    const int leaf = leafIndex.at(change.Path.Names());
+    const int leaf = leafIndex.at(FeaturePathOf(e, change.Feature).Names());
     EXPECT_EQ(leaf, values[k].Leaf) << where;
     EXPECT_EQ(change.Option, values[k].Option) << where;
     EXPECT_EQ(std::abs(change.NewValue - change.Value), values[k].Size) << where;
@@ -423,13 +424,13 @@ TEST_F(ExplainTest, ADeepChainAndAWideExactTieFinish) {
   EXPECT_EQ(chainCounts.WeightRescorings, 0);  // weight 0 of a chain scores every option 0
   EXPECT_EQ(chain.Ranking[0].Option, 2);
   ASSERT_EQ(chain.WeightChanges.size(), 100000u);
-  EXPECT_EQ(chain.WeightChanges.back().Path.size(), 100000u);
+  EXPECT_EQ(chain.Features[static_cast<std::size_t>(chain.WeightChanges.back().Feature)].Depth, 100000);
   EXPECT_EQ(chain.WeightChanges.back().NewWeight, 0);
   EXPECT_EQ(chain.WeightChanges.back().Winner, 1);  // all 0: the first option wins the tie
   // A 61 and B 69 on average: A's 60 raised by 24 ties them, and a tie
   // goes to A; so does B's 70 lowered by 24.
   ASSERT_EQ(chain.ValueChanges.size(), 2u);
-  EXPECT_EQ(chain.ValueChanges[0].Path.size(), 100000u);
+  EXPECT_EQ(chain.Features[static_cast<std::size_t>(chain.ValueChanges[0].Feature)].Depth, 100000);
   EXPECT_EQ(chain.ValueChanges[0].NewValue, 84);
   EXPECT_EQ(chain.ValueChanges[1].NewValue, 46);
 

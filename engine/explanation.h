@@ -62,7 +62,7 @@ struct LeaveOneOut {
 // The whole-number weight from 0 to 100 nearest to the feature's own at
 // which the winner changes, all other weights as they are.
 struct WeightChange {
-  FeaturePath Path;
+  std::int32_t Feature = 0;  // place in Explanation::Features
   std::int16_t Weight = 0;
   std::int16_t NewWeight = 0;
   int Winner = 0;  // the winner with the new weight
@@ -72,15 +72,15 @@ struct WeightChange {
 // value from 0 to 100 that changes the winner.
 struct ValueChange {
   std::string File;
-  FeaturePath Path;  // the leaf
+  std::int32_t Feature = 0;  // the leaf: its place in Explanation::Features
   int Option = 0;
   std::int16_t Value = 0;
   std::int16_t NewValue = 0;
   int Winner = 0;
 };
 
-// A feature of the tree, for the lists that name many: its name and the
-// feature above it.
+// A feature of the tree, for the lists that name features by their place in
+// Explanation::Features: its name and the feature above it.
 struct ExplainedFeature {
   Text Name;
   std::int32_t Parent = -1;  // place in Explanation::Features, -1 at the top
@@ -97,15 +97,17 @@ struct ExplainedFeature {
 struct WeightSensitivity {
   std::int32_t Feature = 0;  // place in Explanation::Features
   std::int16_t Weight = 0;   // w0
-  std::int64_t Sum = 0;      // S
   // The weight nearest to w0 at which the winner changes (of two equally
   // near, the lower), and the option that wins past it; at an end of the
   // range, the option that wins there.
   bool Flips = false;
   bool FlipAbove = false;    // the flip lies above w0 (or at it, going up)
-  int FlipWinner = 0;
+  std::int32_t FlipWinner = 0;
+  // The same weight as a fraction: its place in Explanation::FlipFractions,
+  // -1 where it is not known (FlipFractionOf below).
+  std::int32_t FlipFraction = -1;
+  std::int64_t Sum = 0;      // S
   double FlipWeight = 0;
-  ExactScore FlipExact;      // the same weight as a fraction, where known
 };
 
 // What is drawn anew in each sample: the weights at random with each
@@ -149,7 +151,7 @@ struct Explanation {
   // leaf, then option); at most one per leaf and option, in the earliest
   // file that needs no more.
   std::vector<ValueChange> ValueChanges;
-  std::vector<ExplainedFeature> Features;      // pre-order; filled where Sensitivity names them
+  std::vector<ExplainedFeature> Features;      // every feature of the tree, in pre-order
   // Pre-order. With many features these lists are long: they are kept in
   // large blocks (platform/large_block.h).
   std::vector<WeightSensitivity, LargeBlockAllocator<WeightSensitivity>> Sensitivity;
@@ -158,6 +160,7 @@ struct Explanation {
   // (SensitivityScore below), the base being the averaged score.
   std::vector<double> SensitivityBase;  // option order
   std::vector<double, LargeBlockAllocator<double>> SensitivitySlopes;
+  std::vector<ExactScore> FlipFractions;  // the flips known as fractions, in the order of their entries
   std::vector<std::size_t> NearestFlips;  // entries of Sensitivity that flip, nearest flip first
   // The ends of the lines of the entries the page draws (features down to
   // ContributionDepth), each option's score at w = 0 and at w = S as a
@@ -175,6 +178,27 @@ inline FeaturePath FeaturePathOf(const Explanation& explanation, std::int32_t fe
     names.push_back(explanation.Features[static_cast<std::size_t>(f)].Name);
   }
   return FeaturePath(std::vector<Text>(names.rbegin(), names.rend()));
+}
+
+// The same names as one text, as PathText writes a path: "Cost > Price".
+inline Text FeaturePathText(const Explanation& explanation, std::int32_t feature) {
+  std::vector<std::int32_t> chain;
+  for (std::int32_t f = feature; f >= 0; f = explanation.Features[static_cast<std::size_t>(f)].Parent) {
+    chain.push_back(f);
+  }
+  Text text;
+  for (std::size_t k = chain.size(); k-- > 0;) {
+    if (!text.empty()) text += " > ";
+    text += explanation.Features[static_cast<std::size_t>(chain[k])].Name;
+  }
+  return text;
+}
+
+// The flip weight of a sensitivity entry as a fraction; not Known where it
+// is not.
+inline ExactScore FlipFractionOf(const Explanation& explanation, const WeightSensitivity& entry) {
+  if (entry.FlipFraction < 0) return ExactScore{};
+  return explanation.FlipFractions[static_cast<std::size_t>(entry.FlipFraction)];
 }
 
 // Option `option`'s score (from 1) with the weight of sensitivity entry k

@@ -177,6 +177,7 @@ struct FeatureWork {
   const ExactPanel* Exact = nullptr;
   std::vector<Approach<WholeNumber>> ExactUp, ExactDown;
   std::vector<Approach<double>> Up, Down;
+  std::vector<ExactScore>* Fractions = nullptr;  // the exact flips of the entries at hand
 };
 
 // Along t = w - w0 the score's whole number times (S - w0) is
@@ -231,10 +232,12 @@ bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensiti
               : __builtin_add_overflow(numerator, change.Gap, &numerator))) {
     return false;
   }
+  const ExactScore fraction = Reduced({true, numerator, change.Rate});  // the rate is above 0
   entry.Flips = true;
   entry.FlipAbove = !goDown;
-  entry.FlipExact = Reduced({true, numerator, change.Rate});  // the rate is above 0
-  entry.FlipWeight = static_cast<double>(entry.FlipExact.Numerator) / static_cast<double>(entry.FlipExact.Denominator);
+  entry.FlipFraction = static_cast<std::int32_t>(work.Fractions->size());
+  work.Fractions->push_back(fraction);
+  entry.FlipWeight = static_cast<double>(fraction.Numerator) / static_cast<double>(fraction.Denominator);
   entry.FlipWinner = change.Winner;
   return true;
 }
@@ -309,6 +312,8 @@ WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, double* slope) {
 
 constexpr std::size_t Chunk = 512;
 
+// The entries in chunks on threads; each chunk keeps its exact flips in a
+// list of its own, numbered from 0, which are joined in order afterwards.
 struct SensitivityJob {
   const Analysis* Of = nullptr;
   const SiblingGroups* Groups = nullptr;
@@ -316,16 +321,19 @@ struct SensitivityJob {
   const std::vector<std::int32_t>* Listed = nullptr;  // the features, in pre-order
   WeightSensitivity* Entries = nullptr;
   double* Slopes = nullptr;
+  std::vector<std::vector<ExactScore>> Fractions;  // per chunk
   std::atomic<std::size_t> NextChunk{0};
 };
 
 void ComputeEntries(void* shared) {
   SensitivityJob& job = *static_cast<SensitivityJob*>(shared);
-  FeatureWork work{job.Of, job.Groups, job.Exact, {}, {}, {}, {}};
+  FeatureWork work{job.Of, job.Groups, job.Exact, {}, {}, {}, {}, nullptr};
   const std::size_t count = job.Listed->size();
   for (;;) {
-    const std::size_t first = job.NextChunk.fetch_add(1) * Chunk;
+    const std::size_t chunk = job.NextChunk.fetch_add(1);
+    const std::size_t first = chunk * Chunk;
     if (first >= count) break;
+    work.Fractions = &job.Fractions[chunk];
     for (std::size_t k = first; k < std::min(count, first + Chunk); ++k) {
       double* slopes = job.Slopes + k * static_cast<std::size_t>(Plan.OptionCount);
       job.Entries[k] = Sensitivity(work, static_cast<std::size_t>((*job.Listed)[k]), slopes);
@@ -334,12 +342,14 @@ void ComputeEntries(void* shared) {
 }
 
 // |flip - w0| as a fraction; false where it leaves 128 bits.
-bool ExactDistance(const WeightSensitivity& entry, WholeNumber& numerator, WholeNumber& denominator) {
-  if (!entry.FlipExact.Known) return false;
+bool ExactDistance(const Explanation& explanation, const WeightSensitivity& entry, WholeNumber& numerator,
+                   WholeNumber& denominator) {
+  const ExactScore flip = FlipFractionOf(explanation, entry);
+  if (!flip.Known) return false;
   WholeNumber own = 0;
-  denominator = entry.FlipExact.Denominator;
+  denominator = flip.Denominator;
   if (__builtin_mul_overflow(denominator, static_cast<WholeNumber>(entry.Weight), &own) ||
-      __builtin_sub_overflow(entry.FlipExact.Numerator, own, &numerator)) {
+      __builtin_sub_overflow(flip.Numerator, own, &numerator)) {
     return false;
   }
   if (numerator < 0) numerator = -numerator;
@@ -349,7 +359,9 @@ bool ExactDistance(const WeightSensitivity& entry, WholeNumber& numerator, Whole
 // The entries that flip, nearest flip first, equal ones in pre-order:
 // sorted by the distances as doubles, then each run of distances too close
 // for doubles to tell apart sorted again exactly, where both are exact.
-std::vector<std::size_t> NearestFirst(const WeightSensitivity* entries, std::size_t count) {
+std::vector<std::size_t> NearestFirst(const Explanation& explanation) {
+  const WeightSensitivity* entries = explanation.Sensitivity.data();
+  const std::size_t count = explanation.Sensitivity.size();
   std::vector<std::pair<double, std::size_t>> order;
   for (std::size_t k = 0; k < count; ++k) {
     if (entries[k].Flips) order.push_back({std::fabs(entries[k].FlipWeight - entries[k].Weight), k});
@@ -358,7 +370,8 @@ std::vector<std::size_t> NearestFirst(const WeightSensitivity* entries, std::siz
   auto exactly = [&](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
     WholeNumber na = 0, nb = 0, qa = 1, qb = 1;
     int sign = 0;
-    if (ExactDistance(entries[a.second], na, qa) && ExactDistance(entries[b.second], nb, qb)) {
+    if (ExactDistance(explanation, entries[a.second], na, qa) &&
+        ExactDistance(explanation, entries[b.second], nb, qb)) {
       sign = CompareRatios(na, qa, nb, qb);
     }
     return sign != 0 ? sign < 0 : a.second < b.second;
@@ -412,10 +425,6 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
     if (group.Rescalable && analysis.Features[f].Weight < group.Sum) listed.push_back(static_cast<std::int32_t>(f));
   }
   if (listed.empty()) return;
-  explanation.Features.reserve(analysis.Features.size());
-  for (const Feature& feature : analysis.Features) {
-    explanation.Features.push_back({feature.Node->Name, feature.Parent, feature.Depth + 1});
-  }
   const ExactPanel exact = options >= 2 ? MakeExactPanel(analysis, groups) : ExactPanel{};
   auto& entries = explanation.Sensitivity;
   entries.resize(listed.size());
@@ -428,8 +437,23 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
   job.Listed = &listed;
   job.Entries = entries.data();
   job.Slopes = explanation.SensitivitySlopes.data();
-  OnThreads(ThreadsFor((listed.size() + Chunk - 1) / Chunk), ComputeEntries, &job);
-  explanation.NearestFlips = NearestFirst(entries.data(), entries.size());
+  const std::size_t chunks = (listed.size() + Chunk - 1) / Chunk;
+  job.Fractions.resize(chunks);
+  OnThreads(ThreadsFor(chunks), ComputeEntries, &job);
+  std::size_t fractions = 0;
+  for (const std::vector<ExactScore>& chunk : job.Fractions) fractions += chunk.size();
+  explanation.FlipFractions.reserve(fractions);
+  for (std::size_t c = 0; c < chunks; ++c) {
+    const std::int32_t offset = static_cast<std::int32_t>(explanation.FlipFractions.size());
+    const std::size_t end = std::min(entries.size(), (c + 1) * Chunk);
+    for (std::size_t k = c * Chunk; k < end; ++k) {
+      if (entries[k].FlipFraction >= 0) entries[k].FlipFraction += offset;
+    }
+    explanation.FlipFractions.insert(explanation.FlipFractions.end(), job.Fractions[c].begin(),
+                                     job.Fractions[c].end());
+    std::vector<ExactScore>().swap(job.Fractions[c]);
+  }
+  explanation.NearestFlips = NearestFirst(explanation);
   // The ends of the lines the page may draw, as exact figures.
   explanation.SensitivityEndRow.assign(entries.size(), -1);
   for (std::size_t k = 0; k < entries.size(); ++k) {

@@ -10,7 +10,7 @@
 // Every feature of a rescalable group whose weight lies below the group's
 // sum, in pre-order, with its scores at both ends and its nearest flip,
 // into explanation.Sensitivity, its lines and NearestFlips (the
-// entries that flip, nearest flip first); the features they name into
+// entries that flip, nearest flip first), which name the features of
 // explanation.Features. Where the whole numbers behind the scores fit 128
 // bits, the crossings are exact fractions and a tie is broken as the
 // ranking breaks it; elsewhere they are computed in doubles. Needs

@@ -180,9 +180,10 @@ TEST_F(SensitivityTest, LinesAndFlipsAgreeWithExactFractionsAndARescoringJustPas
       }
       if (!flip.Found) continue;
       ++flips;
-      ASSERT_TRUE(s.FlipExact.Known) << feature;
-      EXPECT_TRUE(s.FlipExact.Numerator == flip.Weight.Numerator && s.FlipExact.Denominator == flip.Weight.Denominator)
-          << feature << ": " << DecimalText(s.FlipExact.Numerator) << "/" << DecimalText(s.FlipExact.Denominator)
+      const ExactScore fraction = FlipFractionOf(e, s);
+      ASSERT_TRUE(fraction.Known) << feature;
+      EXPECT_TRUE(fraction.Numerator == flip.Weight.Numerator && fraction.Denominator == flip.Weight.Denominator)
+          << feature << ": " << DecimalText(fraction.Numerator) << "/" << DecimalText(fraction.Denominator)
           << " against " << DecimalText(flip.Weight.Numerator) << "/" << DecimalText(flip.Weight.Denominator);
       EXPECT_DOUBLE_EQ(s.FlipWeight, flip.Weight.Real()) << feature;
       EXPECT_EQ(s.FlipWinner, flip.Winner) << feature;
@@ -234,7 +235,8 @@ TEST_F(SensitivityTest, PastAPointWhereSeveralDrawLevelTheSteepestWins) {
   for (const WeightSensitivity& s : e.Sensitivity) {
     const Text name = e.Features[static_cast<std::size_t>(s.Feature)].Name;
     ASSERT_TRUE(s.Flips) << name;
-    EXPECT_TRUE(s.FlipExact.Known && s.FlipExact.Numerator == 50 && s.FlipExact.Denominator == 1) << name;
+    const ExactScore fraction = FlipFractionOf(e, s);
+    EXPECT_TRUE(fraction.Known && fraction.Numerator == 50 && fraction.Denominator == 1) << name;
     EXPECT_EQ(s.FlipWinner, 3) << name;
   }
   EXPECT_EQ(e.NearestFlips, (std::vector<std::size_t>{0, 1}));  // 20 away each: in pre-order
@@ -265,7 +267,7 @@ TEST_F(SensitivityTest, TreesTooDeepForWholeNumbersAreComputedInDoubles) {
             (FeaturePath{"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9", "L10", "L11", "L12", "L13", "L14",
                          "L15", "L16", "L17", "L18", "L19", "L20", "L21", "L22", "L23", "L24", "L25", "Near"}));
   ASSERT_TRUE(nearLeaf.Flips);
-  EXPECT_FALSE(nearLeaf.FlipExact.Known);
+  EXPECT_FALSE(FlipFractionOf(e, nearLeaf).Known);
   EXPECT_NEAR(nearLeaf.FlipWeight, 75, 1e-9);
   EXPECT_EQ(nearLeaf.FlipWinner, 1);
   EXPECT_NEAR(SensitivityScore(e, 0, 1, 0), 20, 1e-9);

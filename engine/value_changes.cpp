@@ -452,7 +452,7 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
     const std::int16_t value = scratch.Values[need.Cell];
     ValueChange entry;
     entry.File = analysis.Files.Names[change.File];
-    entry.Path = analysis.PathTo(analysis.LeafFeatures[need.Cell / options]);
+    entry.Feature = static_cast<std::int32_t>(analysis.LeafFeatures[need.Cell / options]);
     entry.Option = static_cast<int>(need.Cell % options) + 1;
     entry.Value = value;
     entry.NewValue = change.NewValue >= 0

@@ -52,6 +52,7 @@ ValuesScan ScanValues(const std::int16_t* values, std::int64_t leafCount, int op
     const std::int16_t* first =
         std::find_if(values, end, [](std::int16_t v) { return v < 0 || v > 100; });
     scan.FirstOutOfRange = first - values;
+    scan.FirstValue = *first;
   }
   return scan;
 }
@@ -80,21 +81,19 @@ std::uint64_t ValuesFingerprint(const std::int16_t* values, std::size_t count) {
   return hash;
 }
 
-std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t* values,
-                                      const std::vector<const FeatureNode*>& leaves,
+std::vector<std::string> ScanWarnings(const ValuesScan& scan, std::int64_t leafCount, const Text& outOfRangeLeaf,
                                       int options) {
   std::vector<std::string> warnings;
   if (scan.OutOfRange > 0) {
     const std::int64_t k = scan.FirstOutOfRange;
-    const Text leaf = PathText(PathOf(leaves[static_cast<std::size_t>(k / options)]));
     warnings.push_back(std::to_string(scan.OutOfRange) +
                        (scan.OutOfRange == 1 ? " value" : " values") +
-                       " outside 0 to 100; the first: " + std::to_string(values[k]) + " for " +
-                       CodePage437ToUtf8(leaf) + ", option " + std::to_string(k % options + 1));
+                       " outside 0 to 100; the first: " + std::to_string(scan.FirstValue) + " for " +
+                       CodePage437ToUtf8(outOfRangeLeaf) + ", option " + std::to_string(k % options + 1));
   }
   std::int64_t zeros = 0;
   for (std::int64_t z : scan.Zeros) zeros += z;
-  const std::int64_t all = static_cast<std::int64_t>(leaves.size()) * options;
+  const std::int64_t all = leafCount * options;
   if (all > 0 && 2 * zeros >= all) {
     warnings.push_back(std::to_string(zeros) + " of " + std::to_string(all) +
                        " values are still 0: unfinished?");
@@ -111,14 +110,13 @@ std::string SurplusWarning(std::int64_t bytes, const std::string& weightsFile) {
          " needs: made with another weights file?";
 }
 
-std::vector<std::string> FileWarnings(const FileFindings& findings, const ValuesScan& scan,
-                                      const std::int16_t* values,
-                                      const std::vector<const FeatureNode*>& leaves, int options) {
+std::vector<std::string> FileWarnings(const FileFindings& findings, const ValuesScan& scan, std::int64_t leafCount,
+                                      const Text& outOfRangeLeaf, int options) {
   std::vector<std::string> warnings;
   if (findings.SurplusBytes > 0) {
     warnings.push_back(SurplusWarning(findings.SurplusBytes, findings.WeightsFile));
   }
-  for (std::string& warning : ScanWarnings(scan, values, leaves, options)) {
+  for (std::string& warning : ScanWarnings(scan, leafCount, outOfRangeLeaf, options)) {
     warnings.push_back(std::move(warning));
   }
   if (!findings.CopyOf.empty()) warnings.push_back(CopyWarning(findings.CopyOf));
@@ -210,7 +208,12 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
           }
         }
         if (findings.CopyOf.empty()) seen.emplace(print, check.Files.size());
-        file.Warnings = FileWarnings(findings, scan, values, leaves, options);
+        const std::int64_t leafCount = static_cast<std::int64_t>(leaves.size());
+        const Text outOfRange =
+            scan.OutOfRange > 0
+                ? PathText(PathOf(leaves[static_cast<std::size_t>(scan.FirstOutOfRange / options)]))
+                : Text();
+        file.Warnings = FileWarnings(findings, scan, leafCount, outOfRange, options);
       }
     }
     check.AllFit = check.AllFit && file.Fits;

@@ -25,6 +25,7 @@ struct ValuesScan {
   std::vector<std::int64_t> Zeros;  // per option
   std::int64_t OutOfRange = 0;      // values below 0 or above 100
   std::int64_t FirstOutOfRange = -1;  // index into the values of the first one
+  std::int16_t FirstValue = 0;        // and that value
 };
 ValuesScan ScanValues(const std::int16_t* values, std::int64_t leafCount, int options);
 
@@ -32,11 +33,12 @@ ValuesScan ScanValues(const std::int16_t* values, std::int64_t leafCount, int op
 // fingerprint; a match is then confirmed value by value).
 std::uint64_t ValuesFingerprint(const std::int16_t* values, std::size_t count);
 
-// The warnings a scan gives, in UTF-8 (as every message about the files,
-// which name files): values outside 0 to 100 (with the first of them), a
-// file at least half of whose values are 0.
-std::vector<std::string> ScanWarnings(const ValuesScan& scan, const std::int16_t* values,
-                                      const std::vector<const FeatureNode*>& leaves,
+// The warnings a scan of `leafCount` leaves gives, in UTF-8 (as every
+// message about the files, which name files): values outside 0 to 100 (with
+// the first of them, whose leaf's path is `outOfRangeLeaf`, PathText's
+// "Cost > Price"; read only where there is such a value), a file at least
+// half of whose values are 0.
+std::vector<std::string> ScanWarnings(const ValuesScan& scan, std::int64_t leafCount, const Text& outOfRangeLeaf,
                                       int options);
 std::string CopyWarning(const std::string& earlierFile);
 // "4 bytes more than CARS.WGT needs: made with another weights file?", in
@@ -53,9 +55,8 @@ struct FileFindings {
 // Every warning of one values file, in the order that --check, the text and
 // the page all list them: more bytes than the weights file needs, the scan's
 // warnings, a copy of an earlier file.
-std::vector<std::string> FileWarnings(const FileFindings& findings, const ValuesScan& scan,
-                                      const std::int16_t* values,
-                                      const std::vector<const FeatureNode*>& leaves, int options);
+std::vector<std::string> FileWarnings(const FileFindings& findings, const ValuesScan& scan, std::int64_t leafCount,
+                                      const Text& outOfRangeLeaf, int options);
 
 // The header of a values file and its size; Error is 0, or why the header
 // cannot be read (an open error, or ReadFaultCode for a short header).

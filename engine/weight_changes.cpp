@@ -220,7 +220,7 @@ void BuildWeightChanges(void* shared) {
     for (std::size_t k = first; k < end; ++k) {
       const WeightAnswer& answer = (*job.Answers)[order[k]];
       WeightChange& change = (*job.Changes)[k];
-      change.Path = job.Of->Paths[order[k]];
+      change.Feature = static_cast<std::int32_t>(order[k]);
       change.Weight = job.Of->Features[order[k]].Weight;
       change.NewWeight = answer.NewWeight;
       change.Winner = answer.Winner;
@@ -256,10 +256,7 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
   std::sort(bySize.begin(), bySize.end());
   std::vector<std::uint32_t> order;
   order.reserve(bySize.size());
-  for (const auto& entry : bySize) {
-    order.push_back(entry.second);
-    analysis.PathTo(entry.second);  // made here, read on the threads
-  }
+  for (const auto& entry : bySize) order.push_back(entry.second);
   std::vector<WeightChange> changes(order.size());
   ChangeJob build;
   build.Of = &analysis;

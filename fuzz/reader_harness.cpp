@@ -201,10 +201,12 @@ void StartInput() {
 
 // The scoring's reading without a tree must end as the tree's reading of
 // the same weights file ended and, where that one read the whole file, give
-// the shapes of the tree it built, its option names and its OptionCount.
+// the shapes of the tree it built (and its names, where they are kept), its
+// option names and its OptionCount.
 // Leaves the state of the reading without a tree behind.
 void CheckShapes(const Workspace& treeWorkspace, const ReadOutcome& treeOutcome, InputResult& result) {
   const FeatureShapes expected = treeOutcome.Code == 0 ? TreeShapes(Loaded.TreeRoot) : FeatureShapes{};
+  const FeatureNames expectedNames = treeOutcome.Code == 0 ? TreeNames(Loaded.TreeRoot) : FeatureNames{};
   const int optionCount = Loaded.OptionCount;
   StartInput();
   const std::string& path = Files().Weights;
@@ -214,8 +216,21 @@ void CheckShapes(const Workspace& treeWorkspace, const ReadOutcome& treeOutcome,
   const ReadOutcome outcome = Read(path, [&] { LoadWeightsShapes(workspace, shapes); }, result);
   Expect(outcome.Code == treeOutcome.Code && outcome.Place == treeOutcome.Place,
          "reading only the shapes ends with " + std::to_string(outcome.Code) + " at " + outcome.Place, result);
+  // Again with the names kept beside the shapes.
+  Workspace named;
+  named.WeightsFileName = path;
+  FeatureShapes namedShapes;
+  FeatureNames names;
+  const ReadOutcome namedOutcome =
+      Read(path, [&] { LoadWeightsShapes(named, namedShapes, &names); }, result);
+  Expect(namedOutcome.Code == treeOutcome.Code && namedOutcome.Place == treeOutcome.Place,
+         "reading the shapes and names ends with " + std::to_string(namedOutcome.Code) + " at " +
+             namedOutcome.Place,
+         result);
   if (outcome.Code != 0 || treeOutcome.Code != 0) return;
   Expect(shapes == expected, "the shapes read differ from the tree's", result);
+  Expect(namedShapes == expected, "the shapes read with the names differ from the tree's", result);
+  Expect(names == expectedNames, "the names read differ from the tree's", result);
   bool sameOptions = Loaded.OptionCount == optionCount;
   for (int option = 1; option <= MaxOptions; ++option) {
     sameOptions = sameOptions && workspace.OptionNames[option] == treeWorkspace.OptionNames[option];

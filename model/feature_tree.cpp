@@ -1,5 +1,6 @@
 #include "model/feature_tree.h"
 
+#include <algorithm>
 #include <deque>
 #include <new>
 #include <vector>
@@ -154,4 +155,14 @@ FeatureShapes TreeShapes(const FeatureNode* root) {
     shapes.push_back({depth, node->Weight, IsLeaf(node), node->NextSibling == nullptr});
   }
   return shapes;
+}
+
+FeatureNames TreeNames(const FeatureNode* root) {
+  FeatureNames names;
+  for (const FeatureNode* node = root; node != nullptr; node = NextInPreorder(node)) {
+    const std::size_t length = std::min(node->Name.size(), MaxTextLength);
+    names.push_back(static_cast<char>(length));
+    names.insert(names.end(), node->Name.begin(), node->Name.begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  return names;
 }

@@ -111,3 +111,18 @@ using FeatureShapes = std::vector<FeatureShape, LargeBlockAllocator<FeatureShape
 
 // The shapes of the whole tree from `root` (TreeRoot, or null), in pre-order.
 FeatureShapes TreeShapes(const FeatureNode* root);
+
+// The features' names in pre-order, packed one after another: each a length
+// byte, then that many bytes of code page 437. What a run that names
+// features but needs no tree keeps of them: a few bytes a feature, where a
+// node takes some 150.
+using FeatureNames = std::vector<char, LargeBlockAllocator<char>>;
+
+// The names of the whole tree from `root` (TreeRoot, or null), in pre-order;
+// a name is cut to its first 255 characters, as a file stores it.
+FeatureNames TreeNames(const FeatureNode* root);
+
+// The name packed at `at` (a length byte) in FeatureNames.
+inline Text PackedName(const char* at) {
+  return Text(at + 1, static_cast<unsigned char>(*at));
+}

@@ -70,9 +70,27 @@ void ReadNodeRecord(ByteFile& file, std::uint8_t length, FeatureNode* node) {
   }
 }
 
-// The same reads as ReadNodeRecord, keeping only the weight.
-std::int16_t SkipNodeRecord(ByteFile& file, std::uint8_t length) {
-  SkipBytes(file, length + 1u, NodePlace);
+// The name as ReadStoredText reads it, packed at the end of `names`.
+void KeepName(ByteFile& file, std::uint8_t length, FeatureNames& names) {
+  std::uint8_t spare[1 + MaxTextLength];
+  const std::uint8_t* bytes = TakeBuffered(file, length + 1u);
+  if (bytes == nullptr) {
+    MustReadBytes(file, spare, length + 1u, NodePlace);
+    bytes = spare;
+  }
+  const std::uint8_t stored = bytes[0] < length ? bytes[0] : length;
+  names.push_back(static_cast<char>(stored));
+  names.insert(names.end(), bytes + 1, bytes + 1 + stored);
+}
+
+// The same reads as ReadNodeRecord, keeping only the weight, and the name
+// where `names` is given.
+std::int16_t SkipNodeRecord(ByteFile& file, std::uint8_t length, FeatureNames* names) {
+  if (names != nullptr) {
+    KeepName(file, length, *names);
+  } else {
+    SkipBytes(file, length + 1u, NodePlace);
+  }
   const std::uint8_t notesLength = NextByte(file, NodePlace);
   if (notesLength != 0) SkipBytes(file, notesLength + 1u, NodePlace);
   const std::int16_t weight = ReadWord(file, NodePlace);
@@ -128,11 +146,12 @@ struct NodeBuilder {
 struct ShapeReader {
   ByteFile& File;
   FeatureShapes& Shapes;
+  FeatureNames* Names;  // null: the names are skipped
   std::vector<std::size_t> Latest;  // per depth, an index into Shapes
   std::int32_t Depth = 0;
 
   void Record(std::uint8_t length) {
-    const std::int16_t weight = SkipNodeRecord(File, length);
+    const std::int16_t weight = SkipNodeRecord(File, length, Names);
     if (Latest.size() <= static_cast<std::size_t>(Depth)) Latest.resize(Depth + 1);
     Latest[Depth] = Shapes.size();
     Shapes.push_back({Depth, weight, true, true});
@@ -170,10 +189,11 @@ void LoadWeightsFile(Workspace& workspace) {
   });
 }
 
-void LoadWeightsShapes(Workspace& workspace, FeatureShapes& shapes) {
+void LoadWeightsShapes(Workspace& workspace, FeatureShapes& shapes, FeatureNames* names) {
   shapes.clear();
-  ReadWeights(workspace, [&shapes](ByteFile& file, std::uint8_t length) {
-    ShapeReader reader{file, shapes, {}};
+  if (names != nullptr) names->clear();
+  ReadWeights(workspace, [&shapes, names](ByteFile& file, std::uint8_t length) {
+    ShapeReader reader{file, shapes, names, {}};
     WalkChain(reader, length);
   });
 }

@@ -22,8 +22,9 @@ void LoadWeightsFile(Workspace& workspace);
 // only their shapes, in file order (pre-order): no tree is built, and
 // TreeRoot and MaxLevel stay as they are. For a run that scores the values
 // files and shows no feature: the tree's nodes are most of the memory, and
-// of the time, that a load takes.
-void LoadWeightsShapes(Workspace& workspace, FeatureShapes& shapes);
+// of the time, that a load takes. Where `names` is given, the features'
+// names go there too, packed in the same order, as ReadNode would read them.
+void LoadWeightsShapes(Workspace& workspace, FeatureShapes& shapes, FeatureNames* names = nullptr);
 
 // Reads one node record with its children and following siblings; `length` is
 // the name length the caller has already read. A loop, not a recursion.

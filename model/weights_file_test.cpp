@@ -32,13 +32,14 @@ class WeightsFileTest : public testing::Test {
     LoadWeightsFile(workspace);
   }
 
-  // The shapes-only reading of the same bytes, in a fresh state.
-  FeatureShapes LoadShapes(const std::string& bytes, Workspace& into) {
+  // The shapes-only reading of the same bytes, in a fresh state; with
+  // `names`, the names kept beside them.
+  FeatureShapes LoadShapes(const std::string& bytes, Workspace& into, FeatureNames* names = nullptr) {
     ResetSharedState();
     WriteFileBytes("PANEL.WGT", bytes);
     into.WeightsFileName = "PANEL.WGT";
     FeatureShapes shapes;
-    LoadWeightsShapes(into, shapes);
+    LoadWeightsShapes(into, shapes, names);
     return shapes;
   }
 
@@ -187,6 +188,12 @@ TEST_F(WeightsFileTest, SecondLengthByteNeverClaimsUnreadCharacters) {
   bytes[45 + 2] = 9;  // the name's stored length, 4 on disk, claims 9
   Load(bytes);
   EXPECT_EQ(Loaded.TreeRoot->Name, "Cost");
+  FeatureNames names;
+  LoadShapes(bytes, workspace, &names);
+  EXPECT_EQ(std::string(names.begin(), names.end()), std::string("\x04") + "Cost");
+  bytes[45 + 2] = 2;  // and claims fewer than are stored
+  LoadShapes(bytes, workspace, &names);
+  EXPECT_EQ(std::string(names.begin(), names.end()), std::string("\x02") + "Co");
 }
 
 TEST_F(WeightsFileTest, CutOffFileEndsWithReadErrorAtTheReadingStep) {
@@ -211,12 +218,14 @@ TEST_F(WeightsFileTest, CutOffFileEndsWithReadErrorAtTheReadingStep) {
     const std::string report = std::string("^Runtime error 100 at ") + c.Place + " in PANEL\\.WGT\\.";
     EXPECT_EXIT(Load(bytes.substr(0, c.Length)), testing::ExitedWithCode(100), report);
     EXPECT_EXIT(LoadShapes(bytes.substr(0, c.Length), workspace), testing::ExitedWithCode(100), report);
+    FeatureNames names;
+    EXPECT_EXIT(LoadShapes(bytes.substr(0, c.Length), workspace, &names), testing::ExitedWithCode(100), report);
   }
 }
 
 // The shapes-only reading gives what the tree gives: the same option names
-// and OptionCount, and the shapes of the tree's features in pre-order; it
-// builds no tree.
+// and OptionCount, and the shapes and names of the tree's features in
+// pre-order; it builds no tree.
 TEST_F(WeightsFileTest, ShapesAreThoseOfTheTreeTheFileBuilds) {
   std::mt19937 random(1402);
   std::vector<std::string> files = {WeightsFileBytes(PanelFixture()), WeightsFileBytes(WeightsFixture{{"A"}, {}}),
@@ -233,10 +242,13 @@ TEST_F(WeightsFileTest, ShapesAreThoseOfTheTreeTheFileBuilds) {
     workspace = Workspace{};
     Load(files[k]);
     const FeatureShapes expected = TreeShapes(Loaded.TreeRoot);
+    const FeatureNames expectedNames = TreeNames(Loaded.TreeRoot);
     const int optionCount = Loaded.OptionCount;
     Workspace shapesOnly;
-    const FeatureShapes shapes = LoadShapes(files[k], shapesOnly);
+    FeatureNames names;
+    const FeatureShapes shapes = LoadShapes(files[k], shapesOnly, &names);
     EXPECT_TRUE(shapes == expected);
+    EXPECT_TRUE(names == expectedNames);
     EXPECT_EQ(Loaded.OptionCount, optionCount);
     for (int option = 1; option <= MaxOptions; ++option) {
       EXPECT_EQ(shapesOnly.OptionNames[option], workspace.OptionNames[option]);
