@@ -139,6 +139,13 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
       {"a raw NUL in a quoted text", Head + "  - {name: \"a" + std::string(1, '\0') + "\", weight: 100}\n",
        {"in.yaml:3:14: a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted "
         "text"}},
+      // Without a byte-order mark bytes 0 at the start are no UTF-16 text.
+      {"bytes 0 only", std::string(20, '\0'),
+       {"in.yaml:1:1: a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted "
+        "text"}},
+      {"a byte 0 before the outline", std::string(1, '\0') + Head,
+       {"in.yaml:1:1: a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted "
+        "text"}},
   };
   for (const BrokenOutline& broken : table) EXPECT_EQ(Errors(broken.Yaml), broken.Messages) << broken.What;
 }
@@ -155,8 +162,8 @@ TEST(OutlineReaderTest, TakesTheStringAndIntegerTags) {
   EXPECT_EQ(outline.Features[0].Texts, (std::vector<std::string>{"x", "y"}));
 }
 
-// Text in UTF-16 holds bytes 0 of its own: only UTF-8 text is searched for
-// a raw NUL.
+// Text in UTF-16 behind its byte-order mark holds bytes 0 of its own: only
+// UTF-8 text is searched for a raw NUL.
 TEST(OutlineReaderTest, ReadsAnOutlineInUtf16) {
   const std::string text = "options: [A]\nfeatures:\n  - {name: \u00e9, weight: 100}\n";
   for (const bool bigEndian : {false, true}) {
