@@ -287,7 +287,7 @@ void Key(Reader& reader, Frame& frame, const YamlEvent& event) {
     Fail(reader, event.Position,
          "unknown key '" + frame.Key + "'" +
              (top ? " (the outline takes options and features)"
-                  : " (a feature takes name, weight, notes, texts, features; level in the flat form)"));
+                  : " (a feature takes name, weight, notes, texts, features, was; level in the flat form)"));
     return;
   }
   if ((frame.KeysGiven & bit) != 0) {

@@ -40,7 +40,7 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
       {"bad indentation", Head + "  - name: x\n   weight: 3\n",
        {"in.yaml:4:4: invalid YAML: end of sequence not found"}},
       {"typo in a key", Head + "  - name: Cost\n    wieght: 40\n    weight: 40\n",
-       {"in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in the "
+       {"in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features, was; level in the "
         "flat form)"}},
       {"unknown top key", "option: [A]\nfeatures: []\n",
        {"in.yaml:1:1: unknown key 'option' (the outline takes options and features)"}},
@@ -209,7 +209,7 @@ TEST(OutlineReaderTest, ReportsEveryErrorOfAnOutlineInTheOrderOfTheText) {
   EXPECT_EQ(Errors(Head + "  - name: Cost\n    wieght: 40\n  - {name: b, weight: x}\n"),
             (std::vector<std::string>{
                 "in.yaml:3:5: 'Cost' has no weight",
-                "in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in "
+                "in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features, was; level in "
                 "the flat form)",
                 "in.yaml:5:23: the weight 'x' is not a whole number from -32768 to 32767"}));
 }
