@@ -80,6 +80,8 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
        {"in.yaml:3:5: each feature must be a map with name and weight, not a single value"}},
       {"character outside code page 437", Head + "  - {name: 中, weight: 1}\n",
        {"in.yaml:3:12: character U+4E2D '中' in the name has no byte in code page 437"}},
+      {"a text outside code page 437 still counts", Head + "  - {name: X, weight: 1, texts: [a, 中]}\n",
+       {"in.yaml:3:37: character U+4E2D '中' in text 2 has no byte in code page 437"}},
       {"a line break in the notes", Head + "  - name: a\n    weight: 100\n    notes: |\n      two\n      lines\n",
        {"in.yaml:5:12: a line break (U+000A) in the notes has no byte in code page 437"}},
       {"not UTF-8", Head + "  - {name: caf\xE9, weight: 1}\n", {"in.yaml:3:12: the name holds bytes that are not UTF-8"}},
