@@ -46,8 +46,9 @@ TEST(VornvalSheetTest, ExportImportAndAFailure) {
   EXPECT_EQ(Vornval("--export SHORT.VAL"), 1);
   EXPECT_EQ(ReadFileBytes("out.txt"), "");
   EXPECT_EQ(ReadFileBytes("err.txt"),
-            "vornval: cannot read SHORT.VAL: it holds fewer values than the weights file PANEL.WGT needs "
-            "(was it written for another one?)\n");
+            "vornval: SHORT.VAL was written for another tree than PANEL.WGT's: it holds 58 bytes, this tree needs 64. "
+            "vornwgt migrate OLD.WGT PANEL.WGT SHORT.VAL moves its values onto this tree, OLD.WGT being the weights "
+            "file it was written for\n");
 }
 
 }  // namespace
