@@ -11,7 +11,7 @@ constexpr unsigned char LongLength = 0xFF;  // a length of 255 or more: four byt
 
 std::size_t LengthSize(std::size_t length) { return length < LongLength ? 1 : 5; }
 
-void PutLength(std::string& block, std::size_t length) {
+void PutLength(std::vector<char>& block, std::size_t length) {
   if (length < LongLength) {
     block.push_back(static_cast<char>(length));
     return;
@@ -20,9 +20,9 @@ void PutLength(std::string& block, std::size_t length) {
   for (int shift = 0; shift < 32; shift += 8) block.push_back(static_cast<char>((length >> shift) & 0xFF));
 }
 
-void PutText(std::string& block, const std::string& text) {
+void PutText(std::vector<char>& block, const std::string& text) {
   PutLength(block, text.size());
-  block += text;
+  block.insert(block.end(), text.begin(), text.end());
 }
 
 // The next text of a run: its length, then its bytes.
@@ -58,7 +58,7 @@ void StoreTexts(FeatureList& list, const OutlineFeature& feature, StoredFeature&
                                                   : std::min(LastBlockSize, 2 * list.Blocks.back().capacity());
     list.Blocks.emplace_back().reserve(std::max(size, grown));
   }
-  std::string& block = list.Blocks.back();
+  std::vector<char>& block = list.Blocks.back();
   stored.Block = static_cast<std::uint32_t>(list.Blocks.size() - 1);
   stored.At = static_cast<std::uint32_t>(block.size());
   PutText(block, feature.Name);

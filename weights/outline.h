@@ -56,7 +56,7 @@ struct StoredFeature {
 // a view of a name stays good while the list grows.
 struct FeatureList {
   std::vector<std::vector<StoredFeature>> Chunks;  // chunk k holds FeatureChunkSize(k)
-  std::vector<std::string> Blocks;                 // filled up to their first capacity, never beyond
+  std::vector<std::vector<char>> Blocks;           // filled up to their first capacity, never beyond
   std::size_t Count = 0;
 };
 

@@ -570,7 +570,9 @@ void Finish(Reader& reader, const YamlFailure& failure) {
   OutlineReport& report = reader.Report;
   // Features still open when the reading stopped keep what was read of them.
   for (const Frame& frame : reader.Stack) {
-    if (frame.Kind == FrameKind::Feature) SetFeature(reader.Result, static_cast<std::size_t>(frame.Feature), FeatureOf(reader, frame));
+    if (frame.Kind == FrameKind::Feature) {
+      SetFeature(reader.Result, static_cast<std::size_t>(frame.Feature), FeatureOf(reader, frame));
+    }
   }
   if (failure.Failed) {
     // What was read before the fault is cut off at an arbitrary point; only
