@@ -16,8 +16,6 @@
 namespace {
 
 constexpr int Width = 80;
-// Weight changes listed in the text; JSON has them all.
-constexpr std::size_t WeightChangesShown = 15;
 // Deeper features are indented no further, as on the page.
 constexpr int DeepestIndent = 12;
 
@@ -211,7 +209,7 @@ void RobustnessSection(Page& page) {
   }
   if (e.WeightChanges.size() > WeightChangesShown) {
     page.Wrapped("and " + std::to_string(e.WeightChanges.size() - WeightChangesShown) +
-                     " more, each a larger change (--format json lists them all)",
+                     " more, none of them smaller (--format json lists them all)",
                  4);
   }
   page.Wrapped("The smallest changes of one value (one file, one leaf, one option, "

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "weights/values_fit.h"
@@ -102,9 +103,17 @@ bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, Bu
 }
 
 bool KeepBackups(BuildMigration& migration, std::FILE* err) {
+  const bool moves = std::any_of(migration.Files.begin(), migration.Files.end(),
+                                 [](const ValuesFileOutcome& outcome) { return outcome.Moves; });
+  std::string problem;
+  if (moves && !KeepBackup(migration.WeightsFile, migration.OldWeights, migration.WeightsBackup, problem)) {
+    std::fprintf(err, "vornwgt: cannot keep a backup of %s: %s; nothing written\n", migration.WeightsFile.c_str(),
+                 problem.c_str());
+    migration.WeightsBackup.clear();
+    return false;
+  }
   for (ValuesFileOutcome& outcome : migration.Files) {
     if (!outcome.Moves) continue;
-    std::string problem;
     if (!KeepBackup(outcome.File.Path, outcome.File.Bytes, outcome.Backup, problem)) {
       std::fprintf(err, "vornwgt: cannot keep a backup of %s: %s; nothing written\n", outcome.File.Path.c_str(),
                    problem.c_str());
@@ -120,6 +129,8 @@ void DropBackups(BuildMigration& migration) {
     if (!outcome.Backup.empty()) unlink(outcome.Backup.c_str());
     outcome.Backup.clear();
   }
+  if (!migration.WeightsBackup.empty()) unlink(migration.WeightsBackup.c_str());
+  migration.WeightsBackup.clear();
 }
 
 int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err) {
@@ -138,13 +149,11 @@ int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err) {
       failed.push_back(path);
     }
   }
-  if (failed.empty()) return std::fflush(out) == 0 ? 0 : 1;
-  std::string backup;
-  std::string problem;
-  if (!KeepBackup(migration.WeightsFile, migration.OldWeights, backup, problem)) {
-    std::fprintf(err, "vornwgt: cannot keep the old weights file either: %s\n", problem.c_str());
-    return 1;
+  if (failed.empty()) {
+    if (!migration.WeightsBackup.empty()) unlink(migration.WeightsBackup.c_str());
+    return std::fflush(out) == 0 ? 0 : 1;
   }
+  const std::string& backup = migration.WeightsBackup;
   std::string command = "vornwgt migrate " + backup + " " + migration.Outline;
   for (const std::string& path : failed) command += " " + path;
   std::fprintf(err, "vornwgt: the old weights file is kept as %s; once the fault is mended, '%s' moves the values\n",
