@@ -43,13 +43,30 @@ std::string StayLine(const std::string& path) {
   return "vornwgt: " + path + ": every value stays where it is; left untouched";
 }
 
+// The directories whose values files read the weights file: its own and,
+// where it is a symbolic link, the one of the file it leads to.
+std::vector<std::string> DirectoriesReading(const std::string& weightsFile) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> directories{fs::path(weightsFile).parent_path().string()};
+  std::error_code fault;
+  if (!fs::is_symlink(weightsFile, fault)) return directories;
+  const fs::path target = fs::canonical(weightsFile, fault);
+  if (fault) return directories;
+  const fs::path here = fs::canonical(directories[0].empty() ? "." : directories[0], fault);
+  if (fault || here == target.parent_path()) return directories;
+  const fs::path relative = fs::relative(target.parent_path(), fs::current_path(fault), fault);
+  directories.push_back(fault || relative.empty() ? target.parent_path().string() : relative.string());
+  return directories;
+}
+
 }  // namespace
 
 void ReadValuesFilesBeside(BuildMigration& migration, std::vector<std::string>& warnings) {
   std::vector<std::string> unreadable;
-  const std::string directory = std::filesystem::path(migration.WeightsFile).parent_path().string();
-  for (ValuesFileRead& file : ValuesFilesIn(directory, unreadable)) {
-    migration.Files.push_back({std::move(file), false, {}, {}, {}});
+  for (const std::string& directory : DirectoriesReading(migration.WeightsFile)) {
+    for (ValuesFileRead& file : ValuesFilesIn(directory == "." ? "" : directory, unreadable)) {
+      migration.Files.push_back({std::move(file), false, {}, {}, {}});
+    }
   }
   for (const std::string& file : unreadable) {
     const std::size_t colon = file.rfind(": ");

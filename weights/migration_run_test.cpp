@@ -138,6 +138,25 @@ std::string Wide(int leaves) {
 
 // The values file cannot be written after the weights file was: it keeps
 // its old values, and the old weights file is kept to move them later.
+// A weights file reached through a link is read by the values files
+// beside the link and by those beside the file it leads to: both follow.
+TEST_F(MigrationRunTest, ThroughALinkTheValuesFilesOfBothDirectoriesMove) {
+  fs::create_directory("sub");
+  fs::rename("DECISION.WGT", "sub/DECISION.WGT");
+  WriteFileBytes("sub/BORIS.VAL", ValuesFileBytes("Boris", AnnasValues));
+  fs::create_symlink("sub/DECISION.WGT", "LINK.WGT");
+  WriteFileBytes("decision.yaml", After);
+  const Outcome run = Vornwgt({"build", "decision.yaml", "-o", "LINK.WGT", "--force"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), ValuesFileBytes("Anna", AnnasValuesAfter));
+  EXPECT_EQ(ReadFileBytes("sub/BORIS.VAL"), ValuesFileBytes("Boris", AnnasValuesAfter));
+  EXPECT_NE(run.Out.find("vornwgt: sub/BORIS.VAL: values moved to the new tree, the old file kept as "
+                         "sub/BORIS.VAL.1;"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_TRUE(fs::is_symlink("LINK.WGT"));
+}
+
 // A build killed after it wrote the weights file and before the values
 // files moved leaves the old weights file beside them, for the migration
 // that finishes the move; a build that ends keeps no copy of it.
