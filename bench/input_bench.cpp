@@ -2,9 +2,10 @@
 // reads and a sheet that `vornval --import` reads, each at 100, 200 and 400
 // MB, so that time and memory can be seen to grow with the size alone.
 //
-//   input_bench VORNWGT VORNVAL DATA_DIRECTORY [RUNS]
+//   input_bench VORNWGT VORNVAL DATA_DIRECTORY [RUNS [outline|sheet]]
 //
-// Writes the inputs when they are missing. For each size it prints the
+// Writes the inputs when they are missing; with `outline` or `sheet` only
+// that input is written and measured. For each size it prints the
 // median wall time over RUNS whole-process runs (default 1), the speed, the
 // peak memory and that peak as a multiple of the input. The sheet's tree
 // (its weights file, loaded whole as the editor loads it) is not part of the
@@ -94,13 +95,44 @@ void PrintRun(const char* what, const ChildRun& run, double inputBytes) {
               run.PeakKilobytes * 1024.0 / inputBytes);
 }
 
+// The sheet in a directory of its own, whose one weights file is its tree's.
+bool MeasureSheet(const std::string& vornwgt, const std::string& vornval, const fs::path& directory, int size,
+                  int runs) {
+  const fs::path sheetDirectory = directory / "sheet";
+  fs::create_directories(sheetDirectory);
+  if (!fs::exists(sheetDirectory / "SHEET.WGT")) {
+    WriteSheetInputs(sheetDirectory, size);
+    if (RunChild({vornwgt, "build", "sheet.yaml", "-o", "SHEET.WGT", "--force"}, "/dev/null",
+                 sheetDirectory.string()).Status != 0) {
+      std::fprintf(stderr, "input_bench: cannot build the sheet's weights file\n");
+      return false;
+    }
+  }
+  const double sheetBytes = static_cast<double>(fs::file_size(sheetDirectory / "sheet.csv"));
+  std::printf("%d MB: sheet %.1f MB (its weights file %.1f MB)\n", size, sheetBytes / Megabyte,
+              fs::file_size(sheetDirectory / "SHEET.WGT") / Megabyte);
+  PrintRun("vornval --import sheet",
+           MeasureChild({vornval, "--import", "sheet.csv", "NEW.VAL"}, "/dev/null", runs, sheetDirectory.string()),
+           sheetBytes);
+  PrintRun("vornval --export (same)",
+           MeasureChild({vornval, "--export", "NEW.VAL"}, "/dev/null", runs, sheetDirectory.string()), sheetBytes);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: input_bench VORNWGT VORNVAL DATA_DIRECTORY [RUNS]\n");
+    std::fprintf(stderr, "usage: input_bench VORNWGT VORNVAL DATA_DIRECTORY [RUNS [outline|sheet]]\n");
     return 2;
   }
+  const std::string part = argc > 5 ? argv[5] : "";
+  if (!part.empty() && part != "outline" && part != "sheet") {
+    std::fprintf(stderr, "input_bench: the part is outline or sheet, not '%s'\n", part.c_str());
+    return 2;
+  }
+  const bool outlines = part != "sheet";
+  const bool sheets = part != "outline";
   const std::string vornwgt = fs::absolute(argv[1]).string();
   const std::string vornval = fs::absolute(argv[2]).string();
   const fs::path data = fs::absolute(argv[3]);
@@ -108,33 +140,17 @@ int main(int argc, char** argv) {
   for (const int size : {100, 200, 400}) {
     const fs::path directory = data / (std::to_string(size) + "MB");
     fs::create_directories(directory);
-    const fs::path outline = directory / "outline.yaml";
-    if (!fs::exists(outline)) WriteOutline(outline, size);
-    // The sheet in a directory of its own, whose one weights file is its tree's.
-    const fs::path sheetDirectory = directory / "sheet";
-    fs::create_directories(sheetDirectory);
-    if (!fs::exists(sheetDirectory / "SHEET.WGT")) {
-      WriteSheetInputs(sheetDirectory, size);
-      if (RunChild({vornwgt, "build", "sheet.yaml", "-o", "SHEET.WGT", "--force"}, "/dev/null",
-                   sheetDirectory.string()).Status != 0) {
-        std::fprintf(stderr, "input_bench: cannot build the sheet's weights file\n");
-        return 1;
-      }
+    if (outlines) {
+      const fs::path outline = directory / "outline.yaml";
+      if (!fs::exists(outline)) WriteOutline(outline, size);
+      const double outlineBytes = static_cast<double>(fs::file_size(outline));
+      std::printf("%d MB: outline %.1f MB\n", size, outlineBytes / Megabyte);
+      PrintRun("vornwgt build outline",
+               MeasureChild({vornwgt, "build", "outline.yaml", "-o", "OUTLINE.WGT", "--force"}, "/dev/null", runs,
+                            directory.string()),
+               outlineBytes);
     }
-    const double outlineBytes = static_cast<double>(fs::file_size(outline));
-    const double sheetBytes = static_cast<double>(fs::file_size(sheetDirectory / "sheet.csv"));
-    std::printf("%d MB: outline %.1f MB, sheet %.1f MB (its weights file %.1f MB)\n", size, outlineBytes / Megabyte,
-                sheetBytes / Megabyte, fs::file_size(sheetDirectory / "SHEET.WGT") / Megabyte);
-    PrintRun("vornwgt build outline",
-             MeasureChild({vornwgt, "build", "outline.yaml", "-o", "OUTLINE.WGT", "--force"}, "/dev/null", runs,
-                          directory.string()),
-             outlineBytes);
-    PrintRun("vornval --import sheet",
-             MeasureChild({vornval, "--import", "sheet.csv", "NEW.VAL"}, "/dev/null", runs, sheetDirectory.string()),
-             sheetBytes);
-    PrintRun("vornval --export (same)",
-             MeasureChild({vornval, "--export", "NEW.VAL"}, "/dev/null", runs, sheetDirectory.string()),
-             sheetBytes);
+    if (sheets && !MeasureSheet(vornwgt, vornval, directory, size, runs)) return 1;
   }
   return 0;
 }

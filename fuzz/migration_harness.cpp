@@ -36,8 +36,8 @@ struct Mapping {
 std::vector<std::int64_t> Parents(const Outline& outline) {
   std::vector<std::int64_t> parents;
   std::vector<std::int64_t> above;
-  for (std::size_t i = 0; i < outline.Features.size(); ++i) {
-    above.resize(static_cast<std::size_t>(outline.Features[i].Level - 1));
+  for (std::size_t i = 0; i < FeatureCount(outline); ++i) {
+    above.resize(static_cast<std::size_t>(LevelAt(outline, i) - 1));
     parents.push_back(above.empty() ? -1 : above.back());
     above.push_back(static_cast<std::int64_t>(i));
   }
@@ -50,9 +50,9 @@ void MapLeaves(const Outline& old, const Outline& now, Mapping& mapping) {
   std::set<Path> places;
   std::map<Path, std::vector<std::int64_t>> leavesAt;
   std::vector<Path> oldLeaves;
-  for (std::size_t i = 0; i < old.Features.size(); ++i) {
+  for (std::size_t i = 0; i < FeatureCount(old); ++i) {
     Path path = oldParents[i] < 0 ? Path{} : oldPaths[oldParents[i]];
-    path.push_back(Fold(old.Features[i].Name));
+    path.push_back(Fold(FeatureAt(old, i).Name));
     oldPaths.push_back(path);
     places.insert(path);
     if (OutlineIsLeaf(old, i)) {
@@ -65,8 +65,8 @@ void MapLeaves(const Outline& old, const Outline& now, Mapping& mapping) {
   std::vector<std::optional<Path>> newLeaves;
   std::map<std::size_t, const FormerPlace*> formers;
   for (const FormerPlace& former : now.Formers) formers[former.Feature] = &former;
-  for (std::size_t i = 0; i < now.Features.size(); ++i) {
-    const OutlineFeature& feature = now.Features[i];
+  for (std::size_t i = 0; i < FeatureCount(now); ++i) {
+    const OutlineFeature feature = FeatureAt(now, i);
     const FormerPlace* former = formers.count(i) > 0 ? formers[i] : nullptr;
     const std::optional<Path> parent = newParents[i] < 0 ? Path{} : resolved[newParents[i]];
     std::optional<Path> place;

@@ -29,11 +29,11 @@ void CompareTree(const Outline& outline, const Workspace& workspace, InputResult
   std::size_t index = 0;
   for (const FeatureNode* node = Loaded.TreeRoot; node != nullptr && result.Faults.empty();
        node = NextInPreorder(node), ++index) {
-    if (index == outline.Features.size()) {
+    if (index == FeatureCount(outline)) {
       result.Faults.push_back("the reader finds more features than the outline has");
       return;
     }
-    const OutlineFeature& feature = outline.Features[index];
+    const OutlineFeature feature = FeatureAt(outline, index);
     const std::string where = "feature " + std::to_string(index + 1);
     Expect(node->Name == feature.Name && node->Notes == feature.Notes && node->Weight == feature.Weight,
            where + " reads back with another name, note or weight", result);
@@ -42,7 +42,7 @@ void CompareTree(const Outline& outline, const Workspace& workspace, InputResult
                (node->OptionTexts == nullptr || SameTexts(*node->OptionTexts, feature.Texts)),
            where + " reads back with other texts", result);
   }
-  Expect(index == outline.Features.size() || !result.Faults.empty(), "the reader finds fewer features", result);
+  Expect(index == FeatureCount(outline) || !result.Faults.empty(), "the reader finds fewer features", result);
 }
 
 }  // namespace

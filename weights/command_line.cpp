@@ -245,7 +245,7 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
     return 1;
   }
   const std::string summary = Count(static_cast<long long>(outline.Options.size()), "option", "options") + ", " +
-                              Count(static_cast<long long>(outline.Features.size()), "feature", "features") + ", " +
+                              Count(static_cast<long long>(FeatureCount(outline)), "feature", "features") + ", " +
                               Count(LeafCount(outline), "leaf", "leaves");
   std::fprintf(out, "vornwgt: wrote %s: %s\n", command.Output.c_str(), summary.c_str());
   return MoveValuesFiles(migration, out, err);

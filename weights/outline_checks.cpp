@@ -15,8 +15,9 @@ struct SiblingList {
   std::unordered_set<std::string_view> Names;
 };
 
-std::string Label(const OutlineFeature& feature) {
-  return feature.Name.empty() ? std::string("the unnamed feature") : QuotedText(feature.Name);
+std::string Label(const Outline& outline, std::size_t index) {
+  const std::string_view name = FeatureName(outline, index);
+  return name.empty() ? std::string("the unnamed feature") : QuotedText(std::string(name));
 }
 
 std::string Count(std::size_t count, const char* thing) {
@@ -31,11 +32,12 @@ void CloseList(const Outline& outline, const SiblingList& list, OutlineReport& r
   if (list.WeightSum == 100) return;
   const std::string sum = std::to_string(list.WeightSum);
   if (list.Parent < 0) {
-    Warn(report, outline.Features[static_cast<std::size_t>(list.First)].Position,
+    Warn(report, StoredFeatureAt(outline, static_cast<std::size_t>(list.First)).Position,
          "the top-level weights add up to " + sum + ", not 100");
   } else {
-    const OutlineFeature& parent = outline.Features[static_cast<std::size_t>(list.Parent)];
-    Warn(report, parent.Position, "the weights under " + Label(parent) + " add up to " + sum + ", not 100");
+    const std::size_t parent = static_cast<std::size_t>(list.Parent);
+    Warn(report, StoredFeatureAt(outline, parent).Position,
+         "the weights under " + Label(outline, parent) + " add up to " + sum + ", not 100");
   }
 }
 
@@ -43,7 +45,7 @@ void CloseList(const Outline& outline, const SiblingList& list, OutlineReport& r
 
 void CheckOutline(const Outline& outline, OutlineReport& report) {
   if (outline.Options.empty()) Warn(report, {1, 1}, "no options");
-  if (outline.Features.empty()) Warn(report, {1, 1}, "no features");
+  if (FeatureCount(outline) == 0) Warn(report, {1, 1}, "no features");
   std::unordered_set<std::string_view> options;
   for (std::size_t option = 0; option < outline.Options.size(); ++option) {
     if (options.insert(outline.Options[option]).second) continue;
@@ -54,8 +56,8 @@ void CheckOutline(const Outline& outline, OutlineReport& report) {
   }
   std::vector<SiblingList> open;
   int optionCount = static_cast<int>(outline.Options.size());
-  for (std::size_t index = 0; index < outline.Features.size(); ++index) {
-    const OutlineFeature& feature = outline.Features[index];
+  for (std::size_t index = 0; index < FeatureCount(outline); ++index) {
+    const StoredFeature& feature = StoredFeatureAt(outline, index);
     while (static_cast<std::int32_t>(open.size()) > feature.Level) {
       CloseList(outline, open.back(), report);
       open.pop_back();
@@ -67,18 +69,18 @@ void CheckOutline(const Outline& outline, OutlineReport& report) {
     SiblingList& list = open.back();
     list.WeightSum += feature.Weight;
     if (feature.Weight < 0) {
-      Warn(report, feature.Position, Label(feature) + " has a negative weight (" + std::to_string(feature.Weight) + ")");
+      Warn(report, feature.Position, Label(outline, index) + " has a negative weight (" + std::to_string(feature.Weight) + ")");
     }
-    if (!list.Names.insert(feature.Name).second) {
+    if (!list.Names.insert(FeatureName(outline, index)).second) {
       const std::string where = list.Parent < 0 ? std::string("at the top")
-                                                : "under " + Label(outline.Features[list.Parent]);
-      Warn(report, feature.Position, "a second feature named " + Label(feature) + " " + where);
+                                                : "under " + Label(outline, static_cast<std::size_t>(list.Parent));
+      Warn(report, feature.Position, "a second feature named " + Label(outline, index) + " " + where);
     }
-    if (feature.HasTexts && static_cast<int>(feature.Texts.size()) != optionCount) {
+    if (feature.HasTexts && static_cast<int>(feature.TextCount) != optionCount) {
       Warn(report, feature.TextsPosition,
-           "the " + Count(feature.Texts.size(), "text") + " of " + Label(feature) + " make the programs take " +
-               Count(feature.Texts.size(), "option") + " from here on, not " + std::to_string(optionCount));
-      optionCount = static_cast<int>(feature.Texts.size());
+           "the " + Count(feature.TextCount, "text") + " of " + Label(outline, index) + " make the programs take " +
+               Count(feature.TextCount, "option") + " from here on, not " + std::to_string(optionCount));
+      optionCount = static_cast<int>(feature.TextCount);
     }
   }
   while (!open.empty()) {

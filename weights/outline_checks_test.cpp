@@ -62,13 +62,12 @@ TEST(OutlineChecksTest, WarnsAboutWhatIsProbablyNotMeant) {
 TEST(OutlineChecksTest, FindsADuplicateAmongAMillionSiblings) {
   Outline outline;
   outline.Options = {"A"};
-  outline.Features.resize(1'000'000);
-  for (std::size_t i = 0; i < outline.Features.size(); ++i) {
-    outline.Features[i].Name = "F" + std::to_string(i);
-    outline.Features[i].Weight = 0;
+  OutlineFeature feature;
+  for (int i = 0; i < 1'000'000; ++i) {
+    feature.Name = i + 1 == 1'000'000 ? "F17" : "F" + std::to_string(i);
+    feature.Weight = i == 0 ? 100 : 0;
+    AddFeature(outline, feature);
   }
-  outline.Features[0].Weight = 100;
-  outline.Features.back().Name = "F17";
   OutlineReport report;
   CheckOutline(outline, report);
   ASSERT_EQ(report.Warnings.size(), 1u);

@@ -23,6 +23,7 @@ enum FeatureKey : unsigned {
 struct Frame {
   FrameKind Kind = FrameKind::Skip;
   std::int64_t Feature = -1;    // Feature, Texts: the feature; FeatureList: its parent
+  std::size_t Open = 0;         // Feature, Texts, FormerPath: the feature's place in Reader::Open
   std::int32_t Level = 1;       // FeatureList: the level of its features
   SourcePosition Position;      // where the collection begins
   unsigned KeysGiven = 0;
@@ -45,6 +46,11 @@ struct Reader {
   Outline& Result;
   OutlineReport& Report;
   std::vector<Frame> Stack;
+  // The features whose maps are open, outermost first: each is kept whole
+  // until its map ends, then stored in the outline. Entries past OpenCount
+  // are kept for their strings' room.
+  std::vector<OutlineFeature> Open;
+  std::size_t OpenCount = 0;
   int Documents = 0;
   bool TopGiven = false;
   bool FlatForm = false;                  // a top-level feature gave its level
@@ -143,12 +149,33 @@ void ReadHex(Reader& reader, const YamlEvent& event, const std::string& key, std
   PassOver(reader, event);
 }
 
-OutlineFeature& FeatureOf(Reader& reader, const Frame& frame) {
-  return reader.Result.Features[static_cast<std::size_t>(frame.Feature)];
+OutlineFeature& FeatureOf(Reader& reader, const Frame& frame) { return reader.Open[frame.Open]; }
+
+const OutlineFeature& FeatureOf(const Reader& reader, const Frame& frame) { return reader.Open[frame.Open]; }
+
+// A feature whose map begins: stored at once, to hold its place in
+// pre-order, and kept open until its map ends.
+std::size_t OpenFeature(Reader& reader, std::int32_t level, SourcePosition position, std::int64_t& index) {
+  if (reader.OpenCount == reader.Open.size()) reader.Open.emplace_back();
+  OutlineFeature& feature = reader.Open[reader.OpenCount];
+  feature.Name.clear();
+  feature.Notes.clear();
+  feature.Weight = 0;
+  feature.Level = level;
+  feature.HasTexts = false;
+  feature.TextsFlag = 1;
+  feature.DeclaredTextCount = -1;
+  feature.Texts.clear();
+  feature.Record.clear();
+  feature.Position = position;
+  feature.TextsPosition = {};
+  index = static_cast<std::int64_t>(AddFeature(reader.Result, feature));
+  return reader.OpenCount++;
 }
 
-const OutlineFeature& FeatureOf(const Reader& reader, const Frame& frame) {
-  return reader.Result.Features[static_cast<std::size_t>(frame.Feature)];
+void CloseFeature(Reader& reader, const Frame& frame) {
+  SetFeature(reader.Result, static_cast<std::size_t>(frame.Feature), FeatureOf(reader, frame));
+  --reader.OpenCount;
 }
 
 std::string FeatureLabel(const OutlineFeature& feature) {
@@ -191,6 +218,7 @@ void ReadFormerPlace(Reader& reader, const Frame& frame, const YamlEvent& event)
   }
   Frame path = NewFrame(FrameKind::FormerPath);
   path.Feature = frame.Feature;
+  path.Open = frame.Open;
   path.Position = event.Position;
   reader.Stack.push_back(path);
 }
@@ -224,6 +252,7 @@ void FeatureValue(Reader& reader, Frame& frame, const YamlEvent& event) {
     }
     Frame texts = NewFrame(FrameKind::Texts);
     texts.Feature = frame.Feature;
+    texts.Open = frame.Open;
     texts.Position = event.Position;
     reader.Stack.push_back(texts);
   } else if (key == "features") {
@@ -332,6 +361,7 @@ void EndFeature(Reader& reader, const Frame& frame) {
   if ((frame.KeysGiven & (TextsFlagKey | TextsKey)) == TextsFlagKey) {
     Fail(reader, frame.Position, FeatureLabel(feature) + " has 'texts-flag' but no texts");
   }
+  CloseFeature(reader, frame);
 }
 
 void Value(Reader& reader, Frame& frame, const YamlEvent& event) {
@@ -378,11 +408,8 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
       PassOver(reader, event);
       return;
     }
-    OutlineFeature& feature = reader.Result.Features.emplace_back();
-    feature.Level = frame.Level;
-    feature.Position = event.Position;
     Frame map = NewFrame(FrameKind::Feature);
-    map.Feature = static_cast<std::int64_t>(reader.Result.Features.size() - 1);
+    map.Open = OpenFeature(reader, frame.Level, event.Position, map.Feature);
     map.Position = event.Position;
     reader.Stack.push_back(map);
     return;
@@ -544,6 +571,12 @@ std::string TooDeepMessage(const Reader& reader) {
 // or the checks that need the whole outline.
 void Finish(Reader& reader, const YamlFailure& failure) {
   OutlineReport& report = reader.Report;
+  // Features still open when the reading stopped keep what was read of them.
+  for (const Frame& frame : reader.Stack) {
+    if (frame.Kind == FrameKind::Feature) {
+      SetFeature(reader.Result, static_cast<std::size_t>(frame.Feature), FeatureOf(reader, frame));
+    }
+  }
   if (failure.Failed) {
     // What was read before the fault is cut off at an arbitrary point; only
     // the fault itself is reported.
@@ -572,12 +605,12 @@ void Finish(Reader& reader, const YamlFailure& failure) {
 
 void ReadOutline(const YamlSource& source, Outline& outline, OutlineReport& report) {
   outline = Outline{};
-  Reader reader{outline, report, {}, 0, false, false, {}};
+  Reader reader{outline, report, {}, {}, 0, 0, false, false, {}, 0};
   Finish(reader, ReadYamlEvents(source, OnEvent, &reader));
 }
 
 void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& report) {
   outline = Outline{};
-  Reader reader{outline, report, {}, 0, false, false, {}};
+  Reader reader{outline, report, {}, {}, 0, 0, false, false, {}, 0};
   Finish(reader, ReadYamlEvents(yaml, OnEvent, &reader));
 }

@@ -158,10 +158,10 @@ TEST(OutlineReaderTest, TakesTheStringAndIntegerTags) {
   const Outline outline = Read("options: [!!str A, ! B]\nfeatures:\n  - {name: !!str 7, weight: !!int 100, "
                                "texts: [!!str x, \"y\"]}\n");
   EXPECT_EQ(outline.Options, (std::vector<std::string>{"A", "B"}));
-  ASSERT_EQ(outline.Features.size(), 1u);
-  EXPECT_EQ(outline.Features[0].Name, "7");
-  EXPECT_EQ(outline.Features[0].Weight, 100);
-  EXPECT_EQ(outline.Features[0].Texts, (std::vector<std::string>{"x", "y"}));
+  ASSERT_EQ(FeatureCount(outline), 1u);
+  EXPECT_EQ(FeatureAt(outline, 0).Name, "7");
+  EXPECT_EQ(FeatureAt(outline, 0).Weight, 100);
+  EXPECT_EQ(FeatureAt(outline, 0).Texts, (std::vector<std::string>{"x", "y"}));
 }
 
 // Text in UTF-16 behind its byte-order mark holds bytes 0 of its own: only
@@ -177,8 +177,8 @@ TEST(OutlineReaderTest, ReadsAnOutlineInUtf16) {
       utf16 += bigEndian ? std::string{high, low} : std::string{low, high};
     }
     const Outline outline = Read(utf16);
-    ASSERT_EQ(outline.Features.size(), 1u) << bigEndian;
-    EXPECT_EQ(outline.Features[0].Name, "\x82") << bigEndian;
+    ASSERT_EQ(FeatureCount(outline), 1u) << bigEndian;
+    EXPECT_EQ(FeatureAt(outline, 0).Name, "\x82") << bigEndian;
   }
 }
 
@@ -228,22 +228,22 @@ TEST(OutlineReaderTest, ReadsTheFeaturesInPreOrderWithTheirLevels) {
       "  - {name: Quality, weight: 40, texts: [], option-count: 0}\n"
       "options: [A, \"\"]\n");
   EXPECT_EQ(outline.Options, (std::vector<std::string>{"A", ""}));
-  ASSERT_EQ(outline.Features.size(), 4u);
-  const OutlineFeature& cost = outline.Features[0];
+  ASSERT_EQ(FeatureCount(outline), 4u);
+  const OutlineFeature cost = FeatureAt(outline, 0);
   EXPECT_EQ(cost.Name, "Cost");
   EXPECT_EQ(cost.Weight, -60);
   EXPECT_EQ(cost.Level, 1);
   EXPECT_EQ(cost.Notes, "");
   EXPECT_FALSE(cost.HasTexts);
-  EXPECT_EQ(outline.Features[1].Name, "Price");
-  EXPECT_EQ(outline.Features[1].Level, 2);
-  EXPECT_EQ(outline.Features[1].Texts, (std::vector<std::string>{"21 900", "27 400"}));
-  EXPECT_EQ(outline.Features[2].Notes, "per year");
-  EXPECT_EQ(outline.Features[2].Weight, 30);
-  EXPECT_EQ(outline.Features[3].Level, 1);
-  EXPECT_TRUE(outline.Features[3].HasTexts);  // an empty list still marks texts
-  EXPECT_TRUE(outline.Features[3].Texts.empty());
-  EXPECT_EQ(outline.Features[0].Position.Line, 2);
+  EXPECT_EQ(FeatureAt(outline, 1).Name, "Price");
+  EXPECT_EQ(LevelAt(outline, 1), 2);
+  EXPECT_EQ(FeatureAt(outline, 1).Texts, (std::vector<std::string>{"21 900", "27 400"}));
+  EXPECT_EQ(FeatureAt(outline, 2).Notes, "per year");
+  EXPECT_EQ(FeatureAt(outline, 2).Weight, 30);
+  EXPECT_EQ(LevelAt(outline, 3), 1);
+  EXPECT_TRUE(FeatureAt(outline, 3).HasTexts);  // an empty list still marks texts
+  EXPECT_TRUE(FeatureAt(outline, 3).Texts.empty());
+  EXPECT_EQ(FeatureAt(outline, 0).Position.Line, 2);
 }
 
 TEST(OutlineReaderTest, StoresTextsAsCodePage437Bytes) {
@@ -261,10 +261,10 @@ TEST(OutlineReaderTest, ReadsTheFlatFormIntoTheSameOutline) {
                                      "  - {name: c, weight: 3}\n");
   const Outline flat = Read(Head + "  - {name: a, level: 1, weight: 1}\n  - {name: b, level: 2, weight: 2}\n"
                                    "  - {name: c, level: 1, weight: 3}\n");
-  ASSERT_EQ(flat.Features.size(), 3u);
+  ASSERT_EQ(FeatureCount(flat), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(flat.Features[i].Name, nested.Features[i].Name);
-    EXPECT_EQ(flat.Features[i].Level, nested.Features[i].Level);
+    EXPECT_EQ(FeatureAt(flat, i).Name, FeatureAt(nested, i).Name);
+    EXPECT_EQ(LevelAt(flat, i), LevelAt(nested, i));
   }
 }
 
@@ -282,7 +282,7 @@ std::string NestedChain(int levels) {
 // The YAML reader's nesting limit, measured: the nested form takes
 // NestedFormLevelLimit levels and refuses one more with a message.
 TEST(OutlineReaderTest, TheNestedFormTakesUpToItsLimitAndRefusesDeeperWithAMessage) {
-  EXPECT_EQ(Read(NestedChain(NestedFormLevelLimit)).Features.size(), static_cast<std::size_t>(NestedFormLevelLimit));
+  EXPECT_EQ(FeatureCount(Read(NestedChain(NestedFormLevelLimit))), static_cast<std::size_t>(NestedFormLevelLimit));
   const std::vector<std::string> errors = Errors(NestedChain(NestedFormLevelLimit + 1));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(": features nested deeper than the YAML reader takes (248 levels); give every feature "
@@ -304,8 +304,8 @@ TEST(OutlineReaderTest, TheFlatFormTakesAHundredThousandLevels) {
   std::string yaml = "options: [A]\nfeatures:\n";
   for (int level = 1; level <= 100'000; ++level) yaml += "  - {name: L, level: " + std::to_string(level) + ", weight: 100}\n";
   const Outline outline = Read(yaml);
-  ASSERT_EQ(outline.Features.size(), 100'000u);
-  EXPECT_EQ(outline.Features.back().Level, 100'000);
+  ASSERT_EQ(FeatureCount(outline), 100'000u);
+  EXPECT_EQ(LevelAt(outline, 99'999), 100'000);
 }
 
 // `was` takes the former name, or the former path as a list, in either form.

@@ -90,14 +90,14 @@ std::string OutlineYaml(const Outline& outline) {
   if (!outline.OptionsRecord.empty()) PutRecordLine(out, 0, "options-record", outline.OptionsRecord);
   if (outline.Separator != 0x1A) PutLine(out, 0, "separator", std::to_string(outline.Separator));
   if (!outline.Trailing.empty()) PutRecordLine(out, 0, "trailing", outline.Trailing);
-  if (outline.Features.empty()) return out + "features: []\n";
+  if (FeatureCount(outline) == 0) return out + "features: []\n";
   out += "features:\n";
   const bool flat = DeepestLevel(outline) >= FlatFormFromLevel;
-  const auto& features = outline.Features;
-  for (std::size_t i = 0; i < features.size(); ++i) {
+  for (std::size_t i = 0; i < FeatureCount(outline); ++i) {
+    const OutlineFeature feature = FeatureAt(outline, i);
     // Nested: a feature's list lies 4 columns in from its parent's.
-    const std::size_t indent = flat ? 2 : 2 + 4 * static_cast<std::size_t>(features[i].Level - 1);
-    PutFeature(out, features[i], indent, flat);
+    const std::size_t indent = flat ? 2 : 2 + 4 * static_cast<std::size_t>(feature.Level - 1);
+    PutFeature(out, feature, indent, flat);
     if (!flat && !OutlineIsLeaf(outline, i)) out.append(indent + 2, ' ') += "features:\n";
   }
   return out;

@@ -83,8 +83,8 @@ TEST(OutlineWriterTest, TheOutlineOfAFileIsWhatTheProgramsRead) {
     EXPECT_EQ(Loaded.OptionCount, FinalOptionCount(outline)) << seed.path();
     std::size_t index = 0;
     for (const FeatureNode* node = Loaded.TreeRoot; node != nullptr; node = NextInPreorder(node), ++index) {
-      ASSERT_LT(index, outline.Features.size()) << seed.path();
-      const OutlineFeature& feature = outline.Features[index];
+      ASSERT_LT(index, FeatureCount(outline)) << seed.path();
+      const OutlineFeature feature = FeatureAt(outline, index);
       EXPECT_EQ(node->Name, feature.Name);
       EXPECT_EQ(node->Notes, feature.Notes);
       EXPECT_EQ(node->Weight, feature.Weight);
@@ -94,7 +94,7 @@ TEST(OutlineWriterTest, TheOutlineOfAFileIsWhatTheProgramsRead) {
         EXPECT_EQ((*node->OptionTexts)[static_cast<int>(option) + 1], feature.Texts[option]);
       }
     }
-    EXPECT_EQ(index, outline.Features.size()) << seed.path();
+    EXPECT_EQ(index, FeatureCount(outline)) << seed.path();
   }
   ResetLoadedData();
 }

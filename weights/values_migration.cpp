@@ -43,17 +43,17 @@ std::int64_t Find(const OldPlaces& places, std::int64_t parent, const std::strin
 template <typename Value, typename Of>
 void WalkWithParents(const Outline& outline, Value top, Of of) {
   std::vector<Value> above;
-  for (std::size_t i = 0; i < outline.Features.size(); ++i) {
-    above.resize(static_cast<std::size_t>(outline.Features[i].Level - 1));
+  for (std::size_t i = 0; i < FeatureCount(outline); ++i) {
+    above.resize(static_cast<std::size_t>(LevelAt(outline, i) - 1));
     above.push_back(of(i, above.empty() ? top : above.back()));
   }
 }
 
 OldPlaces PlacesOf(const Outline& old) {
   OldPlaces places;
-  places.Steps.reserve(old.Features.size());
+  places.Steps.reserve(FeatureCount(old));
   WalkWithParents(old, TopPlace, [&](std::size_t i, std::int64_t parent) {
-    const auto [step, added] = places.Steps.try_emplace({parent, UpperCase(old.Features[i].Name)},
+    const auto [step, added] = places.Steps.try_emplace({parent, UpperCase(std::string(FeatureName(old, i)))},
                                                         static_cast<std::int64_t>(places.LeavesAt.size()));
     if (added) {
       places.LeavesAt.push_back(0);
@@ -71,9 +71,9 @@ OldPlaces PlacesOf(const Outline& old) {
 
 // Where a feature of the new tree stood in the old one: under its own name
 // below its parent's place, else where its `was` (if any) says.
-std::int64_t PlaceBefore(const OldPlaces& places, std::int64_t parent, const OutlineFeature& feature,
+std::int64_t PlaceBefore(const OldPlaces& places, std::int64_t parent, std::string_view name,
                          const FormerPlace* former) {
-  const std::int64_t own = Find(places, parent, feature.Name);
+  const std::int64_t own = Find(places, parent, std::string(name));
   if (own != NoPlace || former == nullptr || former->Names.empty()) return own;
   if (!former->WholePath) return Find(places, parent, former->Names[0]);
   std::int64_t place = TopPlace;
@@ -83,7 +83,7 @@ std::int64_t PlaceBefore(const OldPlaces& places, std::int64_t parent, const Out
 
 // For messages: the features' parents, and a feature's path of names.
 std::vector<std::int64_t> ParentsOf(const Outline& outline) {
-  std::vector<std::int64_t> parents(outline.Features.size());
+  std::vector<std::int64_t> parents(FeatureCount(outline));
   WalkWithParents(outline, std::int64_t{-1}, [&](std::size_t i, std::int64_t parent) {
     parents[i] = parent;
     return static_cast<std::int64_t>(i);
@@ -96,14 +96,14 @@ std::string PathOf(const Outline& outline, const std::vector<std::int64_t>& pare
   std::string path;
   for (int shown = 0; feature >= 0; feature = parents[feature], ++shown) {
     if (shown == ShownNames) return "'... > " + path + "'";
-    path = OutlineTextOf(outline.Features[feature].Name) + (path.empty() ? "" : " > " + path);
+    path = OutlineTextOf(std::string(FeatureName(outline, static_cast<std::size_t>(feature)))) + (path.empty() ? "" : " > " + path);
   }
   return "'" + path + "'";
 }
 
 std::vector<std::int64_t> LeafFeatures(const Outline& outline) {
   std::vector<std::int64_t> leaves;
-  for (std::size_t i = 0; i < outline.Features.size(); ++i) {
+  for (std::size_t i = 0; i < FeatureCount(outline); ++i) {
     if (OutlineIsLeaf(outline, i)) leaves.push_back(static_cast<std::int64_t>(i));
   }
   return leaves;
@@ -118,7 +118,7 @@ void PlanLeaves(const Outline& old, const Outline& now, MigrationPlan& plan) {
     while (formers < now.Formers.size() && now.Formers[formers].Feature <= i) {
       if (now.Formers[formers++].Feature == i) former = &now.Formers[formers - 1];
     }
-    const std::int64_t place = PlaceBefore(places, parent, now.Features[i], former);
+    const std::int64_t place = PlaceBefore(places, parent, FeatureName(now, i), former);
     if (OutlineIsLeaf(now, i)) newPlaces.push_back(place);
     return place;
   });
@@ -137,7 +137,7 @@ void PlanLeaves(const Outline& old, const Outline& now, MigrationPlan& plan) {
   for (std::int64_t leaf = 0; leaf < plan.NewLeaves; ++leaf) {
     const std::int64_t place = newPlaces[leaf];
     if (place == NoPlace || places.LeavesAt[place] == 0) continue;
-    const OutlineFeature& feature = now.Features[newLeaves[leaf]];
+    const StoredFeature& feature = StoredFeatureAt(now, static_cast<std::size_t>(newLeaves[leaf]));
     const std::string path = PathOf(now, newParents, newLeaves[leaf]);
     const std::int64_t source = places.FirstLeaf[place];
     const std::string oldPath = PathOf(old, oldParents, oldLeaves[source]);
@@ -146,7 +146,7 @@ void PlanLeaves(const Outline& old, const Outline& now, MigrationPlan& plan) {
                                                       std::to_string(places.LeavesAt[place]) + " old leaves " +
                                                       oldPath});
     } else if (takenBy[source] >= 0) {
-      const OutlineFeature& first = now.Features[newLeaves[takenBy[source]]];
+      const StoredFeature& first = StoredFeatureAt(now, static_cast<std::size_t>(newLeaves[takenBy[source]]));
       plan.Conflicts.push_back({feature.Position, path + " and " + PathOf(now, newParents, newLeaves[takenBy[source]]) +
                                                       " (line " + std::to_string(first.Position.Line) +
                                                       ") would both take the values of the old leaf " + oldPath});

@@ -128,24 +128,24 @@ bool OutlineOfWeightsFile(const std::string& bytes, Outline& outline, std::strin
   // sibling marker; a 0 sibling marker closes the list and the parent's own
   // sibling marker follows.
   std::int32_t level = 1;
+  const std::size_t options = outline.Options.size();
+  OutlineFeature feature;
   while (read && length != 0) {
-    OutlineFeature& feature = outline.Features.emplace_back();
+    feature = OutlineFeature{};
     feature.Level = level;
     const std::size_t start = reader.At - 1;  // the name's first length byte
     read = TakeRecord(reader, length, feature);
     if (read) feature.Record = OddBytes(reader, start, RecordBytesOf(feature));
+    if (feature.HasTexts && feature.Texts.size() != options) {
+      feature.DeclaredTextCount = static_cast<std::int8_t>(feature.Texts.size());
+    }
+    AddFeature(outline, feature);
     read = read && TakeByte(reader, length);
     if (!read || length != 0) {
       ++level;
       continue;
     }
     while ((read = TakeByte(reader, length)) && length == 0 && level > 1) --level;
-  }
-  const std::size_t options = outline.Options.size();
-  for (OutlineFeature& feature : outline.Features) {
-    if (feature.HasTexts && feature.Texts.size() != options) {
-      feature.DeclaredTextCount = static_cast<std::int8_t>(feature.Texts.size());
-    }
   }
   if (read) outline.Trailing = bytes.substr(reader.At);
   problem = reader.Problem;

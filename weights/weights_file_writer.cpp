@@ -7,7 +7,7 @@ namespace {
 
 void PutByte(std::string& out, std::size_t byte) { out.push_back(static_cast<char>(byte)); }
 
-void PutRepeated(std::string& out, const std::string& text) {
+void PutRepeated(std::string& out, std::string_view text) {
   PutByte(out, text.size());
   PutByte(out, text.size());
   out += text;
@@ -18,22 +18,54 @@ void PutOptionList(std::string& out, const std::vector<std::string>& texts) {
   for (const std::string& text : texts) PutRepeated(out, text);
 }
 
+// A record's name and notes; then its weight and the byte that marks texts.
+void PutRecordStart(std::string& out, std::string_view name, std::string_view notes, std::int16_t weight,
+                    bool hasTexts, std::uint8_t textsFlag) {
+  PutRepeated(out, name);  // its first byte also says that a node follows
+  if (notes.empty()) {
+    PutByte(out, 0);
+  } else {
+    PutRepeated(out, notes);
+  }
+  std::uint8_t word[2];
+  EncodeWord(weight, word);
+  out.append(reinterpret_cast<const char*>(word), 2);
+  PutByte(out, hasTexts ? textsFlag : 0);
+}
+
 void PutRecord(std::string& out, const OutlineFeature& feature) {
-  PutRepeated(out, feature.Name);  // its first byte also says that a node follows
-  if (feature.Notes.empty()) {
-    PutByte(out, 0);
-  } else {
-    PutRepeated(out, feature.Notes);
+  PutRecordStart(out, feature.Name, feature.Notes, feature.Weight, feature.HasTexts, feature.TextsFlag);
+  if (feature.HasTexts) PutOptionList(out, feature.Texts);
+}
+
+// Feature `index` as the file holds it: its record of bytes, if it has one,
+// else what its fields give.
+void PutStoredRecord(std::string& out, const Outline& outline, std::size_t index) {
+  const StoredFeature& feature = StoredFeatureAt(outline, index);
+  FeatureTextCursor texts = FeatureTexts(outline, index);
+  const std::string_view name = NextText(texts);
+  const std::string_view notes = NextText(texts);
+  if (feature.HasRecord) {
+    for (std::uint16_t text = 0; text < feature.TextCount; ++text) NextText(texts);
+    out += NextText(texts);
+    return;
   }
-  std::uint8_t weight[2];
-  EncodeWord(feature.Weight, weight);
-  out.append(reinterpret_cast<const char*>(weight), 2);
-  if (feature.HasTexts) {
-    PutByte(out, feature.TextsFlag);
-    PutOptionList(out, feature.Texts);
-  } else {
-    PutByte(out, 0);
-  }
+  PutRecordStart(out, name, notes, feature.Weight, feature.HasTexts, feature.TextsFlag);
+  if (!feature.HasTexts) return;
+  PutByte(out, feature.TextCount);
+  for (std::uint16_t text = 0; text < feature.TextCount; ++text) PutRepeated(out, NextText(texts));
+}
+
+// The bytes PutStoredRecord gives for feature `index`.
+std::size_t StoredRecordSize(const Outline& outline, std::size_t index) {
+  const StoredFeature& feature = StoredFeatureAt(outline, index);
+  FeatureTextCursor texts = FeatureTexts(outline, index);
+  const std::size_t name = NextText(texts).size();
+  const std::size_t notes = NextText(texts).size();
+  std::size_t optionTexts = feature.HasTexts ? 1 : 0;
+  for (std::uint16_t text = 0; text < feature.TextCount; ++text) optionTexts += 2 + NextText(texts).size();
+  if (feature.HasRecord) return NextText(texts).size();
+  return 2 + name + (notes == 0 ? 1 : 2 + notes) + 2 + 1 + (feature.HasTexts ? optionTexts : 0);
 }
 
 // The bytes the file will take, so that it is built in one block: a large
@@ -46,17 +78,9 @@ std::size_t FileSizeOf(const Outline& outline) {
   } else {
     size += outline.OptionsRecord.size();
   }
-  for (const OutlineFeature& feature : outline.Features) {
-    size += static_cast<std::size_t>(feature.Level) + 1;  // at most this many list ends follow it
-    if (!feature.Record.empty()) {
-      size += feature.Record.size();
-      continue;
-    }
-    size += 2 + feature.Name.size() + (feature.Notes.empty() ? 1 : 2 + feature.Notes.size()) + 2 + 1;
-    if (feature.HasTexts) {
-      size += 1;
-      for (const std::string& text : feature.Texts) size += 2 + text.size();
-    }
+  for (std::size_t index = 0; index < FeatureCount(outline); ++index) {
+    size += static_cast<std::size_t>(LevelAt(outline, index)) + 1;  // at most this many list ends follow it
+    size += StoredRecordSize(outline, index);
   }
   return size;
 }
@@ -89,15 +113,11 @@ void EmitFile(const Outline& outline, std::string& bytes, Put put) {
   } else {
     bytes += outline.OptionsRecord;
   }
-  const auto& features = outline.Features;
-  for (std::size_t i = 0; i < features.size(); ++i) {
-    if (features[i].Record.empty()) {
-      PutRecord(bytes, features[i]);
-    } else {
-      bytes += features[i].Record;
-    }
-    const std::int32_t level = features[i].Level;
-    const std::int32_t next = i + 1 < features.size() ? features[i + 1].Level : 0;
+  const std::size_t features = FeatureCount(outline);
+  for (std::size_t i = 0; i < features; ++i) {
+    PutStoredRecord(bytes, outline, i);
+    const std::int32_t level = LevelAt(outline, i);
+    const std::int32_t next = i + 1 < features ? LevelAt(outline, i + 1) : 0;
     if (next <= level) {          // else the child's record begins the child chain
       PutByte(bytes, 0);          // no children
       // Each list left on the way up to the next feature's level ends with a
@@ -106,7 +126,7 @@ void EmitFile(const Outline& outline, std::string& bytes, Put put) {
     }
     put(bytes);
   }
-  if (features.empty()) PutByte(bytes, 0);
+  if (features == 0) PutByte(bytes, 0);
   bytes += outline.Trailing;
   put(bytes);
 }
