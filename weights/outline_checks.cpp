@@ -1,6 +1,8 @@
 #include "weights/outline_checks.h"
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "weights/outline_text.h"
@@ -12,8 +14,39 @@ struct SiblingList {
   std::int64_t Parent;  // -1 at the top
   std::int64_t First;
   std::int64_t WeightSum = 0;
-  std::unordered_set<std::string_view> Names;
+  // The list's names by their hash with a to z taken as capitals, as a
+  // changed tree's values find their leaves: feature indexes.
+  std::unordered_multimap<std::uint64_t, std::size_t> Names;
 };
+
+std::uint64_t FoldedHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return fold(x) == fold(y);
+         });
+}
+
+// The sibling whose name is `name`, or else one whose name differs from it
+// in letter case only; -1 for none.
+std::int64_t SiblingNamedSo(const Outline& outline, const SiblingList& list, std::uint64_t hash,
+                            std::string_view name) {
+  std::int64_t found = -1;
+  for (auto [at, end] = list.Names.equal_range(hash); at != end; ++at) {
+    const std::string_view other = FeatureName(outline, at->second);
+    if (other == name) return static_cast<std::int64_t>(at->second);
+    if (found < 0 && SameFolded(other, name)) found = static_cast<std::int64_t>(at->second);
+  }
+  return found;
+}
 
 std::string Label(const Outline& outline, std::size_t index) {
   const std::string_view name = FeatureName(outline, index);
@@ -71,11 +104,20 @@ void CheckOutline(const Outline& outline, OutlineReport& report) {
     if (feature.Weight < 0) {
       Warn(report, feature.Position, Label(outline, index) + " has a negative weight (" + std::to_string(feature.Weight) + ")");
     }
-    if (!list.Names.insert(FeatureName(outline, index)).second) {
+    const std::string_view name = FeatureName(outline, index);
+    const std::uint64_t hash = FoldedHash(name);
+    const std::int64_t sibling = SiblingNamedSo(outline, list, hash, name);
+    if (sibling >= 0) {
       const std::string where = list.Parent < 0 ? std::string("at the top")
                                                 : "under " + Label(outline, static_cast<std::size_t>(list.Parent));
-      Warn(report, feature.Position, "a second feature named " + Label(outline, index) + " " + where);
+      const std::string_view other = FeatureName(outline, static_cast<std::size_t>(sibling));
+      Warn(report, feature.Position,
+           "a second feature named " + Label(outline, index) + " " + where +
+               (other == name ? std::string()
+                              : ", with letter case aside (" + Label(outline, static_cast<std::size_t>(sibling)) +
+                                    "); once the tree changes, values could not tell them apart"));
     }
+    list.Names.emplace(hash, index);
     if (feature.HasTexts && static_cast<int>(feature.TextCount) != optionCount) {
       Warn(report, feature.TextsPosition,
            "the " + Count(feature.TextCount, "text") + " of " + Label(outline, index) + " make the programs take " +

@@ -41,6 +41,11 @@ TEST(OutlineChecksTest, WarnsAboutWhatIsProbablyNotMeant) {
        {"in.yaml:4:5: warning: 'b' has a negative weight (-10)"}},
       {"siblings of one name", head + "  - {name: a, weight: 50}\n  - {name: a, weight: 50}\n",
        {"in.yaml:4:5: warning: a second feature named 'a' at the top"}},
+      {"siblings of one name in another letter case",
+       head + "  - name: P\n    weight: 100\n    features:\n      - {name: X, weight: 30}\n"
+              "      - {name: é, weight: 30}\n      - {name: x, weight: 20}\n      - {name: É, weight: 20}\n",
+       {"in.yaml:8:9: warning: a second feature named 'x' under 'P', with letter case aside ('X'); once the tree "
+        "changes, values could not tell them apart"}},
       {"same name in other lists is fine",
        head + "  - name: a\n    weight: 50\n    features: [{name: x, weight: 100}]\n"
               "  - name: b\n    weight: 50\n    features: [{name: x, weight: 100}]\n",
