@@ -1,6 +1,7 @@
 #include "batch/explain_text.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "batch/acceptability_text.h"
 #include "batch/figure_sums.h"
@@ -36,24 +37,22 @@ std::string U(const std::string& text) { return CodePage437ToUtf8(text); }
 // Lines in UTF-8. Names and texts of the files come in code page 437 and are
 // turned into UTF-8 as they are added; file names and the messages that name
 // files are UTF-8 already (platform/file_name_text.h).
+// The page is written line by line into one text, each line without its
+// trailing blanks.
 struct Page {
   const Explanation& Of;
-  std::vector<std::string> Lines;
+  std::string Out;
 
   void Add(const std::string& line = "") { AddUtf8(U(line)); }
-  void AddUtf8(const std::string& line) { Lines.push_back(TrimRight(line)); }
+  void AddUtf8(const std::string& line) { AppendLine(Out, line); }
   void Wrapped(const std::string& text, int indent = 0, int hanging = 2) {
     WrappedUtf8(U(text), indent, hanging);
   }
   void WrappedUtf8(const std::string& text, int indent = 0, int hanging = 2) {
-    for (const std::string& line : WrapText(Spaces(indent) + text, Width, indent + hanging)) {
-      AddUtf8(line);
-    }
+    AppendWrapped(Out, Spaces(indent) + text, Width, indent + hanging);
   }
   // A table of UTF-8 labels and lines.
-  void Table(const FigureTable& table) {
-    for (const std::string& line : LayOutTable(table, Width)) AddUtf8(line);
-  }
+  void Table(const FigureTable& table) { AppendTable(Out, table, Width); }
   const Text& Name(int option) const { return Of.OptionNames[static_cast<std::size_t>(option - 1)]; }
   std::string Winner(int option) const { return option > 0 ? Name(option) : "(none)"; }
 
@@ -242,7 +241,5 @@ std::string FormatExplanationText(const Explanation& explanation) {
   RobustnessSection(page);
   for (const std::string& line : SensitivityText(explanation, Width)) page.AddUtf8(line);
   for (const std::string& line : AcceptabilityText(explanation, Width)) page.AddUtf8(line);
-  std::string out;
-  for (const std::string& line : page.Lines) out += line + "\n";
-  return out;
+  return std::move(page.Out);
 }

@@ -38,3 +38,7 @@ constexpr int NarrowestFigureColumn = 8;
 // The table's lines, none wider than `width` columns (as Utf8Columns counts
 // them).
 std::vector<std::string> LayOutTable(const FigureTable& table, int width);
+
+// The same lines appended to `out`, each without its trailing blanks and
+// ended by a newline (AppendLine).
+void AppendTable(std::string& out, const FigureTable& table, int width);
