@@ -456,13 +456,18 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
   explanation.NearestFlips = NearestFirst(explanation);
   // The ends of the lines the page may draw, as exact figures.
   explanation.SensitivityEndRow.assign(entries.size(), -1);
+  std::size_t rows = 0;
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const std::size_t f = static_cast<std::size_t>(entries[k].Feature);
-    if (explanation.Features[f].Depth > explanation.ContributionDepth) continue;
-    const std::size_t row = explanation.SensitivityAtZero.size();
-    explanation.SensitivityEndRow[k] = static_cast<std::int32_t>(row / static_cast<std::size_t>(options));
-    explanation.SensitivityAtZero.resize(row + static_cast<std::size_t>(options));
-    explanation.SensitivityAtSum.resize(row + static_cast<std::size_t>(options));
+    if (explanation.Features[f].Depth <= explanation.ContributionDepth) {
+      explanation.SensitivityEndRow[k] = static_cast<std::int32_t>(rows++);
+    }
+  }
+  explanation.SensitivityAtZero.resize(rows * static_cast<std::size_t>(options));
+  explanation.SensitivityAtSum.resize(rows * static_cast<std::size_t>(options));
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (explanation.SensitivityEndRow[k] < 0) continue;
+    const std::size_t row = static_cast<std::size_t>(explanation.SensitivityEndRow[k]) * static_cast<std::size_t>(options);
     ExactEnds(analysis, groups, exact, entries[k], explanation.SensitivitySlopes.data() + k * options,
               explanation.SensitivityAtZero.data() + row, explanation.SensitivityAtSum.data() + row);
   }

@@ -247,6 +247,7 @@ struct PassJob {
   std::vector<std::atomic<std::uint64_t>>* Best = nullptr;
   bool MayStopEarly = false;
   std::atomic<std::size_t> Next{0};
+  std::size_t Limit = 0;  // files are taken below this one
   std::atomic<std::size_t> FirstFailure{0};
   std::vector<FileFailure> Failures;
   std::mutex DoubtLock;
@@ -299,8 +300,13 @@ void PassOverFiles(void* shared) {
   std::vector<Doubt> doubts;
   for (;;) {
     if (job.Settled) break;
-    const std::size_t f = job.Next.fetch_add(1);
-    if (f >= names.size() || f > job.FirstFailure.load()) break;
+    // Taken only while below the limit, so that none is skipped when the
+    // limit rises.
+    std::size_t f = job.Next.load();
+    do {
+      if (f >= job.Limit) break;
+    } while (!job.Next.compare_exchange_weak(f, f + 1));
+    if (f >= job.Limit || f > job.FirstFailure.load()) break;
     const FileFailure failure = ReadValuesFile(names[f], Plan, scratch);
     if (failure.Code != 0) {
       job.Failures[f] = failure;
@@ -400,7 +406,17 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   pass.MayStopEarly = std::all_of(needs.begin(), needs.end(),
                                   [](const CellNeed& need) { return need.Doubtful == need.Least; });
   pass.Read.assign(files, false);
-  OnThreads(ThreadsFor(files), PassOverFiles, &pass);
+  // Where the pass may stop early, the first file alone often settles the
+  // five (on an exact tie every value's least change is one step), so it
+  // is read before the others are shared out.
+  if (pass.MayStopEarly) {
+    pass.Limit = 1;
+    OnThreads(1, PassOverFiles, &pass);
+  }
+  if (!pass.Settled && pass.FirstFailure.load() == files) {
+    pass.Limit = files;
+    OnThreads(ThreadsFor(files - pass.Next.load()), PassOverFiles, &pass);
+  }
   const std::size_t failed = pass.FirstFailure.load();
   if (failed < files) RunError(pass.Failures[failed].Code, pass.Failures[failed].Place);
 
