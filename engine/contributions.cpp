@@ -12,6 +12,9 @@ std::vector<Contribution> Contributions(const Analysis& analysis, const std::vec
   // The recorded features are those above a depth, so in pre-order each
   // one's parent is recorded and its path is the latest one made a level up.
   std::vector<FeaturePath> above;
+  std::size_t recorded = 0;
+  for (const Feature& feature : analysis.Features) recorded += feature.Slot >= 0;
+  contributions.reserve(recorded);
   for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
     const Feature& feature = analysis.Features[f];
     if (feature.Slot < 0) continue;
@@ -23,8 +26,9 @@ std::vector<Contribution> Contributions(const Analysis& analysis, const std::vec
     contribution.Depth = feature.Depth + 1;
     contribution.Weight = feature.Weight;
     const ExactWhole share = ExactWhole{true, feature.Weight} * analysis.ExactReachOf(f);
+    contribution.Scores.reserve(static_cast<std::size_t>(options));
     for (int i = 0; i < options; ++i) {
-      const double own = panel.OwnSums[static_cast<std::size_t>(feature.Slot) * MaxOptions + i] / files;
+      const double own = panel.OwnSums[static_cast<std::size_t>(feature.Slot) * options + i] / files;
       const double real = feature.Depth == 0 ? own : own * analysis.Reach[f];
       contribution.Scores.push_back(
           analysis.AverageFigure(real, share * analysis.ExactInnerOf(f, i)));

@@ -416,7 +416,8 @@ void ExactEnds(const Analysis& analysis, const SiblingGroups& groups, const Exac
 
 }  // namespace
 
-void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation) {
+void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation,
+                        bool lineEnds) {
   const int options = Plan.OptionCount;
   if (options == 0 || analysis.Features.empty()) return;
   std::vector<std::int32_t> listed;
@@ -454,6 +455,7 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
     std::vector<ExactScore>().swap(job.Fractions[c]);
   }
   explanation.NearestFlips = NearestFirst(explanation);
+  if (!lineEnds) return;
   // The ends of the lines the page may draw, as exact figures.
   explanation.SensitivityEndRow.assign(entries.size(), -1);
   std::size_t rows = 0;
