@@ -258,14 +258,21 @@ std::string WeightTable(const Explanation& explanation) {
   out += "<table class=\"data\"><thead><tr><th>Feature</th><th class=\"num\">Weight</th>"
          "<th class=\"num\">Winner changes at</th><th class=\"num\">Change</th><th>Winner then</th>"
          "</tr></thead><tbody>";
-  for (const WeightChange& change : explanation.WeightChanges) {
+  const std::size_t shown = std::min(explanation.WeightChanges.size(), WeightChangesShown);
+  for (std::size_t k = 0; k < shown; ++k) {
+    const WeightChange& change = explanation.WeightChanges[k];
     const int step = change.NewWeight - change.Weight;
     out += "<tr><td>" + PathHtml(explanation, change.Feature) + "</td><td class=\"num\">" + std::to_string(change.Weight) +
            "</td><td class=\"num\">" + std::to_string(change.NewWeight) + "</td><td class=\"num\">" +
            (step > 0 ? "+" : "") + std::to_string(step) + "</td><td>" +
            OptionHtml(explanation, change.Winner) + "</td></tr>";
   }
-  return out + "</tbody></table></div>";
+  out += "</tbody></table>";
+  if (explanation.WeightChanges.size() > shown) {
+    out += "<p class=\"caption\">and " + std::to_string(explanation.WeightChanges.size() - shown) +
+           " more, each a larger change (--format json lists them all)</p>";
+  }
+  return out + "</div>";
 }
 
 std::string ValueTable(const Explanation& explanation) {

@@ -253,6 +253,20 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
                   "<strong>Corvan Hybrid</strong>."));
 }
 
+// The page lists the weight changes the text lists, so that the page of a
+// deep tree, with a long path for every feature, stays small.
+TEST(ExplanationPageTest, WeightChangesStopAtTheTextsFifteen) {
+  for (const std::size_t changes : {std::size_t{15}, std::size_t{20}}) {
+    Explanation record = CarsRecord();
+    record.WeightChanges.assign(changes, record.WeightChanges.front());
+    const std::string table = Between(FormatExplanationHtml(record), "<h3>Weight changes</h3>", "</div>");
+    EXPECT_EQ(Count(table, "<tr><td>"), 15) << changes;
+    EXPECT_EQ(Has(table, "<p class=\"caption\">and 5 more, each a larger change (--format json lists them "
+                         "all)</p>"),
+              changes == 20);
+  }
+}
+
 // A score such as 76.525 is held as 76.5249...; the ranking shows what the
 // report shows for it, rounded from the exact fraction where that is known.
 TEST(ExplanationPageTest, RankingScoresAreTheReportsTexts) {

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int Width = 80;
-// Weight changes listed in the text; JSON has them all.
-constexpr std::size_t WeightChangesShown = 15;
 // Deeper features are indented no further, as on the page.
 constexpr int DeepestIndent = 12;
 

@@ -7,6 +7,11 @@
 
 #include "engine/explanation.h"
 
+// The weight changes the text and the page list, the smallest first; JSON
+// has them all. A list of every feature would make the page of a deep tree
+// grow with the square of its depth.
+constexpr std::size_t WeightChangesShown = 15;
+
 // The separating feature's lead of the first option over the second, and
 // what the other top-level features add to it (below 0: give back).
 struct Separation {

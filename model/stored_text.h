@@ -11,6 +11,13 @@
 // were read. A short read ends the program with the report for `operation`.
 Text ReadStoredText(ByteFile& file, std::uint8_t length, const char* operation);
 
+// The same read without a copy: the text's characters, taken from the
+// file's buffer where they stand whole in it and else read into `spare`;
+// `stored` := the text's length.
+using StoredTextSpare = std::uint8_t[1 + MaxTextLength];
+const std::uint8_t* ReadStoredBytes(ByteFile& file, std::uint8_t length, const char* operation,
+                                    StoredTextSpare& spare, std::size_t& stored);
+
 // A 16-bit little-endian number.
 inline std::int16_t DecodeWord(const std::uint8_t* bytes) {
   return static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));

@@ -72,15 +72,11 @@ void ReadNodeRecord(ByteFile& file, std::uint8_t length, FeatureNode* node) {
 
 // The name as ReadStoredText reads it, packed at the end of `names`.
 void KeepName(ByteFile& file, std::uint8_t length, FeatureNames& names) {
-  std::uint8_t spare[1 + MaxTextLength];
-  const std::uint8_t* bytes = TakeBuffered(file, length + 1u);
-  if (bytes == nullptr) {
-    MustReadBytes(file, spare, length + 1u, NodePlace);
-    bytes = spare;
-  }
-  const std::uint8_t stored = bytes[0] < length ? bytes[0] : length;
+  StoredTextSpare spare;
+  std::size_t stored = 0;
+  const std::uint8_t* text = ReadStoredBytes(file, length, NodePlace, spare, stored);
   names.push_back(static_cast<char>(stored));
-  names.insert(names.end(), bytes + 1, bytes + 1 + stored);
+  names.insert(names.end(), text, text + stored);
 }
 
 // The same reads as ReadNodeRecord, keeping only the weight, and the name
