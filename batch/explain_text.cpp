@@ -127,6 +127,7 @@ void ContributionsSection(Page& page) {
                "under each feature its parts add up to it, the top level to the score)",
                2, 1);
   FigureTable table = page.RankedTable();
+  table.Lines.reserve(e.Contributions.size() + 1);
   for (const Contribution& c : e.Contributions) {
     const int indent = 2 * std::min(c.Depth, DeepestIndent);
     table.Row(U(Spaces(indent) + (c.Path.empty() ? Text() : c.Path.back()) + " (" +

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FigureTable {
@@ -24,8 +25,8 @@ struct FigureTable {
   std::string HeadLabel;  // beside the heads, where they stand aligned
   std::vector<Line> Lines;
 
-  void Row(const std::string& label, std::vector<std::string> figures) {
-    Lines.push_back({label, std::move(figures), false, 0, 0});
+  void Row(std::string label, std::vector<std::string> figures) {
+    Lines.push_back({std::move(label), std::move(figures), false, 0, 0});
   }
   void Text(const std::string& text, int indent, int hanging) {
     Lines.push_back({text, {}, true, indent, hanging});
