@@ -233,6 +233,11 @@ void RobustnessSection(Page& page) {
 
 std::string FormatExplanationText(const Explanation& explanation) {
   Page page{explanation, {}};
+  // Room for the lines the tables give, most of the page, so that a long
+  // page is not copied as it grows.
+  const std::size_t lines = explanation.Contributions.size() + 6 * explanation.Files.size() +
+                            4 * explanation.Ranking.size() + 120;
+  page.Out.reserve(lines * (Width + 1));
   RankingSection(page);
   FilesSection(page);
   ContributionsSection(page);

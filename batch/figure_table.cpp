@@ -121,7 +121,5 @@ std::vector<std::string> LayOutTable(const FigureTable& table, int width) {
 }
 
 void AppendTable(std::string& out, const FigureTable& table, int width) {
-  // Most tables are a line a row, none longer than the width.
-  out.reserve(out.size() + (table.Lines.size() + 1) * static_cast<std::size_t>(width + 1));
   LayOut(table, width, [&](const std::string& line) { AppendLine(out, line); });
 }

@@ -440,7 +440,8 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
   job.Slopes = explanation.SensitivitySlopes.data();
   const std::size_t chunks = (listed.size() + Chunk - 1) / Chunk;
   job.Fractions.resize(chunks);
-  OnThreads(ThreadsFor(chunks), ComputeEntries, &job);
+  // Chunk features a chunk: as many chunks a thread as WeightChunk's take.
+  OnThreads(ThreadsFor(chunks, FeatureChunksPerThread * WeightChunk / Chunk), ComputeEntries, &job);
   std::size_t fractions = 0;
   for (const std::vector<ExactScore>& chunk : job.Fractions) fractions += chunk.size();
   explanation.FlipFractions.reserve(fractions);

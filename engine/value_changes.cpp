@@ -72,7 +72,12 @@ bool ExactNeed(const Analysis& analysis, std::size_t cell, const ExactWhole& ste
   const WholeNumber gap = totals[winner - 1].Value - totals[other - 1].Value;
   const WholeNumber size = step.Value < 0 ? -step.Value : step.Value;
   const bool tieEnough = option == winner ? rival < winner : option < winner;
-  const WholeNumber least = std::max<WholeNumber>(1, tieEnough ? (gap + size - 1) / size : gap / size + 1);
+  // The quotient in 64 bits where both fit, as most do.
+  const WholeNumber quotient =
+      FitsInt64(gap) && FitsInt64(size) ? WholeNumber{static_cast<std::int64_t>(gap) / static_cast<std::int64_t>(size)}
+                                        : gap / size;
+  const bool whole = quotient * size == gap;
+  const WholeNumber least = std::max<WholeNumber>(1, tieEnough && whole ? quotient : quotient + 1);
   if (least > LargestChange) return false;
   const int sign = step.Value > 0 ? 1 : -1;
   need = {cell, static_cast<std::int32_t>(least), static_cast<std::int32_t>(least),
@@ -387,7 +392,7 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
                ExactWhole{true, std::max(analysis.Files.LargestValue, 100)} * analysis.TotalBound)
                   .Known;
   job.Chunks.resize((analysis.Features.size() + WeightChunk - 1) / WeightChunk);
-  OnThreads(ThreadsFor(job.Chunks.size()), FindNeeds, &job);
+  OnThreads(ThreadsFor(job.Chunks.size(), FeatureChunksPerThread), FindNeeds, &job);
   statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
   std::vector<CellNeed> needs;
   for (const std::vector<CellNeed>& chunk : job.Chunks) needs.insert(needs.end(), chunk.begin(), chunk.end());
