@@ -153,6 +153,7 @@ std::int32_t FarthestChange(const Analysis& analysis) {
 // a change no larger than the fifth of their sure sizes.
 void KeepSmallest(const Analysis& analysis, std::vector<CellNeed>& needs) {
   std::vector<std::int32_t> sure;
+  sure.reserve(needs.size());
   for (const CellNeed& need : needs) sure.push_back(SureSize(analysis, need));
   if (sure.size() < ValueChangesShown) return;
   std::nth_element(sure.begin(), sure.begin() + (ValueChangesShown - 1), sure.end());
@@ -186,6 +187,9 @@ void FindNeeds(void* shared) {
     if (chunk >= job.Chunks.size()) break;
     std::vector<CellNeed>& needs = job.Chunks[chunk];
     const std::size_t end = std::min(analysis.Features.size(), (chunk + 1) * WeightChunk);
+    std::size_t leaves = 0;
+    for (std::size_t f = chunk * WeightChunk; f < end; ++f) leaves += analysis.Features[f].Leaf >= 0;
+    needs.reserve(leaves * static_cast<std::size_t>(options));
     for (std::size_t f = chunk * WeightChunk; f < end; ++f) {
       const Feature& feature = analysis.Features[f];
       if (feature.Leaf < 0) continue;
@@ -272,6 +276,7 @@ bool FiveSettled(const PassJob& job, std::size_t readBefore) {
     bool Final;
   };
   std::vector<Entry> entries;
+  entries.reserve(needs.size());
   for (std::size_t n = 0; n < needs.size(); ++n) {
     const std::uint64_t best = (*job.Best)[n].load();
     const bool known = best != Unset;
@@ -367,11 +372,12 @@ int RescoreWithValue(const Analysis& analysis, std::size_t file, std::size_t cel
   return EngineWinner(scores, exact);
 }
 
+// Small, since there is one per need.
 struct Found {
   std::int32_t Size = 0;
-  std::size_t File = 0;
+  std::uint32_t File = 0;
   std::int16_t NewValue = -1;  // -1: the certain change, found from the file's value
-  int Winner = 0;
+  std::int8_t Winner = 0;
   bool Known = false;
 };
 
@@ -395,6 +401,9 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   OnThreads(ThreadsFor(job.Chunks.size(), FeatureChunksPerThread), FindNeeds, &job);
   statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
   std::vector<CellNeed> needs;
+  std::size_t count = 0;
+  for (const std::vector<CellNeed>& chunk : job.Chunks) count += chunk.size();
+  needs.reserve(count);
   for (const std::vector<CellNeed>& chunk : job.Chunks) needs.insert(needs.end(), chunk.begin(), chunk.end());
   job.Chunks.clear();
   KeepSmallest(analysis, needs);
@@ -431,7 +440,7 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   for (std::size_t n = 0; n < needs.size(); ++n) {
     const std::uint64_t key = best[n].load();
     if (key == Unset) continue;
-    found[n] = {static_cast<std::int32_t>(key >> 32), static_cast<std::size_t>(key & 0xFFFFFFFFu), -1,
+    found[n] = {static_cast<std::int32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xFFFFFFFFu), -1,
                 needs[n].Winner, true};
   }
   std::sort(pass.Doubts.begin(), pass.Doubts.end(), [](const Doubt& a, const Doubt& b) {
@@ -447,12 +456,13 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
     const int winner = RescoreWithValue(analysis, doubt.File, needs[doubt.Need].Cell, doubt.NewValue);
     ++statistics.ValueRescorings;
     if (winner == analysis.Winner) continue;
-    found[doubt.Need] = {doubt.Size, doubt.File, doubt.NewValue, winner, true};
+    found[doubt.Need] = {doubt.Size, doubt.File, doubt.NewValue, static_cast<std::int8_t>(winner), true};
     settled[doubt.Need] = true;
   }
 
   // The five smallest, by size, then leaf and option.
   std::vector<std::size_t> order;
+  order.reserve(needs.size());
   for (std::size_t n = 0; n < needs.size(); ++n) {
     if (found[n].Known) order.push_back(n);
   }
