@@ -60,13 +60,13 @@ struct Page {
     for (std::size_t k = 1; k <= Of.Ranking.size(); ++k) table.Heads.push_back(RankNumber(k));
     return table;
   }
-  std::vector<std::string> InRankOrder(const std::vector<Figure>& scores) const {
-    std::vector<std::string> figures;
+  // A row of `table` with the scores in rank order.
+  void RankedRow(FigureTable& table, std::string label, const std::vector<Figure>& scores) const {
+    table.BeginRow(std::move(label));
     for (const RankingEntry& entry : Of.Ranking) {
       const std::size_t index = static_cast<std::size_t>(entry.Option - 1);
-      figures.push_back(Number(index < scores.size() ? scores[index] : Figure(0, {true, 0, 1})));
+      table.AddFigure(Number(index < scores.size() ? scores[index] : Figure(0, {true, 0, 1})));
     }
-    return figures;
   }
 };
 
@@ -104,7 +104,7 @@ void FilesSection(Page& page) {
     table.Text(NameInUtf8(file.File) +
                    U(", owner \"" + file.Owner + "\", its own winner: " + page.Winner(file.Winner)),
                2, 6);
-    table.Row("    score", page.InRankOrder(file.Scores));
+    page.RankedRow(table, "    score", file.Scores);
     std::vector<std::string> zeros;
     for (const RankingEntry& entry : e.Ranking) {
       const std::size_t index = static_cast<std::size_t>(entry.Option - 1);
@@ -128,11 +128,16 @@ void ContributionsSection(Page& page) {
                2, 1);
   FigureTable table = page.RankedTable();
   table.Lines.reserve(e.Contributions.size() + 1);
+  table.Cells.reserve((e.Contributions.size() + 1) * e.Ranking.size());
+  std::string label;
   for (const Contribution& c : e.Contributions) {
     const int indent = 2 * std::min(c.Depth, DeepestIndent);
-    table.Row(U(Spaces(indent) + (c.Path.empty() ? Text() : c.Path.back()) + " (" +
-                std::to_string(c.Weight) + ")"),
-              page.InRankOrder(c.Scores));
+    label.assign(static_cast<std::size_t>(indent), ' ');
+    if (!c.Path.empty()) label += c.Path.back();
+    label += " (";
+    label += std::to_string(c.Weight);
+    label += ')';
+    page.RankedRow(table, U(label), c.Scores);
   }
   std::vector<std::string> scores;
   for (const RankingEntry& entry : e.Ranking) scores.push_back(Number(entry.Score));

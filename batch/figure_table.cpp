@@ -14,12 +14,27 @@ std::size_t LeadingBlanks(const std::string& text) {
   return first == std::string::npos ? text.size() : first;
 }
 
+// A row's figures.
+struct Figures {
+  const std::string* First;
+  std::size_t Count;
+
+  std::size_t size() const { return Count; }
+  const std::string& operator[](std::size_t k) const { return First[k]; }
+  const std::string* begin() const { return First; }
+  const std::string* end() const { return First + Count; }
+};
+
+Figures FiguresOf(const FigureTable& table, const FigureTable::Line& line) {
+  return {table.Cells.data() + line.FirstCell, line.CellCount};
+}
+
 // The width every column takes when the figures stand aligned.
 std::size_t ColumnWidth(const FigureTable& table) {
   std::size_t widest = 0;
   for (const std::string& head : table.Heads) widest = std::max(widest, head.size());
   for (const FigureTable::Line& line : table.Lines) {
-    for (const std::string& figure : line.Figures) widest = std::max(widest, figure.size());
+    for (const std::string& figure : FiguresOf(table, line)) widest = std::max(widest, figure.size());
   }
   return std::max<std::size_t>(NarrowestFigureColumn, widest + 1);
 }
@@ -36,7 +51,7 @@ struct Layout {
     for (const std::string& line : WrapText(text, Width, indent)) Add(line);
   }
 
-  void Columns(const std::vector<std::string>& figures, std::size_t column) {
+  void Columns(const Figures& figures, std::size_t column) {
     for (const std::string& figure : figures) {
       Row.append(column - figure.size(), ' ');
       Row += figure;
@@ -45,7 +60,7 @@ struct Layout {
 
   // A label and its figures in columns `column` wide, right-aligned at the
   // right edge.
-  void AlignedRow(const std::string& label, const std::vector<std::string>& figures, std::size_t column) {
+  void AlignedRow(const std::string& label, const Figures& figures, std::size_t column) {
     const std::size_t left = static_cast<std::size_t>(Width) - column * figures.size();
     const std::size_t columns = Utf8Columns(label);
     Row.clear();
@@ -63,8 +78,7 @@ struct Layout {
   // The figures after their heads, two blanks apart, as many to a line as
   // fit; a head and its figure stay together unless they alone are wider
   // than a line.
-  void ListedRow(const std::string& label, const std::vector<std::string>& figures,
-                 const std::vector<std::string>& heads) {
+  void ListedRow(const std::string& label, const Figures& figures, const std::vector<std::string>& heads) {
     const int indent = static_cast<int>(LeadingBlanks(label)) + 4;
     Wrapped(label, indent - 2);
     const std::size_t limit = static_cast<std::size_t>(Width);
@@ -90,17 +104,19 @@ struct Layout {
 
   void Table(const FigureTable& table) {
     std::size_t columns = table.Heads.size();
-    for (const FigureTable::Line& line : table.Lines) columns = std::max(columns, line.Figures.size());
+    for (const FigureTable::Line& line : table.Lines) columns = std::max(columns, line.CellCount);
     const std::size_t column = ColumnWidth(table);
     const bool aligned = column * columns <= static_cast<std::size_t>(Width);
-    if (aligned && !table.Heads.empty()) AlignedRow(table.HeadLabel, table.Heads, column);
+    if (aligned && !table.Heads.empty()) {
+      AlignedRow(table.HeadLabel, Figures{table.Heads.data(), table.Heads.size()}, column);
+    }
     for (const FigureTable::Line& line : table.Lines) {
       if (line.IsText) {
         Wrapped(Blanks(static_cast<std::size_t>(line.Indent)) + line.Label, line.Hanging);
       } else if (aligned) {
-        AlignedRow(line.Label, line.Figures, column);
+        AlignedRow(line.Label, FiguresOf(table, line), column);
       } else {
-        ListedRow(line.Label, line.Figures, table.Heads);
+        ListedRow(line.Label, FiguresOf(table, line), table.Heads);
       }
     }
   }
