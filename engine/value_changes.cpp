@@ -476,10 +476,12 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   // The values themselves, from the files that hold them.
   std::vector<ValueChange> changes;
   ScoringScratch scratch;
+  std::size_t read = files;  // the file whose values the scratch holds
   for (std::size_t n : order) {
     const CellNeed& need = needs[n];
     const Found& change = found[n];
-    MustReadValues(analysis.Files.Names[change.File], Plan, scratch);
+    if (change.File != read) MustReadValues(analysis.Files.Names[change.File], Plan, scratch);
+    read = change.File;
     const std::int16_t value = scratch.Values[need.Cell];
     ValueChange entry;
     entry.File = analysis.Files.Names[change.File];
