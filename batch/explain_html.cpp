@@ -270,7 +270,7 @@ std::string WeightTable(const Explanation& explanation) {
   out += "</tbody></table>";
   if (explanation.WeightChanges.size() > shown) {
     out += "<p class=\"caption\">and " + std::to_string(explanation.WeightChanges.size() - shown) +
-           " more, each a larger change (--format json lists them all)</p>";
+           " more, none of them smaller (--format json lists them all)</p>";
   }
   return out + "</div>";
 }

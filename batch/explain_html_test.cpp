@@ -261,7 +261,7 @@ TEST(ExplanationPageTest, WeightChangesStopAtTheTextsFifteen) {
     record.WeightChanges.assign(changes, record.WeightChanges.front());
     const std::string table = Between(FormatExplanationHtml(record), "<h3>Weight changes</h3>", "</div>");
     EXPECT_EQ(Count(table, "<tr><td>"), 15) << changes;
-    EXPECT_EQ(Has(table, "<p class=\"caption\">and 5 more, each a larger change (--format json lists them "
+    EXPECT_EQ(Has(table, "<p class=\"caption\">and 5 more, none of them smaller (--format json lists them "
                          "all)</p>"),
               changes == 20);
   }

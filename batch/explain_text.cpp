@@ -214,7 +214,7 @@ void RobustnessSection(Page& page) {
   }
   if (e.WeightChanges.size() > WeightChangesShown) {
     page.Wrapped("and " + std::to_string(e.WeightChanges.size() - WeightChangesShown) +
-                     " more, each a larger change (--format json lists them all)",
+                     " more, none of them smaller (--format json lists them all)",
                  4);
   }
   page.Wrapped("The smallest changes of one value (one file, one leaf, one option, "

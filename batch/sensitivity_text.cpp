@@ -61,7 +61,7 @@ std::vector<std::string> SensitivityText(const Explanation& e, int width) {
   }
   if (e.NearestFlips.size() > FlipsShown) {
     lines.Wrapped("and " + std::to_string(e.NearestFlips.size() - FlipsShown) +
-                      " more, each further from its own weight (--format json lists every feature)",
+                      " more, none of them nearer its own weight (--format json lists every feature)",
                   4, 4);
   }
   return lines.Out;

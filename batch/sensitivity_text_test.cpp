@@ -37,7 +37,7 @@ TEST(SensitivityTextTest, ListsFifteenKeepsEightyColumnsAndSaysWhenNothingFlips)
   const std::vector<std::string> lines = SensitivityText(e, 80);
   for (const std::string& line : lines) EXPECT_LE(Utf8Columns(line), 80u) << line;
   const std::string text = Joined(lines);
-  EXPECT_NE(text.find("    and 2 more, each further from its own weight (--format json lists every\n"
+  EXPECT_NE(text.find("    and 2 more, none of them nearer its own weight (--format json lists every\n"
                       "        feature)\n"),
             std::string::npos) << text;
 

@@ -6,6 +6,7 @@
 #include "model/values_file.h"
 
 // The line to show, without the program's name; empty when the file is
-// taken. `forceDoes` tells what --force would do ("replaces it").
+// taken. `forceDoes` tells what --force would do ("replaces it"); null for
+// a command that only reads the file and has no --force.
 Text ValuesFileRefusal(const Text& name, const ValuesFileCheck& check, const Text& weightsFile, bool force,
                        const char* forceDoes);

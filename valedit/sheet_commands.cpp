@@ -121,6 +121,12 @@ int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
   if (!LoadFirstWeightsFile(files)) return Fail(err, "No .WGT file found.");
   const bool values = NamedOrFirstValuesFile(valuesFile, files.ValuesFileName) || !valuesFile.empty();
   if (values) {
+    // A file of another tree would be read by position, every value on
+    // another leaf.
+    const ValuesFileCheck check = CheckValuesFile(files.ValuesFileName);
+    if (check.Fit == ValuesFileFit::OtherTree || check.Fit == ValuesFileFit::NotValuesFile) {
+      return Fail(err, ValuesFileRefusal(files.ValuesFileName, check, files.WeightsFileName, false, nullptr));
+    }
     LoadValues(files);
   } else {
     std::fputs("vornval: No .VAL file found; the sheet's value cells are empty.\n", err);

@@ -273,10 +273,17 @@ TEST_F(SheetCommandsTest, TheNamedOrTheFirstValuesFile) {
 // status 1; the readers' failures end the process at once.
 TEST_F(SheetCommandsTest, FilesThatFail) {
   const std::string panel = WeightsFileBytes(PanelFixture());
-  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Jury 1", PanelValues).substr(0, 58));  // 5 values of 6
-  EXPECT_EXIT((Fresh(), ExportValues("JURY1.VAL", out, stderr)), testing::ExitedWithCode(1),
-              "^vornval: cannot read JURY1.VAL: it holds fewer values than the weights file PANEL.WGT needs "
-              "\\(was it written for another one\\?\\)\n$");
+  // A file of another tree, shorter or longer, is not exported by position.
+  const std::string values = ValuesFileBytes("Jury 1", PanelValues);
+  for (const std::string& bytes : {values + "\x05\x00", values.substr(0, 58)}) {  // 7 values of 6, 5 of 6
+    WriteFileBytes("JURY1.VAL", bytes);
+    EXPECT_EQ(Export("JURY1.VAL"), 1);
+    EXPECT_EQ(Contents(err), "vornval: JURY1.VAL was written for another tree than PANEL.WGT's: it holds " +
+                                 std::to_string(bytes.size()) +
+                                 " bytes, this tree needs 65. vornwgt migrate OLD.WGT PANEL.WGT JURY1.VAL moves its "
+                                 "values onto this tree, OLD.WGT being the weights file it was written for\n");
+    EXPECT_EQ(Contents(out), "");
+  }
   EXPECT_EXIT((Fresh(), ExportValues("NONE.VAL", out, stderr)), testing::ExitedWithCode(1),
               "^vornval: cannot read NONE.VAL: No such file or directory\n$");
 

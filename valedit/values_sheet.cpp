@@ -137,10 +137,17 @@ std::string Shown(const std::string& text) {
   } else {
     shown = text;
   }
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  // Control characters, C0 and C1 (U+0080 to U+009F, two bytes in UTF-8,
+  // as Windows-1252's unused bytes read), show as '?'.
+  std::string visible;
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(shown[at]);
+    const bool c1 = byte == 0xC2 && at + 1 < shown.size() && static_cast<unsigned char>(shown[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(shown[at + 1]) <= 0x9F;
+    if (c1) ++at;
+    visible += byte < 0x20 || byte == 0x7F || c1 ? '?' : shown[at];
   }
-  return "\"" + shown + "\"";
+  return "\"" + visible + "\"";
 }
 
 std::string Counted(std::size_t count, const std::string& noun) {

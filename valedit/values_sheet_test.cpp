@@ -190,6 +190,10 @@ TEST_F(ValuesSheetTest, DelimitersCommentColumnsAndWindows1252) {
     EXPECT_EQ(reading.ReadAsWindows1252, c.Windows1252);
   }
   EXPECT_EQ(Windows1252ToUtf8("\x80\x81\x9F\xA0\xE9"), "€\u0081Ÿ\u00A0é");
+  // A byte that Windows-1252 leaves unused reads as a control character,
+  // which a message shows as '?'.
+  EXPECT_EQ(Faults(Read("feature;Caf\xE9, Inc;#2\r\n\x81;1;2\r\nQualit\xE9;3;4\r\n")),
+            "2:1: expected the row of \"¢ Price\", found \"?\"\n");
 }
 
 // A path whose letter case differs is the next leaf's row when no other

@@ -216,7 +216,7 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   CheckOutline(outline, report);
   std::vector<std::string> warnings;
   for (const Diagnostic& warning : report.Warnings) warnings.push_back(FormatDiagnostic(source, warning));
-  BuildMigration migration{command.Output, {}, command.Input, {}, {}};
+  BuildMigration migration{command.Output, {}, {}, command.Input, {}, {}};
   if (!PlanValuesFiles(command, outline, migration, warnings, err)) return 1;
   for (const std::string& warning : warnings) std::fprintf(err, "%s\n", warning.c_str());
   if (command.Strict && !warnings.empty()) {

@@ -119,7 +119,7 @@ TEST_F(BuildTest, ErrorsWriteNothing) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err,
             "broken.yaml:3:5: 'a' has no weight\n"
-            "broken.yaml:3:15: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in "
+            "broken.yaml:3:15: unknown key 'wieght' (a feature takes name, weight, notes, texts, features, was; level in "
             "the flat form)\n"
             "vornwgt: 2 errors; nothing written\n");
   EXPECT_FALSE(std::filesystem::exists("BROKEN.WGT"));

@@ -122,7 +122,11 @@ std::vector<ValuesFileRead> ValuesFilesIn(const std::string& directory, std::vec
     if (!MatchesPattern(name, "*.VAL")) continue;
     const std::string path = prefix + name;
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (stat(path.c_str(), &status) != 0) continue;  // a link that leads nowhere holds no values
+    if (!S_ISREG(status.st_mode)) {
+      unreadable.push_back(path + ": " + NotARegularFile(path) + ", not a regular file");
+      continue;
+    }
     ValuesFileRead file;
     std::string problem;
     if (ReadValuesFile(path, file, problem, ValuesHeaderBytes)) {

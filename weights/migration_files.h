@@ -43,7 +43,8 @@ bool FileFitsTree(const ValuesFileRead& file, int options, std::int64_t leaves);
 // The values files (*.VAL, any case) of `directory` (empty: the current
 // one) that are regular files, in byte order of their names, each path
 // with the directory before it, their headers read. One that cannot be
-// read is left out, with "PATH: why" in `unreadable`.
+// read, or that is no regular file, is left out, with "PATH: why" in
+// `unreadable`.
 std::vector<ValuesFileRead> ValuesFilesIn(const std::string& directory, std::vector<std::string>& unreadable);
 
 // The name of the first earlier name of the same file in `files`, or empty.

@@ -91,7 +91,9 @@ TEST_F(MigrationFilesTest, OnlyRegularFilesAreRead) {
   EXPECT_EQ(files[1].Path, "LINK.VAL");
   EXPECT_EQ(SameFileAs(files, 1), "ANNA.VAL");
   EXPECT_EQ(SameFileAs(files, 0), "");
-  EXPECT_TRUE(unreadable.empty());
+  // What is no regular file is named, never opened.
+  EXPECT_EQ(unreadable, (std::vector<std::string>{"DIR.VAL: it is a directory, not a regular file",
+                                                  "FIFO.VAL: it is a FIFO, not a regular file"}));
 }
 
 // A directory's values files are known by their headers; only one that is

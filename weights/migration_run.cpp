@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "weights/values_fit.h"
@@ -42,13 +43,30 @@ std::string StayLine(const std::string& path) {
   return "vornwgt: " + path + ": every value stays where it is; left untouched";
 }
 
+// The directories whose values files read the weights file: its own and,
+// where it is a symbolic link, the one of the file it leads to.
+std::vector<std::string> DirectoriesReading(const std::string& weightsFile) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> directories{fs::path(weightsFile).parent_path().string()};
+  std::error_code fault;
+  if (!fs::is_symlink(weightsFile, fault)) return directories;
+  const fs::path target = fs::canonical(weightsFile, fault);
+  if (fault) return directories;
+  const fs::path here = fs::canonical(directories[0].empty() ? "." : directories[0], fault);
+  if (fault || here == target.parent_path()) return directories;
+  const fs::path relative = fs::relative(target.parent_path(), fs::current_path(fault), fault);
+  directories.push_back(fault || relative.empty() ? target.parent_path().string() : relative.string());
+  return directories;
+}
+
 }  // namespace
 
 void ReadValuesFilesBeside(BuildMigration& migration, std::vector<std::string>& warnings) {
   std::vector<std::string> unreadable;
-  const std::string directory = std::filesystem::path(migration.WeightsFile).parent_path().string();
-  for (ValuesFileRead& file : ValuesFilesIn(directory, unreadable)) {
-    migration.Files.push_back({std::move(file), false, {}, {}, {}});
+  for (const std::string& directory : DirectoriesReading(migration.WeightsFile)) {
+    for (ValuesFileRead& file : ValuesFilesIn(directory == "." ? "" : directory, unreadable)) {
+      migration.Files.push_back({std::move(file), false, {}, {}, {}});
+    }
   }
   for (const std::string& file : unreadable) {
     const std::size_t colon = file.rfind(": ");
@@ -102,9 +120,17 @@ bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, Bu
 }
 
 bool KeepBackups(BuildMigration& migration, std::FILE* err) {
+  const bool moves = std::any_of(migration.Files.begin(), migration.Files.end(),
+                                 [](const ValuesFileOutcome& outcome) { return outcome.Moves; });
+  std::string problem;
+  if (moves && !KeepBackup(migration.WeightsFile, migration.OldWeights, migration.WeightsBackup, problem)) {
+    std::fprintf(err, "vornwgt: cannot keep a backup of %s: %s; nothing written\n", migration.WeightsFile.c_str(),
+                 problem.c_str());
+    migration.WeightsBackup.clear();
+    return false;
+  }
   for (ValuesFileOutcome& outcome : migration.Files) {
     if (!outcome.Moves) continue;
-    std::string problem;
     if (!KeepBackup(outcome.File.Path, outcome.File.Bytes, outcome.Backup, problem)) {
       std::fprintf(err, "vornwgt: cannot keep a backup of %s: %s; nothing written\n", outcome.File.Path.c_str(),
                    problem.c_str());
@@ -120,6 +146,8 @@ void DropBackups(BuildMigration& migration) {
     if (!outcome.Backup.empty()) unlink(outcome.Backup.c_str());
     outcome.Backup.clear();
   }
+  if (!migration.WeightsBackup.empty()) unlink(migration.WeightsBackup.c_str());
+  migration.WeightsBackup.clear();
 }
 
 int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err) {
@@ -138,13 +166,11 @@ int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err) {
       failed.push_back(path);
     }
   }
-  if (failed.empty()) return std::fflush(out) == 0 ? 0 : 1;
-  std::string backup;
-  std::string problem;
-  if (!KeepBackup(migration.WeightsFile, migration.OldWeights, backup, problem)) {
-    std::fprintf(err, "vornwgt: cannot keep the old weights file either: %s\n", problem.c_str());
-    return 1;
+  if (failed.empty()) {
+    if (!migration.WeightsBackup.empty()) unlink(migration.WeightsBackup.c_str());
+    return std::fflush(out) == 0 ? 0 : 1;
   }
+  const std::string& backup = migration.WeightsBackup;
   std::string command = "vornwgt migrate " + backup + " " + migration.Outline;
   for (const std::string& path : failed) command += " " + path;
   std::fprintf(err, "vornwgt: the old weights file is kept as %s; once the fault is mended, '%s' moves the values\n",

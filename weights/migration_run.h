@@ -32,6 +32,7 @@ struct ValuesFileOutcome {
 struct BuildMigration {
   std::string WeightsFile;  // the weights file replaced
   std::string OldWeights;   // its bytes
+  std::string WeightsBackup;  // where they are kept while values move
   std::string Outline;      // the outline it is built from
   MigrationPlan Plan;
   std::vector<ValuesFileOutcome> Files;
@@ -50,16 +51,18 @@ void ReadValuesFilesBeside(BuildMigration& migration, std::vector<std::string>& 
 bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, BuildMigration& migration,
                            std::vector<std::string>& warnings, std::FILE* err);
 
-// Keeps every file that is to move as a backup; false, with the reason on
-// `err` and no backup left, when one cannot be kept.
+// Keeps every file that is to move as a backup, and the old weights file
+// too while they move, so that a build killed in between leaves the tree
+// that `vornwgt migrate` needs; false, with the reason on `err` and no
+// backup left, when one cannot be kept.
 bool KeepBackups(BuildMigration& migration, std::FILE* err);
 // Removes the backups again, when the weights file could not be written.
 void DropBackups(BuildMigration& migration);
 
 // After the weights file is written: replaces the files that move and says
-// what became of each. Answers 0, or 1 when a file could not be replaced;
-// the old weights file is then kept as a backup too, and the way to finish
-// is named.
+// what became of each. Answers 0, the old weights file's backup removed,
+// or 1 when a file could not be replaced; that backup then stays, and the
+// way to finish is named.
 int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err);
 
 // `vornwgt migrate`: moves the values of `files`, written for `old`, to

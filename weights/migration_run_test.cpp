@@ -16,6 +16,7 @@
 #include "testing/weights_writer.h"
 #include "weights/vornwgt_run_test.h"
 #include "weights/command_line.h"
+#include "weights/weights_file_outline.h"
 
 namespace {
 
@@ -137,6 +138,63 @@ std::string Wide(int leaves) {
 
 // The values file cannot be written after the weights file was: it keeps
 // its old values, and the old weights file is kept to move them later.
+// A weights file reached through a link is read by the values files
+// beside the link and by those beside the file it leads to: both follow.
+TEST_F(MigrationRunTest, ThroughALinkTheValuesFilesOfBothDirectoriesMove) {
+  fs::create_directory("sub");
+  fs::rename("DECISION.WGT", "sub/DECISION.WGT");
+  WriteFileBytes("sub/BORIS.VAL", ValuesFileBytes("Boris", AnnasValues));
+  fs::create_symlink("sub/DECISION.WGT", "LINK.WGT");
+  WriteFileBytes("decision.yaml", After);
+  const Outcome run = Vornwgt({"build", "decision.yaml", "-o", "LINK.WGT", "--force"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), ValuesFileBytes("Anna", AnnasValuesAfter));
+  EXPECT_EQ(ReadFileBytes("sub/BORIS.VAL"), ValuesFileBytes("Boris", AnnasValuesAfter));
+  EXPECT_NE(run.Out.find("vornwgt: sub/BORIS.VAL: values moved to the new tree, the old file kept as "
+                         "sub/BORIS.VAL.1;"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_TRUE(fs::is_symlink("LINK.WGT"));
+}
+
+// A build killed after it wrote the weights file and before the values
+// files moved leaves the old weights file beside them, for the migration
+// that finishes the move; a build that ends keeps no copy of it.
+TEST_F(MigrationRunTest, TheOldWeightsFileStaysWhileTheValuesMove) {
+  const std::string oldWeights = ReadFileBytes("DECISION.WGT");
+  const std::string anna = ReadFileBytes("ANNA.VAL");
+  fs::create_directory("next");
+  WriteFileBytes("next/decision.yaml", After);
+  ASSERT_EQ(Vornwgt({"build", "next/decision.yaml", "-o", "next/DECISION.WGT"}).Status, 0);
+  const std::string newWeights = ReadFileBytes("next/DECISION.WGT");
+  Outline old, now;
+  std::string problem;
+  ASSERT_TRUE(OutlineOfWeightsFile(oldWeights, old, problem)) << problem;
+  ASSERT_TRUE(OutlineOfWeightsFile(newWeights, now, problem)) << problem;
+
+  BuildMigration migration{"DECISION.WGT", oldWeights, {}, "next/decision.yaml", {}, {}};
+  std::vector<std::string> warnings;
+  ReadValuesFilesBeside(migration, warnings);
+  ASSERT_TRUE(PlanValuesFilesBeside(&old, now, true, migration, warnings, stderr));
+  ASSERT_TRUE(KeepBackups(migration, stderr));
+  EXPECT_EQ(ReadFileBytes("DECISION.WGT.1"), oldWeights);
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL.1"), anna);
+  // Killed here, once the new weights file stands.
+  WriteFileBytes("DECISION.WGT", newWeights);
+  const Outcome run = Vornwgt({"migrate", "DECISION.WGT.1", "next/decision.yaml", "ANNA.VAL"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), ValuesFileBytes("Anna", AnnasValuesAfter));
+
+  // The whole build: the weights file's copy goes once every file moved.
+  WriteFileBytes("DECISION.WGT", oldWeights);
+  WriteFileBytes("ANNA.VAL", anna);
+  fs::remove_all("next");
+  for (const char* backup : {"DECISION.WGT.1", "ANNA.VAL.1", "ANNA.VAL.2"}) fs::remove(backup);
+  WriteFileBytes("decision.yaml", After);
+  EXPECT_EQ(Vornwgt({"build", "decision.yaml", "--force"}).Status, 0);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"ANNA.VAL", "ANNA.VAL.1", "DECISION.WGT", "decision.yaml"}));
+}
+
 TEST_F(MigrationRunTest, AFailedReplacementKeepsTheOldWeightsFileAndNamesTheWayOn) {
   fs::remove("ANNA.VAL");
   WriteFileBytes("decision.yaml", Wide(100));

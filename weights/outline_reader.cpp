@@ -287,7 +287,7 @@ void Key(Reader& reader, Frame& frame, const YamlEvent& event) {
     Fail(reader, event.Position,
          "unknown key '" + frame.Key + "'" +
              (top ? " (the outline takes options and features)"
-                  : " (a feature takes name, weight, notes, texts, features; level in the flat form)"));
+                  : " (a feature takes name, weight, notes, texts, features, was; level in the flat form)"));
     return;
   }
   if ((frame.KeysGiven & bit) != 0) {
@@ -403,7 +403,10 @@ void ListItem(Reader& reader, Frame& frame, const YamlEvent& event) {
   }
   OutlineFeature& feature = FeatureOf(reader, frame);
   const std::string what = "text " + std::to_string(frame.Items);
-  if (ReadText(reader, event, what, text) && frame.Items <= MaxOptions) feature.Texts.push_back(std::move(text));
+  // A text refused for its characters still counts, so that the count
+  // checked against the options is the list's.
+  if (!ReadText(reader, event, what, text)) text.clear();
+  if (frame.Items <= MaxOptions) feature.Texts.push_back(std::move(text));
 }
 
 void EndCollection(Reader& reader) {

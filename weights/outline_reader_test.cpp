@@ -40,7 +40,7 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
       {"bad indentation", Head + "  - name: x\n   weight: 3\n",
        {"in.yaml:4:4: invalid YAML: end of sequence not found"}},
       {"typo in a key", Head + "  - name: Cost\n    wieght: 40\n    weight: 40\n",
-       {"in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in the "
+       {"in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features, was; level in the "
         "flat form)"}},
       {"unknown top key", "option: [A]\nfeatures: []\n",
        {"in.yaml:1:1: unknown key 'option' (the outline takes options and features)"}},
@@ -80,6 +80,8 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
        {"in.yaml:3:5: each feature must be a map with name and weight, not a single value"}},
       {"character outside code page 437", Head + "  - {name: 中, weight: 1}\n",
        {"in.yaml:3:12: character U+4E2D '中' in the name has no byte in code page 437"}},
+      {"a text outside code page 437 still counts", Head + "  - {name: X, weight: 1, texts: [a, 中]}\n",
+       {"in.yaml:3:37: character U+4E2D '中' in text 2 has no byte in code page 437"}},
       {"a line break in the notes", Head + "  - name: a\n    weight: 100\n    notes: |\n      two\n      lines\n",
        {"in.yaml:5:12: a line break (U+000A) in the notes has no byte in code page 437"}},
       {"not UTF-8", Head + "  - {name: caf\xE9, weight: 1}\n", {"in.yaml:3:12: the name holds bytes that are not UTF-8"}},
@@ -139,6 +141,13 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
       {"a raw NUL in a quoted text", Head + "  - {name: \"a" + std::string(1, '\0') + "\", weight: 100}\n",
        {"in.yaml:3:14: a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted "
         "text"}},
+      // Without a byte-order mark bytes 0 at the start are no UTF-16 text.
+      {"bytes 0 only", std::string(20, '\0'),
+       {"in.yaml:1:1: a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted "
+        "text"}},
+      {"a byte 0 before the outline", std::string(1, '\0') + Head,
+       {"in.yaml:1:1: a raw NUL byte, which YAML does not allow; write the byte 0 as \"\\0\" in a double-quoted "
+        "text"}},
   };
   for (const BrokenOutline& broken : table) EXPECT_EQ(Errors(broken.Yaml), broken.Messages) << broken.What;
 }
@@ -155,8 +164,8 @@ TEST(OutlineReaderTest, TakesTheStringAndIntegerTags) {
   EXPECT_EQ(outline.Features[0].Texts, (std::vector<std::string>{"x", "y"}));
 }
 
-// Text in UTF-16 holds bytes 0 of its own: only UTF-8 text is searched for
-// a raw NUL.
+// Text in UTF-16 behind its byte-order mark holds bytes 0 of its own: only
+// UTF-8 text is searched for a raw NUL.
 TEST(OutlineReaderTest, ReadsAnOutlineInUtf16) {
   const std::string text = "options: [A]\nfeatures:\n  - {name: \u00e9, weight: 100}\n";
   for (const bool bigEndian : {false, true}) {
@@ -202,7 +211,7 @@ TEST(OutlineReaderTest, ReportsEveryErrorOfAnOutlineInTheOrderOfTheText) {
   EXPECT_EQ(Errors(Head + "  - name: Cost\n    wieght: 40\n  - {name: b, weight: x}\n"),
             (std::vector<std::string>{
                 "in.yaml:3:5: 'Cost' has no weight",
-                "in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features; level in "
+                "in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features, was; level in "
                 "the flat form)",
                 "in.yaml:5:23: the weight 'x' is not a whole number from -32768 to 32767"}));
 }

@@ -66,14 +66,16 @@ class SourceBuffer : public std::streambuf {
   }
 
  private:
-  // yaml-cpp tells UTF-16 and UTF-32 from UTF-8 by a byte-order mark or by
-  // a byte 0 among the first two, as YAML prescribes; such text holds bytes
-  // 0 of its own.
+  // Text in UTF-16 or UTF-32 holds bytes 0 of its own; it is taken as such
+  // only behind its byte-order mark. yaml-cpp would also take a byte 0
+  // among the first two bytes for one, so that bytes 0 at the start of a
+  // damaged file went unnamed; here they are raw NULs like any other.
   void Decide(std::size_t got) {
     first_ = false;
     const auto byte = [&](std::size_t at) { return at < got ? static_cast<unsigned char>(buffer_[at]) : 1u; };
     const bool mark16 = (byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE);
-    utf8_ = byte(0) != 0 && byte(1) != 0 && !mark16;
+    const bool mark32 = byte(0) == 0 && byte(1) == 0 && byte(2) == 0xFE && byte(3) == 0xFF;
+    utf8_ = !mark16 && !mark32;
   }
 
   // Counts the lines of the piece up to its first byte 0, if any, and
