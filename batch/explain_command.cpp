@@ -25,7 +25,9 @@ int ExplainIn(void* context) {
   FeatureShapes shapes;
   FeatureNames names;
   if (!LoadDirectoryFeatures(run.Err, shapes, &names)) return 1;
-  run.Result = ExplainRanking(std::move(shapes), std::move(names), run.Of.Depth, nullptr, run.Of.Sampling);
+  // Only the page draws the ends of the sensitivity lines.
+  run.Result = ExplainRanking(std::move(shapes), std::move(names), run.Of.Depth, nullptr, run.Of.Sampling,
+                              run.Of.Format == ReportFormat::Html);
   if (run.Result.Files.empty()) {
     std::fputs("No .VAL files found.\n", run.Err);
     return 1;

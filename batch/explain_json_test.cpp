@@ -122,4 +122,29 @@ TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads)
   }
 }
 
+// The exact ends of the sensitivity lines are formed only for the page:
+// the text and JSON, which do without them, read the same either way.
+TEST_F(ExplainJsonTest, TextAndJsonDoNotDependOnTheLinesEnds) {
+  WeightsFixture weights;
+  weights.Options = {"A", "B", "C"};
+  weights.Features = {{"Cost", "", 40, {}, {{"Price", "", 70, {}, {}}, {"Upkeep", "", 30, {}, {}}}},
+                      {"Comfort", "", 35, {}, {}},
+                      {"Looks", "", 25, {}, {}}};
+  WriteFileBytes("CARS.WGT", WeightsFileBytes(weights));
+  WriteFileBytes("J1.VAL", ValuesFileBytes("One", {60, 70, 40, 50, 55, 80, 90, 20, 60, 30, 75, 65}));
+  WriteFileBytes("J2.VAL", ValuesFileBytes("Two", {65, 60, 45, 40, 70, 75, 80, 35, 50, 45, 60, 70}));
+  auto explained = [](bool lineEnds) {
+    ResetCalculatorState();
+    LoadAndPrepare("CARS.WGT");
+    return ExplainRanking(TreeShapes(Loaded.TreeRoot), TreeNames(Loaded.TreeRoot), 2, nullptr,
+                          SamplingSettings{200, 1, 10}, lineEnds);
+  };
+  const Explanation with = explained(true), without = explained(false);
+  ASSERT_FALSE(with.Sensitivity.empty());
+  EXPECT_FALSE(with.SensitivityAtZero.empty());
+  EXPECT_TRUE(without.SensitivityAtZero.empty());
+  EXPECT_EQ(FormatExplanationText(without), FormatExplanationText(with));
+  EXPECT_EQ(FormatExplanationJson(without), FormatExplanationJson(with));
+}
+
 }  // namespace

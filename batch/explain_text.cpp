@@ -1,6 +1,7 @@
 #include "batch/explain_text.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "batch/acceptability_text.h"
 #include "batch/figure_sums.h"
@@ -34,24 +35,22 @@ std::string U(const std::string& text) { return CodePage437ToUtf8(text); }
 // Lines in UTF-8. Names and texts of the files come in code page 437 and are
 // turned into UTF-8 as they are added; file names and the messages that name
 // files are UTF-8 already (platform/file_name_text.h).
+// The page is written line by line into one text, each line without its
+// trailing blanks.
 struct Page {
   const Explanation& Of;
-  std::vector<std::string> Lines;
+  std::string Out;
 
   void Add(const std::string& line = "") { AddUtf8(U(line)); }
-  void AddUtf8(const std::string& line) { Lines.push_back(TrimRight(line)); }
+  void AddUtf8(const std::string& line) { AppendLine(Out, line); }
   void Wrapped(const std::string& text, int indent = 0, int hanging = 2) {
     WrappedUtf8(U(text), indent, hanging);
   }
   void WrappedUtf8(const std::string& text, int indent = 0, int hanging = 2) {
-    for (const std::string& line : WrapText(Spaces(indent) + text, Width, indent + hanging)) {
-      AddUtf8(line);
-    }
+    AppendWrapped(Out, Spaces(indent) + text, Width, indent + hanging);
   }
   // A table of UTF-8 labels and lines.
-  void Table(const FigureTable& table) {
-    for (const std::string& line : LayOutTable(table, Width)) AddUtf8(line);
-  }
+  void Table(const FigureTable& table) { AppendTable(Out, table, Width); }
   const Text& Name(int option) const { return Of.OptionNames[static_cast<std::size_t>(option - 1)]; }
   std::string Winner(int option) const { return option > 0 ? Name(option) : "(none)"; }
 
@@ -61,13 +60,13 @@ struct Page {
     for (std::size_t k = 1; k <= Of.Ranking.size(); ++k) table.Heads.push_back(RankNumber(k));
     return table;
   }
-  std::vector<std::string> InRankOrder(const std::vector<Figure>& scores) const {
-    std::vector<std::string> figures;
+  // A row of `table` with the scores in rank order.
+  void RankedRow(FigureTable& table, std::string label, const std::vector<Figure>& scores) const {
+    table.BeginRow(std::move(label));
     for (const RankingEntry& entry : Of.Ranking) {
       const std::size_t index = static_cast<std::size_t>(entry.Option - 1);
-      figures.push_back(Number(index < scores.size() ? scores[index] : Figure(0, {true, 0, 1})));
+      table.AddFigure(Number(index < scores.size() ? scores[index] : Figure(0, {true, 0, 1})));
     }
-    return figures;
   }
 };
 
@@ -105,7 +104,7 @@ void FilesSection(Page& page) {
     table.Text(NameInUtf8(file.File) +
                    U(", owner \"" + file.Owner + "\", its own winner: " + page.Winner(file.Winner)),
                2, 6);
-    table.Row("    score", page.InRankOrder(file.Scores));
+    page.RankedRow(table, "    score", file.Scores);
     std::vector<std::string> zeros;
     for (const RankingEntry& entry : e.Ranking) {
       const std::size_t index = static_cast<std::size_t>(entry.Option - 1);
@@ -128,11 +127,17 @@ void ContributionsSection(Page& page) {
                "under each feature its parts add up to it, the top level to the score)",
                2, 1);
   FigureTable table = page.RankedTable();
+  table.Lines.reserve(e.Contributions.size() + 1);
+  table.Cells.reserve((e.Contributions.size() + 1) * e.Ranking.size());
+  std::string label;
   for (const Contribution& c : e.Contributions) {
     const int indent = 2 * std::min(c.Depth, DeepestIndent);
-    table.Row(U(Spaces(indent) + (c.Path.empty() ? Text() : c.Path.back()) + " (" +
-                std::to_string(c.Weight) + ")"),
-              page.InRankOrder(c.Scores));
+    label.assign(static_cast<std::size_t>(indent), ' ');
+    if (!c.Path.empty()) label += c.Path.back();
+    label += " (";
+    label += std::to_string(c.Weight);
+    label += ')';
+    page.RankedRow(table, U(label), c.Scores);
   }
   std::vector<std::string> scores;
   for (const RankingEntry& entry : e.Ranking) scores.push_back(Number(entry.Score));
@@ -233,6 +238,11 @@ void RobustnessSection(Page& page) {
 
 std::string FormatExplanationText(const Explanation& explanation) {
   Page page{explanation, {}};
+  // Room for the lines the tables give, most of the page, so that a long
+  // page is not copied as it grows.
+  const std::size_t lines = explanation.Contributions.size() + 6 * explanation.Files.size() +
+                            4 * explanation.Ranking.size() + 120;
+  page.Out.reserve(lines * (Width + 1));
   RankingSection(page);
   FilesSection(page);
   ContributionsSection(page);
@@ -240,7 +250,5 @@ std::string FormatExplanationText(const Explanation& explanation) {
   RobustnessSection(page);
   for (const std::string& line : SensitivityText(explanation, Width)) page.AddUtf8(line);
   for (const std::string& line : AcceptabilityText(explanation, Width)) page.AddUtf8(line);
-  std::string out;
-  for (const std::string& line : page.Lines) out += line + "\n";
-  return out;
+  return std::move(page.Out);
 }

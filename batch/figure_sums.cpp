@@ -14,7 +14,7 @@ namespace {
 
 const Figure Zero(0, {true, 0, 1});
 
-std::string Shown(const Figure& figure) { return FigureText(figure); }
+std::string ShownText(const Figure& figure) { return FigureText(figure); }
 
 Figure ScoreOf(const std::vector<Figure>& scores, int option) {
   return option >= 1 && option <= static_cast<int>(scores.size()) ? scores[option - 1] : Zero;
@@ -35,27 +35,34 @@ std::optional<WholeNumber> Hundredths(const std::string& figure) {
   return negative ? -value : value;
 }
 
+// A figure as shown, in hundredths: Hundredths(FigureText(figure)), taken
+// straight from the rounded fraction where its text is short.
+using Shown = std::optional<WholeNumber>;
+Shown ShownHundredths(const Figure& figure) {
+  constexpr WholeNumber Short = 1000000000000000000;  // 18 digits: far within the texts read
+  WholeNumber hundredths = 0;
+  if (!figure.Root && RoundedHundredths(figure.Exact, hundredths) && hundredths > -Short && hundredths < Short) {
+    return hundredths;
+  }
+  return Hundredths(FigureText(figure));
+}
+
 // Whether the shown parts add up to the shown total; figures that are not
 // numbers are taken to agree.
 struct SumCheck {
   WholeNumber Sum = 0;
   bool Comparable = true;
 
-  void Add(const std::string& figure, int sign = 1) {
-    const std::optional<WholeNumber> value = Hundredths(figure);
+  void Add(const Shown& value, int sign = 1) {
     if (!value) Comparable = false;
     else Sum += sign * *value;
   }
-  bool Matches(const std::string& total) const {
-    const std::optional<WholeNumber> value = Hundredths(total);
-    return !Comparable || !value || *value == Sum;
-  }
+  bool Matches(const Shown& value) const { return !Comparable || !value || *value == Sum; }
 };
 
 // The first option's figure less the second's, as shown, against the
 // figure shown for the difference.
-bool DifferenceAgrees(const std::string& first, const std::string& second,
-                      const std::string& difference) {
+bool DifferenceAgrees(const Shown& first, const Shown& second, const Shown& difference) {
   SumCheck check;
   check.Add(first);
   check.Add(second, -1);
@@ -65,10 +72,10 @@ bool DifferenceAgrees(const std::string& first, const std::string& second,
 // Whether, for one option, the shown parts of every listed feature add up
 // to its shown figure and the top level to the shown score: one pass over
 // the list in pre-order, each feature's children summed while it is open.
-bool PartsAddUp(const std::vector<Contribution>& list, int option, const std::string& score) {
+bool PartsAddUp(const std::vector<Contribution>& list, int option, const Shown& score) {
   struct Open {
     int Depth;
-    std::string Figure;
+    Shown Figure;
     SumCheck Children;
     bool Any = false;
   };
@@ -84,7 +91,7 @@ bool PartsAddUp(const std::vector<Contribution>& list, int option, const std::st
   };
   for (const Contribution& contribution : list) {
     if (!close(contribution.Depth)) return false;
-    const std::string figure = Shown(ScoreOf(contribution.Scores, option));
+    const Shown figure = ShownHundredths(ScoreOf(contribution.Scores, option));
     if (open.back().Depth == contribution.Depth - 1) {
       open.back().Children.Add(figure);
       open.back().Any = true;
@@ -117,14 +124,14 @@ Separation SeparationOf(const Explanation& explanation) {
 std::string SeparationSentence(const Explanation& explanation, const Separation& separation,
                                const std::string& feature, const std::string& first,
                                const std::string& second) {
-  std::string out = feature + " gives " + first + " " + Shown(separation.Lead) +
+  std::string out = feature + " gives " + first + " " + ShownText(separation.Lead) +
                     " points more than " + second;
   if (separation.OthersExist) {
-    const std::string margin = Shown(explanation.Margin);
+    const std::string margin = ShownText(explanation.Margin);
     if (Below(separation.Others, Zero)) {
-      out += "; the other features give back " + Shown(-separation.Others) + ", leaving " + margin;
+      out += "; the other features give back " + ShownText(-separation.Others) + ", leaving " + margin;
     } else if (Below(Zero, separation.Others)) {
-      out += "; the other features add " + Shown(separation.Others) + ", making " + margin;
+      out += "; the other features add " + ShownText(separation.Others) + ", making " + margin;
     } else {
       out += "; the other features even out";
     }
@@ -136,20 +143,21 @@ bool RoundedPartsAddUp(const Explanation& explanation, bool leads) {
   const std::vector<RankingEntry>& ranking = explanation.Ranking;
   const std::vector<Contribution>& list = explanation.Contributions;
   for (const RankingEntry& entry : ranking) {
-    if (!PartsAddUp(list, entry.Option, Shown(entry.Score))) return false;
+    if (!PartsAddUp(list, entry.Option, ShownHundredths(entry.Score))) return false;
   }
   if (ranking.size() < 2) return true;
   const int first = ranking[0].Option, second = ranking[1].Option;
   if (leads) {
     for (const Contribution& contribution : list) {
-      if (!DifferenceAgrees(Shown(ScoreOf(contribution.Scores, first)),
-                            Shown(ScoreOf(contribution.Scores, second)),
-                            Shown(ScoreOf(contribution.Scores, first) -
-                                  ScoreOf(contribution.Scores, second)))) {
+      if (!DifferenceAgrees(ShownHundredths(ScoreOf(contribution.Scores, first)),
+                            ShownHundredths(ScoreOf(contribution.Scores, second)),
+                            ShownHundredths(ScoreOf(contribution.Scores, first) -
+                                            ScoreOf(contribution.Scores, second)))) {
         return false;
       }
     }
-    if (!DifferenceAgrees(Shown(ranking[0].Score), Shown(ranking[1].Score), Shown(explanation.Margin))) {
+    if (!DifferenceAgrees(ShownHundredths(ranking[0].Score), ShownHundredths(ranking[1].Score),
+                          ShownHundredths(explanation.Margin))) {
       return false;
     }
   }
@@ -157,9 +165,9 @@ bool RoundedPartsAddUp(const Explanation& explanation, bool leads) {
   if (separation.Known && Below(Zero, separation.Lead) && separation.OthersExist &&
       (Below(Zero, separation.Others) || Below(separation.Others, Zero))) {
     SumCheck check;
-    check.Add(Shown(separation.Lead));
-    check.Add(Shown(separation.Others));
-    if (!check.Matches(Shown(explanation.Margin))) return false;
+    check.Add(ShownHundredths(separation.Lead));
+    check.Add(ShownHundredths(separation.Others));
+    if (!check.Matches(ShownHundredths(explanation.Margin))) return false;
   }
   return true;
 }

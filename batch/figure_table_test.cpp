@@ -46,4 +46,30 @@ TEST(FigureTableTest, FiguresTooWideForColumnsAreListedAfterTheirHeads) {
                                                               "      #2 1.00"}));
 }
 
+// A page appends a table's lines without their trailing blanks, in both
+// layouts; rows filled figure by figure lay out as rows given whole.
+TEST(FigureTableTest, APageAppendsTheLaidOutLines) {
+  FigureTable byRows, byFigures;
+  for (FigureTable* table : {&byRows, &byFigures}) {
+    table->Heads = {"#1", "#2"};
+    table->Text("FILE.VAL, a line of text   ", 2, 4);
+  }
+  byRows.Row("  short", {"-32768.00", "1.00"});
+  byRows.Row("  a label far too long for the room", {"2.00", "3.00"});
+  byFigures.BeginRow("  short");
+  byFigures.AddFigure("-32768.00");
+  byFigures.AddFigure("1.00");
+  byFigures.BeginRow("  a label far too long for the room");
+  byFigures.AddFigure("2.00");
+  byFigures.AddFigure("3.00");
+  for (int width : {40, 18}) {
+    const std::vector<std::string> lines = LayOutTable(byRows, width);
+    EXPECT_EQ(LayOutTable(byFigures, width), lines) << width;
+    std::string expected = "above\n", page = expected;
+    for (const std::string& line : lines) expected += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    AppendTable(page, byFigures, width);
+    EXPECT_EQ(page, expected) << width;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Splits UTF-8 `text` at blanks into lines of at most `width` columns (a
@@ -9,3 +10,10 @@
 // blanks. A word longer than a line is cut, between characters, where the
 // line ends.
 std::vector<std::string> WrapText(const std::string& text, int width, int indent);
+
+// The same lines appended to `out`, each without its trailing blanks and
+// ended by a newline, as a page of text writes them.
+void AppendWrapped(std::string& out, const std::string& text, int width, int indent);
+
+// One line appended to `out` the same way.
+void AppendLine(std::string& out, std::string_view line);

@@ -40,7 +40,7 @@ std::vector<std::int32_t> LinkSteps(std::vector<Feature>& features, const Scorin
 struct Panel {
   std::vector<std::string> Names;
   std::vector<ScoreArray> FileScores;
-  std::vector<double> OwnSums;  // per slot and option: own scores added in file order
+  std::vector<double> OwnSums;  // per slot and option (slot x options + option - 1): own scores added in file order
   // Per leaf and option, the values summed over the files: 32-bit sums hold
   // 65,535 files of 16-bit values and are then carried into the wide ones.
   std::vector<std::int32_t> Sums;

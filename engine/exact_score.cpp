@@ -26,6 +26,16 @@ bool RoundedHundredths(const ExactScore& score, WholeNumber& hundredths) {
   if (!score.Known || score.Denominator <= 0) return false;
   Magnitude numerator = MagnitudeOf(score.Numerator);
   Magnitude denominator = static_cast<Magnitude>(score.Denominator);
+  if (numerator <= UINT64_MAX / 100 && denominator <= UINT64_MAX) {
+    // The same division in 64 bits, where most scores fall.
+    const std::uint64_t small = static_cast<std::uint64_t>(numerator) * 100;
+    const std::uint64_t divisor = static_cast<std::uint64_t>(denominator);
+    std::uint64_t quotient = small / divisor;
+    const std::uint64_t remainder = small % divisor;
+    if (remainder >= divisor - remainder) ++quotient;
+    hundredths = score.Numerator < 0 ? -static_cast<WholeNumber>(quotient) : static_cast<WholeNumber>(quotient);
+    return true;
+  }
   Magnitude scaled;
   if (__builtin_mul_overflow(numerator, Magnitude{100}, &scaled)) {
     if (denominator % 100 != 0) return false;

@@ -4,6 +4,7 @@
 // not mistaken for the 76.5249999... a double holds.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 using WholeNumber = __int128;
@@ -21,10 +22,18 @@ inline ExactWhole operator+(ExactWhole a, ExactWhole b) {
   return sum;
 }
 
+// Whether a whole number fits 64 bits, where a product of two cannot leave
+// 128 and needs no test.
+inline bool FitsInt64(WholeNumber value) { return value >= INT64_MIN && value <= INT64_MAX; }
+
 // 0 times anything is a known 0.
 inline ExactWhole operator*(ExactWhole a, ExactWhole b) {
   if ((a.Known && a.Value == 0) || (b.Known && b.Value == 0)) return {};
   ExactWhole product;
+  if (a.Known && b.Known && FitsInt64(a.Value) && FitsInt64(b.Value)) {
+    product.Value = a.Value * b.Value;
+    return product;
+  }
   product.Known = a.Known && b.Known && !__builtin_mul_overflow(a.Value, b.Value, &product.Value);
   return product;
 }

@@ -37,6 +37,51 @@ TEST(ExactScoreTest, NumeratorsNear128BitsStillRoundOrAreRefused) {
   EXPECT_FALSE(RoundedHundredths({false, 45, 8}, hundredths));
 }
 
+// Scores whose numerator x 100 and denominator fit 64 bits are divided in
+// 64 bits, the others in 128: both sides of that edge round alike.
+TEST(ExactScoreTest, RoundsAlikeOnBothSidesOfSixtyFourBits) {
+  constexpr WholeNumber Edge = UINT64_MAX / 100;  // the largest numerator divided in 64 bits
+  constexpr WholeNumber Wide = WholeNumber{1} << 64;
+  struct Case {
+    WholeNumber Numerator, Denominator, Hundredths;
+  };
+  const Case cases[] = {
+      {Edge, 1, Edge * 100},
+      {Edge + 1, 1, (Edge + 1) * 100},
+      {-(Edge + 1), 1, -(Edge + 1) * 100},
+      {Edge, Edge, 100},
+      {UINT64_MAX, UINT64_MAX, 100},
+      // Halfway, away from zero, just within and just past the edge.
+      {Edge - 1, 200, Edge / 2},
+      {Edge + 1, 200, (Edge + 2) / 2},
+      {-(Edge - 1), 200, -(Edge / 2)},
+      // Denominators past 64 bits, at and beside a half.
+      {Wide, 2 * Wide * 100, 1},
+      {Wide - 1, 2 * Wide * 100, 0},
+      {3 * Wide, 2 * Wide, 150},
+  };
+  for (const Case& c : cases) {
+    WholeNumber hundredths = 0;
+    ASSERT_TRUE(RoundedHundredths({true, c.Numerator, c.Denominator}, hundredths))
+        << DecimalText(c.Numerator) << "/" << DecimalText(c.Denominator);
+    EXPECT_EQ(DecimalText(hundredths), DecimalText(c.Hundredths))
+        << DecimalText(c.Numerator) << "/" << DecimalText(c.Denominator);
+  }
+}
+
+// Products of two 64-bit numbers need no overflow test; wider ones do.
+TEST(ExactScoreTest, ProductsAtSixtyFourBitsAreExactAndWiderOnesChecked) {
+  const ExactWhole most{true, INT64_MAX}, least{true, INT64_MIN};
+  EXPECT_EQ(DecimalText((most * most).Value), DecimalText(WholeNumber{INT64_MAX} * INT64_MAX));
+  EXPECT_EQ(DecimalText((least * least).Value), "85070591730234615865843651857942052864");
+  EXPECT_TRUE((least * least).Known);
+  EXPECT_EQ(DecimalText((least * most).Value), DecimalText(WholeNumber{INT64_MIN} * INT64_MAX));
+  const ExactWhole past{true, WholeNumber{INT64_MAX} + 1};  // 2^63, one past 64 bits
+  EXPECT_TRUE((past * least).Known);                           // -2^126
+  EXPECT_FALSE((past * past * ExactWhole{true, 2}).Known);     // 2^127
+  EXPECT_FALSE((most * ExactWhole{false, 1}).Known);
+}
+
 TEST(ExactScoreTest, ArithmeticPastTheRangeIsUnknownExceptTimesZero) {
   const ExactWhole big{true, WholeNumber{1} << 120};
   EXPECT_FALSE((big * ExactWhole{true, 256}).Known);

@@ -23,7 +23,7 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics, const Sampl
 }
 
 Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth, ExplainStatistics* statistics,
-                           const SamplingSettings& sampling) {
+                           const SamplingSettings& sampling, bool lineEnds) {
   ExplainStatistics unused;
   ExplainStatistics& counts = statistics != nullptr ? *statistics : unused;
   Explanation explanation;
@@ -98,7 +98,7 @@ Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth, 
   }
   ReleaseChangeLines(analysis);
   const SiblingGroups groups = GroupSiblings(analysis.Features);
-  ExplainSensitivity(analysis, groups, explanation);
+  ExplainSensitivity(analysis, groups, explanation, lineEnds);
   explanation.Acceptability = RankAcceptabilities(analysis, groups, sampling);
   return explanation;
 }

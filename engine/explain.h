@@ -22,6 +22,8 @@ Explanation ExplainRanking(int depth, ExplainStatistics* statistics = nullptr,
 // The same from the features' shapes and names in pre-order, as
 // LoadWeightsShapes reads them, where no tree was built (PrepareScores done
 // from the same shapes). They are let go of as soon as they are copied.
+// Without `lineEnds` the exact ends of the sensitivity lines, which only
+// the page draws, are not formed (SensitivityEnd then gives the reals).
 Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth,
                            ExplainStatistics* statistics = nullptr,
-                           const SamplingSettings& sampling = SamplingSettings());
+                           const SamplingSettings& sampling = SamplingSettings(), bool lineEnds = true);

@@ -29,11 +29,11 @@ bool Below(const Figure& a, const Figure& b) {
 }
 
 std::string FigureText(const Figure& figure) {
-  if (!figure.Root) return TrimLeft(ScoreText(figure.Real, figure.Exact));
+  if (!figure.Root) return ScoreDigits(figure.Real, figure.Exact);
   WholeNumber hundredths = 0;
-  if (!RootHundredths(figure.Exact, hundredths)) return TrimLeft(ScoreText(figure.Real));
+  if (!RootHundredths(figure.Exact, hundredths)) return ScoreDigits(figure.Real);
   // The hundredths as an exact score over 100, which rounds to itself.
-  return TrimLeft(ScoreText(figure.Real, ExactScore{true, hundredths, 100}));
+  return ScoreDigits(figure.Real, ExactScore{true, hundredths, 100});
 }
 
 std::string FractionText(const Figure& figure) { return FractionText(figure.Exact); }

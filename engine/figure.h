@@ -9,14 +9,16 @@
 
 #include "engine/exact_score.h"
 
+// The fraction comes first, so that the real and the flag fill the rest of
+// its alignment: lists of many figures stay smaller.
 struct Figure {
-  double Real = 0;
   ExactScore Exact;   // not Known where out of range
+  double Real = 0;
   bool Root = false;  // the figure is the square root of Exact (a standard deviation)
 
   Figure() = default;
   explicit Figure(double real) : Real(real) {}  // a figure without its fraction
-  Figure(double real, const ExactScore& exact) : Real(real), Exact(exact) {}
+  Figure(double real, const ExactScore& exact) : Exact(exact), Real(real) {}
 };
 
 // Sums and differences, exact where both fractions are known.

@@ -296,7 +296,7 @@ Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector
   const int options = Plan.OptionCount;
   const std::int64_t leafCount = Plan.TreePresent ? Plan.LeafCount : 0;
   const std::size_t count = panel.Names.size();
-  panel.OwnSums.assign(static_cast<std::size_t>(slots) * MaxOptions, 0.0);
+  panel.OwnSums.assign(static_cast<std::size_t>(slots) * options, 0.0);
   panel.Sums.assign(static_cast<std::size_t>(leafCount) * options, 0);
   panel.FileScores.assign(count, ScoreArray{});
   panel.FileExact.assign(count * static_cast<std::size_t>(options), ExactWhole{false, 0});
@@ -315,7 +315,7 @@ Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector
   // threads keep those buffers within what the report's threads spend on
   // values.
   job.Threads = ThreadsFor(count);
-  const double ownBytes = 2.0 * static_cast<double>(slots) * MaxOptions * sizeof(double);
+  const double ownBytes = 2.0 * static_cast<double>(slots) * options * sizeof(double);
   const double valueBytes = static_cast<double>(panel.Sums.size()) * sizeof(std::int16_t);
   if (ownBytes > valueBytes) {
     const double fit = job.Threads * valueBytes / ownBytes;
@@ -325,7 +325,7 @@ Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector
   job.Failures.assign(count, FileFailure{});
   job.Results.resize(count);
   job.OwnBuffers.assign(2 * static_cast<std::size_t>(job.Threads),
-                        std::vector<double>(static_cast<std::size_t>(slots) * MaxOptions, 0.0));
+                        std::vector<double>(static_cast<std::size_t>(slots) * options, 0.0));
   for (std::size_t b = 0; b < job.OwnBuffers.size(); ++b) job.FreeOwn.push_back(b);
   OnThreads(job.Threads, ReadPanelFiles, &job);
   const std::size_t failed = job.FirstFailure.load();

@@ -1,6 +1,8 @@
 #include "engine/score_text.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "model/text.h"
@@ -22,10 +24,18 @@ std::string HundredthsText(WholeNumber hundredths) {
   const bool negative = hundredths < 0;
   const WholeNumber magnitude = negative ? -hundredths : hundredths;
   const int cents = static_cast<int>(magnitude % 100);
-  const char decimals[4] = {'.', static_cast<char>('0' + cents / 10), static_cast<char>('0' + cents % 10), '\0'};
+  const char decimals[3] = {'.', static_cast<char>('0' + cents / 10), static_cast<char>('0' + cents % 10)};
+  if (magnitude <= INT64_MAX) {
+    // The common case in one buffer: sign, whole part, decimals.
+    char text[24];
+    char* end = text;
+    if (negative) *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, static_cast<std::int64_t>(magnitude / 100)).ptr;
+    return std::string(text, end).append(decimals, sizeof decimals);
+  }
   std::string text = negative ? "-" : "";
   text.append(DecimalText(magnitude / 100));
-  text.append(decimals);
+  text.append(decimals, sizeof decimals);
   return text;
 }
 
@@ -52,12 +62,12 @@ std::string Filled(const std::string& text, int width, char fill) {
 
 }  // namespace
 
-Text ScoreText(double score, const ExactScore& exact) {
+std::string ScoreDigits(double score, const ExactScore& exact) {
   WholeNumber hundredths = 0;
-  const std::string text =
-      RoundedHundredths(exact, hundredths) ? HundredthsText(hundredths) : RealText(score);
-  return Filled(text, ScoreWidth, ' ');
+  return RoundedHundredths(exact, hundredths) ? HundredthsText(hundredths) : RealText(score);
 }
+
+Text ScoreText(double score, const ExactScore& exact) { return Filled(ScoreDigits(score, exact), ScoreWidth, ' '); }
 
 std::string ReportLine(const Text& name, double score, const ExactScore& exact) {
   return Spaces(4) + PadRight(name, 24, '.') + Filled(TrimLeft(ScoreText(score, exact)), ScoreWidth, '.');

@@ -16,6 +16,9 @@
 // that is not a finite number is "nan", "inf" or "-inf".
 Text ScoreText(double score, const ExactScore& exact = {});
 
+// The same text without the blanks in front: "5.63", "-0.50", "nan".
+std::string ScoreDigits(double score, const ExactScore& exact = {});
+
 // Four blanks, the name filled with dots to 24 columns, then the score text
 // with its blanks turned into dots: "    A........................70.40".
 // Neither part is ever cut.

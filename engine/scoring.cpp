@@ -173,7 +173,7 @@ template <int Options, bool Fused, bool RecordLeaves>
     std::int32_t products[WholeLaneCount + 1] = {};
     for (int i = 0; i < Options; ++i) products[i] = value[i] * w;
     if constexpr (RecordLeaves) {
-      double* leafOwn = own + static_cast<std::size_t>(j - 1) * MaxOptions;
+      double* leafOwn = own + static_cast<std::size_t>(j - 1) * Options;
       for (int i = 0; i < Options; ++i) leafOwn[i] = LeafQuotient<Fused>(products[i]);
     }
     for (int i = 0; i < Options; ++i) run[i] = LeafQuotient<Fused>(products[i]) + run[i];
@@ -232,7 +232,7 @@ template <int Options, bool Fused, bool Record>
     double* own = nullptr;
     if constexpr (Record) {
       const std::int32_t slot = record->StepSlots[s];
-      if (slot >= 0) own = record->Own + static_cast<std::size_t>(slot) * MaxOptions;
+      if (slot >= 0) own = record->Own + static_cast<std::size_t>(slot) * Options;
     }
     double* sum = accumulators + static_cast<std::size_t>(step.Depth) * MaxOptions;
     double run[Options];

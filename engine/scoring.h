@@ -89,7 +89,8 @@ ScoreArray ScoreChain(const ScoringPlan& plan, const std::int16_t* values,
 
 // Where a recording walk writes own scores: per step of the plan a slot, or
 // -1 for none; a run of leaves takes consecutive slots, its first leaf
-// first. Own holds MaxOptions doubles per slot, option 1 first.
+// first. Own holds the plan's option count of doubles per slot, option 1
+// first.
 struct OwnScoreRecord {
   std::vector<std::int32_t> StepSlots;
   double* Own = nullptr;

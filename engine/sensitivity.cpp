@@ -416,7 +416,8 @@ void ExactEnds(const Analysis& analysis, const SiblingGroups& groups, const Exac
 
 }  // namespace
 
-void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation) {
+void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation,
+                        bool lineEnds) {
   const int options = Plan.OptionCount;
   if (options == 0 || analysis.Features.empty()) return;
   std::vector<std::int32_t> listed;
@@ -439,7 +440,8 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
   job.Slopes = explanation.SensitivitySlopes.data();
   const std::size_t chunks = (listed.size() + Chunk - 1) / Chunk;
   job.Fractions.resize(chunks);
-  OnThreads(ThreadsFor(chunks), ComputeEntries, &job);
+  // Chunk features a chunk: as many chunks a thread as WeightChunk's take.
+  OnThreads(ThreadsFor(chunks, FeatureChunksPerThread * WeightChunk / Chunk), ComputeEntries, &job);
   std::size_t fractions = 0;
   for (const std::vector<ExactScore>& chunk : job.Fractions) fractions += chunk.size();
   explanation.FlipFractions.reserve(fractions);
@@ -454,15 +456,21 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
     std::vector<ExactScore>().swap(job.Fractions[c]);
   }
   explanation.NearestFlips = NearestFirst(explanation);
+  if (!lineEnds) return;
   // The ends of the lines the page may draw, as exact figures.
   explanation.SensitivityEndRow.assign(entries.size(), -1);
+  std::size_t rows = 0;
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const std::size_t f = static_cast<std::size_t>(entries[k].Feature);
-    if (explanation.Features[f].Depth > explanation.ContributionDepth) continue;
-    const std::size_t row = explanation.SensitivityAtZero.size();
-    explanation.SensitivityEndRow[k] = static_cast<std::int32_t>(row / static_cast<std::size_t>(options));
-    explanation.SensitivityAtZero.resize(row + static_cast<std::size_t>(options));
-    explanation.SensitivityAtSum.resize(row + static_cast<std::size_t>(options));
+    if (explanation.Features[f].Depth <= explanation.ContributionDepth) {
+      explanation.SensitivityEndRow[k] = static_cast<std::int32_t>(rows++);
+    }
+  }
+  explanation.SensitivityAtZero.resize(rows * static_cast<std::size_t>(options));
+  explanation.SensitivityAtSum.resize(rows * static_cast<std::size_t>(options));
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (explanation.SensitivityEndRow[k] < 0) continue;
+    const std::size_t row = static_cast<std::size_t>(explanation.SensitivityEndRow[k]) * static_cast<std::size_t>(options);
     ExactEnds(analysis, groups, exact, entries[k], explanation.SensitivitySlopes.data() + k * options,
               explanation.SensitivityAtZero.data() + row, explanation.SensitivityAtSum.data() + row);
   }

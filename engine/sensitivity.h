@@ -13,6 +13,8 @@
 // entries that flip, nearest flip first), which name the features of
 // explanation.Features. Where the whole numbers behind the scores fit 128
 // bits, the crossings are exact fractions and a tie is broken as the
-// ranking breaks it; elsewhere they are computed in doubles. Needs
+// ranking breaks it; elsewhere they are computed in doubles. With
+// `lineEnds`, also the exact ends of the lines the page draws. Needs
 // FormLines.
-void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation);
+void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation,
+                        bool lineEnds = true);

@@ -72,7 +72,12 @@ bool ExactNeed(const Analysis& analysis, std::size_t cell, const ExactWhole& ste
   const WholeNumber gap = totals[winner - 1].Value - totals[other - 1].Value;
   const WholeNumber size = step.Value < 0 ? -step.Value : step.Value;
   const bool tieEnough = option == winner ? rival < winner : option < winner;
-  const WholeNumber least = std::max<WholeNumber>(1, tieEnough ? (gap + size - 1) / size : gap / size + 1);
+  // The quotient in 64 bits where both fit, as most do.
+  const WholeNumber quotient =
+      FitsInt64(gap) && FitsInt64(size) ? WholeNumber{static_cast<std::int64_t>(gap) / static_cast<std::int64_t>(size)}
+                                        : gap / size;
+  const bool whole = quotient * size == gap;
+  const WholeNumber least = std::max<WholeNumber>(1, tieEnough && whole ? quotient : quotient + 1);
   if (least > LargestChange) return false;
   const int sign = step.Value > 0 ? 1 : -1;
   need = {cell, static_cast<std::int32_t>(least), static_cast<std::int32_t>(least),
@@ -148,6 +153,7 @@ std::int32_t FarthestChange(const Analysis& analysis) {
 // a change no larger than the fifth of their sure sizes.
 void KeepSmallest(const Analysis& analysis, std::vector<CellNeed>& needs) {
   std::vector<std::int32_t> sure;
+  sure.reserve(needs.size());
   for (const CellNeed& need : needs) sure.push_back(SureSize(analysis, need));
   if (sure.size() < ValueChangesShown) return;
   std::nth_element(sure.begin(), sure.begin() + (ValueChangesShown - 1), sure.end());
@@ -181,6 +187,9 @@ void FindNeeds(void* shared) {
     if (chunk >= job.Chunks.size()) break;
     std::vector<CellNeed>& needs = job.Chunks[chunk];
     const std::size_t end = std::min(analysis.Features.size(), (chunk + 1) * WeightChunk);
+    std::size_t leaves = 0;
+    for (std::size_t f = chunk * WeightChunk; f < end; ++f) leaves += analysis.Features[f].Leaf >= 0;
+    needs.reserve(leaves * static_cast<std::size_t>(options));
     for (std::size_t f = chunk * WeightChunk; f < end; ++f) {
       const Feature& feature = analysis.Features[f];
       if (feature.Leaf < 0) continue;
@@ -247,6 +256,7 @@ struct PassJob {
   std::vector<std::atomic<std::uint64_t>>* Best = nullptr;
   bool MayStopEarly = false;
   std::atomic<std::size_t> Next{0};
+  std::size_t Limit = 0;  // files are taken below this one
   std::atomic<std::size_t> FirstFailure{0};
   std::vector<FileFailure> Failures;
   std::mutex DoubtLock;
@@ -266,6 +276,7 @@ bool FiveSettled(const PassJob& job, std::size_t readBefore) {
     bool Final;
   };
   std::vector<Entry> entries;
+  entries.reserve(needs.size());
   for (std::size_t n = 0; n < needs.size(); ++n) {
     const std::uint64_t best = (*job.Best)[n].load();
     const bool known = best != Unset;
@@ -299,8 +310,13 @@ void PassOverFiles(void* shared) {
   std::vector<Doubt> doubts;
   for (;;) {
     if (job.Settled) break;
-    const std::size_t f = job.Next.fetch_add(1);
-    if (f >= names.size() || f > job.FirstFailure.load()) break;
+    // Taken only while below the limit, so that none is skipped when the
+    // limit rises.
+    std::size_t f = job.Next.load();
+    do {
+      if (f >= job.Limit) break;
+    } while (!job.Next.compare_exchange_weak(f, f + 1));
+    if (f >= job.Limit || f > job.FirstFailure.load()) break;
     const FileFailure failure = ReadValuesFile(names[f], Plan, scratch);
     if (failure.Code != 0) {
       job.Failures[f] = failure;
@@ -356,11 +372,12 @@ int RescoreWithValue(const Analysis& analysis, std::size_t file, std::size_t cel
   return EngineWinner(scores, exact);
 }
 
+// Small, since there is one per need.
 struct Found {
   std::int32_t Size = 0;
-  std::size_t File = 0;
+  std::uint32_t File = 0;
   std::int16_t NewValue = -1;  // -1: the certain change, found from the file's value
-  int Winner = 0;
+  std::int8_t Winner = 0;
   bool Known = false;
 };
 
@@ -381,9 +398,12 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
                ExactWhole{true, std::max(analysis.Files.LargestValue, 100)} * analysis.TotalBound)
                   .Known;
   job.Chunks.resize((analysis.Features.size() + WeightChunk - 1) / WeightChunk);
-  OnThreads(ThreadsFor(job.Chunks.size()), FindNeeds, &job);
+  OnThreads(ThreadsFor(job.Chunks.size(), FeatureChunksPerThread), FindNeeds, &job);
   statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
   std::vector<CellNeed> needs;
+  std::size_t count = 0;
+  for (const std::vector<CellNeed>& chunk : job.Chunks) count += chunk.size();
+  needs.reserve(count);
   for (const std::vector<CellNeed>& chunk : job.Chunks) needs.insert(needs.end(), chunk.begin(), chunk.end());
   job.Chunks.clear();
   KeepSmallest(analysis, needs);
@@ -400,7 +420,17 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   pass.MayStopEarly = std::all_of(needs.begin(), needs.end(),
                                   [](const CellNeed& need) { return need.Doubtful == need.Least; });
   pass.Read.assign(files, false);
-  OnThreads(ThreadsFor(files), PassOverFiles, &pass);
+  // Where the pass may stop early, the first file alone often settles the
+  // five (on an exact tie every value's least change is one step), so it
+  // is read before the others are shared out.
+  if (pass.MayStopEarly) {
+    pass.Limit = 1;
+    OnThreads(1, PassOverFiles, &pass);
+  }
+  if (!pass.Settled && pass.FirstFailure.load() == files) {
+    pass.Limit = files;
+    OnThreads(ThreadsFor(files - pass.Next.load()), PassOverFiles, &pass);
+  }
   const std::size_t failed = pass.FirstFailure.load();
   if (failed < files) RunError(pass.Failures[failed].Code, pass.Failures[failed].Place);
 
@@ -410,7 +440,7 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   for (std::size_t n = 0; n < needs.size(); ++n) {
     const std::uint64_t key = best[n].load();
     if (key == Unset) continue;
-    found[n] = {static_cast<std::int32_t>(key >> 32), static_cast<std::size_t>(key & 0xFFFFFFFFu), -1,
+    found[n] = {static_cast<std::int32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xFFFFFFFFu), -1,
                 needs[n].Winner, true};
   }
   std::sort(pass.Doubts.begin(), pass.Doubts.end(), [](const Doubt& a, const Doubt& b) {
@@ -426,12 +456,13 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
     const int winner = RescoreWithValue(analysis, doubt.File, needs[doubt.Need].Cell, doubt.NewValue);
     ++statistics.ValueRescorings;
     if (winner == analysis.Winner) continue;
-    found[doubt.Need] = {doubt.Size, doubt.File, doubt.NewValue, winner, true};
+    found[doubt.Need] = {doubt.Size, doubt.File, doubt.NewValue, static_cast<std::int8_t>(winner), true};
     settled[doubt.Need] = true;
   }
 
   // The five smallest, by size, then leaf and option.
   std::vector<std::size_t> order;
+  order.reserve(needs.size());
   for (std::size_t n = 0; n < needs.size(); ++n) {
     if (found[n].Known) order.push_back(n);
   }
@@ -445,10 +476,12 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   // The values themselves, from the files that hold them.
   std::vector<ValueChange> changes;
   ScoringScratch scratch;
+  std::size_t read = files;  // the file whose values the scratch holds
   for (std::size_t n : order) {
     const CellNeed& need = needs[n];
     const Found& change = found[n];
-    MustReadValues(analysis.Files.Names[change.File], Plan, scratch);
+    if (change.File != read) MustReadValues(analysis.Files.Names[change.File], Plan, scratch);
+    read = change.File;
     const std::int16_t value = scratch.Values[need.Cell];
     ValueChange entry;
     entry.File = analysis.Files.Names[change.File];

@@ -236,7 +236,7 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
   job.Of = &analysis;
   job.Answers = &answers;
   const std::size_t chunks = (answers.size() + WeightChunk - 1) / WeightChunk;
-  OnThreads(ThreadsFor(chunks), AnswerWeights, &job);
+  OnThreads(ThreadsFor(chunks, FeatureChunksPerThread), AnswerWeights, &job);
   statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
   // The features with a change, by the size of the change, then in their
   // own order.
@@ -263,6 +263,7 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
   build.Answers = &answers;
   build.Order = &order;
   build.Changes = &changes;
-  OnThreads(ThreadsFor((order.size() + WeightChunk - 1) / WeightChunk), BuildWeightChanges, &build);
+  OnThreads(ThreadsFor((order.size() + WeightChunk - 1) / WeightChunk, FeatureChunksPerThread), BuildWeightChanges,
+            &build);
   return changes;
 }

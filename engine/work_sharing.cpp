@@ -11,6 +11,10 @@ int ThreadsFor(std::size_t pieces) {
   return static_cast<int>(std::max<std::size_t>(1, std::min(limit, pieces)));
 }
 
+int ThreadsFor(std::size_t pieces, std::size_t perThread) {
+  return ThreadsFor((pieces + perThread - 1) / std::max<std::size_t>(1, perThread));
+}
+
 void OnThreads(int threads, void (*body)(void*), void* job) {
   std::vector<WorkerThread> helpers(static_cast<std::size_t>(std::max(0, threads - 1)));
   for (WorkerThread& helper : helpers) {

@@ -127,7 +127,13 @@ std::string Utf8Of(char32_t c) {
 std::string CodePage437ToUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char byte : text) out += Utf8Of(GlyphOf(byte));
+  for (unsigned char byte : text) {
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += static_cast<char>(byte);  // ASCII stands for itself
+    } else {
+      out += Utf8Of(GlyphOf(byte));
+    }
+  }
   return out;
 }
 

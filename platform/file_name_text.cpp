@@ -105,7 +105,11 @@ ScreenText NameOnScreen(const Text& name) {
 }
 
 std::size_t Utf8Columns(const std::string& text) {
+  // ASCII, the common case, is a column a byte.
   std::size_t total = 0;
+  while (total < text.size() && static_cast<unsigned char>(text[total]) < 0x80) ++total;
+  if (total == text.size()) return total;
+  total = 0;
   for (char32_t c : Utf8Characters(text)) {
     if (c < 0x80) {
       ++total;
