@@ -18,6 +18,7 @@
 #include "engine/explain.h"
 #include "engine/score_text.h"
 #include "model/text.h"
+#include "testing/portable_random.h"
 
 namespace exact_reference {
 
@@ -129,14 +130,14 @@ inline const std::int16_t WeightChoices[] = {0, 5, 10, 15, 25, 30, 33, 45, 50, 6
 
 inline void AddFeatures(std::vector<WeightsFixtureNode>& list, std::mt19937& random, int depth, int maxDepth,
                  int& made, int& deepest) {
-  const int count = std::uniform_int_distribution<int>(1, 3)(random);
+  const int count = DrawBetween<int>(random, 1, 3);
   for (int k = 0; k < count && made < 14; ++k) {
     WeightsFixtureNode node;
     node.Name = "F" + std::to_string(++made);
-    node.Weight = WeightChoices[std::uniform_int_distribution<int>(0, 13)(random)];
+    node.Weight = WeightChoices[DrawBetween<int>(random, 0, 13)];
     deepest = std::max(deepest, depth);
     // Deep trees go down as a chain with a leaf beside it now and then.
-    const bool deeper = depth < maxDepth && std::uniform_int_distribution<int>(0, 2)(random) > 0;
+    const bool deeper = depth < maxDepth && DrawBetween<int>(random, 0, 2) > 0;
     if (deeper) AddFeatures(node.Children, random, depth + 1, maxDepth, made, deepest);
     list.push_back(std::move(node));
   }
@@ -160,8 +161,8 @@ inline Panel MakePanel(std::mt19937& random, int round) {
   for (int f = 0; f < files; ++f) {
     std::vector<std::int16_t> values;
     for (int c = 0; c < cells; ++c) {
-      values.push_back(static_cast<std::int16_t>(coarse ? 25 * std::uniform_int_distribution<int>(0, 4)(random)
-                                                        : std::uniform_int_distribution<int>(0, 100)(random)));
+      values.push_back(static_cast<std::int16_t>(coarse ? 25 * DrawBetween<int>(random, 0, 4)
+                                                        : DrawBetween<int>(random, 0, 100)));
     }
     panel.Files.push_back(values);
   }

@@ -39,6 +39,7 @@
 #include "engine/scoring.h"
 #include "model/weights_file.h"
 #include "platform/worker_thread.h"
+#include "testing/portable_random.h"
 #include "testing/weights_writer.h"
 
 namespace {
@@ -60,7 +61,6 @@ std::string ValuesFileName(int k) {
 void MakeStressDirectory(const fs::path& directory) {
   fs::create_directories(directory);
   std::mt19937 random(1987);
-  std::uniform_int_distribution<int> percent(0, 100);
   WeightsFixture fixture;
   fixture.Options = OptionNames;
   for (int f = 0; f < InnerFeatures; ++f) {
@@ -74,7 +74,7 @@ void MakeStressDirectory(const fs::path& directory) {
   std::vector<std::int16_t> values(static_cast<std::size_t>(InnerFeatures) * LeavesEach *
                                    OptionNames.size());
   for (int k = 1; k <= ValuesFiles; ++k) {
-    for (std::int16_t& value : values) value = static_cast<std::int16_t>(percent(random));
+    for (std::int16_t& value : values) value = static_cast<std::int16_t>(DrawBetween(random, 0, 100));
     WriteFileBytes((directory / ValuesFileName(k)).string(),
                    ValuesFileBytes("Evaluator " + std::to_string(k), values));
   }

@@ -13,6 +13,7 @@
 #include "engine/explain.h"
 #include "engine/plain_panel_test.h"
 #include "platform/worker_thread.h"
+#include "testing/portable_random.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const RankAcceptability* ModelOf(const Explanation& e, SamplingModel model) {
 // distributions, the recursive scorer, the options sorted by score.
 struct PlainSampler {
   const PlainPanel& Panel;
-  std::mt19937_64 Random{77};
+  std::mt19937 Random{77};
 
   // The weight of every node in one sample of a weights model.
   std::map<const PlainNode*, double> DrawWeights(SamplingModel model, double spread) {
@@ -49,9 +50,8 @@ struct PlainSampler {
       double total = 0;
       for (const PlainNode& node : list) {
         const double draw = model == SamplingModel::Weights
-                                ? std::exponential_distribution<double>(1.0)(Random)
-                                : std::uniform_real_distribution<double>(std::max(0.0, node.Weight - spread),
-                                                                         node.Weight + spread)(Random);
+                                ? DrawExponential(Random)
+                                : DrawUniform(Random, std::max(0.0, node.Weight - spread), node.Weight + spread);
         weights[&node] = draw;
         total += draw;
       }
@@ -66,8 +66,9 @@ struct PlainSampler {
       return PlainScores<double>(Panel, [&](const PlainNode& node) { return weights.at(&node); });
     }
     PlainPanel drawn = Panel;
-    std::uniform_int_distribution<std::size_t> pick(0, Panel.Files.size() - 1);
-    for (std::vector<std::int16_t>& file : drawn.Files) file = Panel.Files[pick(Random)];
+    for (std::vector<std::int16_t>& file : drawn.Files) {
+      file = Panel.Files[DrawBetween<std::size_t>(Random, 0, Panel.Files.size() - 1)];
+    }
     return PlainScores<double>(drawn, [](const PlainNode& node) { return double(node.Weight); });
   }
 

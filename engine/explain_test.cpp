@@ -19,6 +19,7 @@
 #include "engine/scoring.h"
 #include "engine/values_check.h"
 #include "platform/worker_thread.h"
+#include "testing/portable_random.h"
 
 namespace {
 
@@ -38,20 +39,20 @@ struct PanelShape {
 };
 
 std::int16_t RandomPercent(std::mt19937& random, bool coarse) {
-  if (coarse) return static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, 2)(random) * 50);
-  return static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, 100)(random));
+  if (coarse) return static_cast<std::int16_t>(DrawBetween<int>(random, 0, 2) * 50);
+  return static_cast<std::int16_t>(DrawBetween<int>(random, 0, 100));
 }
 
 void AddFeatures(std::vector<WeightsFixtureNode>& list, std::mt19937& random, int depth,
                  const PanelShape& shape, int& made) {
-  const int count = std::uniform_int_distribution<int>(1, 3)(random);
+  const int count = DrawBetween<int>(random, 1, 3);
   for (int k = 0; k < count && made < shape.Features; ++k) {
     WeightsFixtureNode node;
     node.Name = "F" + std::to_string(++made);
     node.Weight = shape.Coarse
-                      ? static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, 10)(random) * 10)
+                      ? static_cast<std::int16_t>(DrawBetween<int>(random, 0, 10) * 10)
                       : RandomPercent(random, false);
-    if (depth < shape.Depth && std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+    if (depth < shape.Depth && DrawBetween<int>(random, 0, 2) == 0) {
       AddFeatures(node.Children, random, depth + 1, shape, made);
     }
     list.push_back(std::move(node));
@@ -77,8 +78,8 @@ RandomPanel MakeRandomPanel(std::mt19937& random, const PanelShape& shape) {
   for (int f = 0; f < shape.Files; ++f) {
     std::vector<std::int16_t> values;
     for (int c = 0; c < cells; ++c) {
-      const bool outside = shape.Outside && std::uniform_int_distribution<int>(0, 7)(random) == 0;
-      values.push_back(outside ? static_cast<std::int16_t>(std::uniform_int_distribution<int>(-150, 250)(random))
+      const bool outside = shape.Outside && DrawBetween<int>(random, 0, 7) == 0;
+      values.push_back(outside ? static_cast<std::int16_t>(DrawBetween<int>(random, -150, 250))
                                : RandomPercent(random, shape.Coarse));
     }
     panel.Files.push_back(values);
@@ -376,7 +377,7 @@ TEST_F(ExplainTest, WeightAndValueChangesBeyondTheExactRangeAgreeWithRescoring) 
     std::vector<WeightsFixtureNode>* list = &panel.Weights.Features;
     for (int level = 1; level <= 20; ++level) {
       auto weight = [&] {
-        return static_cast<std::int16_t>(coarse ? 100 : std::uniform_int_distribution<int>(40, 100)(random));
+        return static_cast<std::int16_t>(coarse ? 100 : DrawBetween<int>(random, 40, 100));
       };
       list->push_back({"Leaf" + std::to_string(level), "", weight(), {}, {}});
       list->push_back({"Level" + std::to_string(level), "", weight(), {}, {}});
@@ -387,7 +388,7 @@ TEST_F(ExplainTest, WeightAndValueChangesBeyondTheExactRangeAgreeWithRescoring) 
     for (int f = 0; f < 2; ++f) {
       std::vector<std::int16_t> values;
       for (int c = 0; c < cells; ++c) {
-        values.push_back(coarse ? static_cast<std::int16_t>(50 * std::uniform_int_distribution<int>(0, 2)(random))
+        values.push_back(coarse ? static_cast<std::int16_t>(50 * DrawBetween<int>(random, 0, 2))
                                 : RandomPercent(random, false));
       }
       if (round % 4 == 1) values[static_cast<std::size_t>(cells - 2)] = 180;  // Bottom's B

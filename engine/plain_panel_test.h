@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/portable_random.h"
 #include "testing/weights_writer.h"
 
 struct PlainNode {
@@ -113,16 +114,16 @@ inline int PlainLeafCount(const std::vector<PlainNode>& list) {
 // panels use few distinct values and weights, so that ties are common.
 inline void AddPlainNodes(std::vector<PlainNode>& list, std::mt19937& random, int depth, int maxDepth,
                           bool coarse, int& made) {
-  const int count = std::uniform_int_distribution<int>(1, 4)(random);
-  const int kind = std::uniform_int_distribution<int>(0, 9)(random);  // 0: a negative weight, 1: all 0
+  const int count = DrawBetween<int>(random, 1, 4);
+  const int kind = DrawBetween<int>(random, 0, 9);  // 0: a negative weight, 1: all 0
   for (int k = 0; k < count; ++k) {
     PlainNode node;
     node.Name = "F" + std::to_string(++made);
-    node.Weight = coarse ? 25 * std::uniform_int_distribution<int>(0, 4)(random)
-                         : std::uniform_int_distribution<int>(0, 100)(random);
+    node.Weight = coarse ? 25 * DrawBetween<int>(random, 0, 4)
+                         : DrawBetween<int>(random, 0, 100);
     if (kind == 0 && k == count - 1) node.Weight = -20;
     if (kind == 1) node.Weight = 0;
-    if (depth < maxDepth && std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+    if (depth < maxDepth && DrawBetween<int>(random, 0, 2) == 0) {
       AddPlainNodes(node.Children, random, depth + 1, maxDepth, coarse, made);
     }
     list.push_back(std::move(node));
@@ -142,8 +143,8 @@ inline PlainPanel MakePlainPanel(std::mt19937& random, int options, int files, i
   for (int f = 0; f < files; ++f) {
     std::vector<std::int16_t> values;
     for (int c = 0; c < cells; ++c) {
-      values.push_back(static_cast<std::int16_t>(coarse ? 50 * std::uniform_int_distribution<int>(0, 2)(random)
-                                                        : std::uniform_int_distribution<int>(0, 100)(random)));
+      values.push_back(static_cast<std::int16_t>(coarse ? 50 * DrawBetween<int>(random, 0, 2)
+                                                        : DrawBetween<int>(random, 0, 100)));
     }
     panel.Files.push_back(values);
   }

@@ -18,6 +18,7 @@
 #include "engine/engine_files_test.h"
 #include "model/weights_file.h"
 #include "platform/worker_thread.h"
+#include "testing/portable_random.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ ScoreArray ReferenceScores(FeatureNode* root, const std::vector<std::int16_t>& v
 struct RandomTrees {
   std::mt19937 Random{20240617};
 
-  int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random); }
+  int Between(int low, int high) { return DrawBetween<int>(Random, low, high); }
 
   std::int16_t Weight() {
     switch (Between(0, 7)) {
@@ -139,9 +140,8 @@ TEST(ScoringQuotientTest, IsTheCorrectlyRoundedQuotient) {
     ASSERT_TRUE(same(product)) << product;
   }
   std::mt19937 random(7);
-  std::uniform_int_distribution<std::int32_t> any(-(1 << 30), 1 << 30);
   for (int k = 0; k < 2000000; ++k) {
-    const std::int32_t product = any(random);
+    const std::int32_t product = DrawBetween<std::int32_t>(random, -(1 << 30), 1 << 30);
     ASSERT_TRUE(same(product)) << product;
   }
   for (std::int32_t product : {-(1 << 30), 1 << 30, 32767 * 32767, -32768 * 32767}) {
@@ -338,7 +338,6 @@ TEST_F(ScoringTest, AProcessLimitThatRefusesEveryThreadStillScoresEveryFile) {
 // would show at once.
 TEST_F(ScoringTest, ExactScoresAreKnownUpTo8LevelsAndAgreeWithTheReals) {
   RandomTrees trees;
-  std::uniform_int_distribution<int> weight(-100, 100), value(0, 100);
   for (int round = 0; round < 60; ++round) {
     ResetLoadedData();
     ResetCalculatorState();
@@ -350,12 +349,12 @@ TEST_F(ScoringTest, ExactScoresAreKnownUpTo8LevelsAndAgreeWithTheReals) {
     int levels = 1;
     for (; node->FirstChild != nullptr; ++levels) node = node->FirstChild;
     for (; levels < 8; ++levels) node = AddChild(node, "deeper");
-    for (FeatureNode* each : Preorder(root)) each->Weight = static_cast<std::int16_t>(weight(trees.Random));
+    for (FeatureNode* each : Preorder(root)) each->Weight = static_cast<std::int16_t>(DrawBetween(trees.Random, -100, 100));
     PrepareScores(root);
     ASSERT_EQ(Plan.Depths, 8);
     for (int file = 0; file < 3; ++file) {
       std::vector<std::int16_t> values(static_cast<std::size_t>(Plan.LeafCount) * options);
-      for (std::int16_t& v : values) v = static_cast<std::int16_t>(value(trees.Random));
+      for (std::int16_t& v : values) v = static_cast<std::int16_t>(DrawBetween(trees.Random, 0, 100));
       WriteFileBytes("F" + std::to_string(file) + ".VAL", ValuesFileBytes("", values));
     }
     SumValuesFiles();

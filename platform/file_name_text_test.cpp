@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
+#include "testing/portable_random.h"
 
 namespace {
 
@@ -15,10 +16,9 @@ TEST(FileNameTextTest, TypedNamesRoundTripThroughTheDisk) {
   EXPECT_EQ(DiskName("A-1 B.VAL"), "A-1 B.VAL");
   EXPECT_EQ(DiskName("\x01\x7F"), "\xE2\x98\xBA\xE2\x8C\x82");  // ☺⌂: no control reaches the disk
   std::mt19937 random(437);
-  std::uniform_int_distribution<int> byte(1, 255);
   for (int round = 0; round < 2000; ++round) {
     Text typed;
-    for (int i = 0; i < 12; ++i) typed += static_cast<char>(byte(random));
+    for (int i = 0; i < 12; ++i) typed += static_cast<char>(DrawBetween(random, 1, 255));
     const Text disk = DiskName(typed);
     Text back;
     ASSERT_TRUE(IsPlainUtf8(disk)) << typed;

@@ -1,4 +1,5 @@
 #include "testing/changed_trees.h"
+#include "testing/portable_random.h"
 
 #include <algorithm>
 #include <random>
@@ -35,7 +36,7 @@ struct Generator {
   std::vector<OldFeature> Old;
   std::string Changes;
 
-  int Below(int count) { return std::uniform_int_distribution<int>(0, count - 1)(Random); }
+  int Below(int count) { return DrawBetween<int>(Random, 0, count - 1); }
   bool Chance(int percent) { return Below(100) < percent; }
 
   // Names are never used twice, in either tree, so that only the changes
@@ -267,9 +268,8 @@ ChangedTree RandomChangedTree(unsigned seed) {
 
 std::vector<std::int16_t> RandomValues(const ChangedTree& change, unsigned seed) {
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> value(-5, 110);
   std::vector<std::int16_t> values(static_cast<std::size_t>(change.OldLeaves * change.OldOptions));
-  for (std::int16_t& v : values) v = static_cast<std::int16_t>(value(random));
+  for (std::int16_t& v : values) v = static_cast<std::int16_t>(DrawBetween(random, -5, 110));
   return values;
 }
 
