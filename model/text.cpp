@@ -3,9 +3,7 @@
 #include <algorithm>
 
 Text UpperCase(Text text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : text) c = UpperLetter(c);
   return text;
 }
 

@@ -6,7 +6,9 @@
 
 #include "platform/text_type.h"
 
-Text UpperCase(Text text);  // a..z become A..Z; nothing else changes
+// a..z become A..Z; nothing else changes.
+inline char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+Text UpperCase(Text text);
 Text TrimLeft(Text text);
 Text TrimRight(Text text);
 Text Trim(Text text);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/text.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -138,10 +139,4 @@ bool SameButForBlanks(std::string_view a, std::string_view b) {
   }
 }
 
-std::string FoldedCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
+std::string FoldedCase(std::string_view text) { return UpperCase(std::string(text)); }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/text.h"
 #include "weights/outline_text.h"
 
 namespace {
@@ -22,17 +23,15 @@ struct SiblingList {
 std::uint64_t FoldedHash(std::string_view name) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    hash ^= static_cast<unsigned char>(UpperLetter(c));
     hash *= 1099511628211ull;
   }
   return hash;
 }
 
 bool SameFolded(std::string_view a, std::string_view b) {
-  const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return fold(x) == fold(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperLetter(x) == UpperLetter(y); });
 }
 
 // The sibling whose name is `name`, or else one whose name differs from it
