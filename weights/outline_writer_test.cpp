@@ -47,7 +47,7 @@ void ExpectRoundTrip(const std::string& bytes, const std::string& what, bool sec
   }
 }
 
-const std::string FuzzSeeds = fs::path(__FILE__).parent_path().parent_path().string() + "/fuzz/corpus/weights_file";
+const std::string FuzzSeeds = fs::absolute(__FILE__).parent_path().parent_path().string() + "/fuzz/corpus/weights_file";
 
 TEST(OutlineWriterTest, EverySeedOfTheReaderFuzzerRoundTrips) {
   int seeds = 0;

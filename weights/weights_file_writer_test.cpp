@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string Examples = std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/examples/";
+const std::string Examples = std::filesystem::absolute(__FILE__).parent_path().parent_path().string() + "/examples/";
 
 std::string BuiltBytes(const std::string& yaml) {
   Outline outline;
