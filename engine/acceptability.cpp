@@ -202,21 +202,54 @@ void SampleWeightsModel(const SamplingTree& tree, const SiblingGroups& groups, S
   std::copy(scratch.X.begin(), scratch.X.begin() + tree.Options, scores);
 }
 
-// The scores of a bootstrap sample: n files drawn with replacement, their
-// scores added in file order and divided by n, as the ranking averages.
-void SampleFilesModel(const Panel& panel, int options, const SamplingSettings& settings, std::uint64_t k,
-                      SampleScratch& scratch, double* scores) {
-  const std::size_t files = panel.FileScores.size();
+// Whether the bootstrap can add up the files' exact scores: every one is
+// known, and a total of n of the largest stays within 128 bits. The ranking
+// compares those fractions then, so its samples must too: the reals break
+// an exact tie by their rounding.
+bool ExactBootstrap(const Panel& panel) {
+  WholeMagnitude largest = 0;
+  for (const ExactWhole& score : panel.FileExact) {
+    if (!score.Known) return false;
+    largest = std::max(largest, MagnitudeOf(score.Value));
+  }
+  WholeNumber total = 0;
+  return !__builtin_mul_overflow(static_cast<WholeNumber>(largest), static_cast<WholeNumber>(panel.FileExact.size()),
+                                 &total);
+}
+
+// How often each file is drawn in bootstrap sample k: n files with repeats.
+void DrawFiles(std::size_t files, const SamplingSettings& settings, std::uint64_t k, SampleScratch& scratch) {
   SampleRandom random = SampleStream(settings.Seed, StreamOf(SamplingModel::Files), k);
   std::fill(scratch.Counts.begin(), scratch.Counts.end(), 0);
   for (std::size_t d = 0; d < files; ++d) ++scratch.Counts[DrawBelow(random, static_cast<std::uint32_t>(files))];
+}
+
+// The order of a bootstrap sample by its files' exact scores added up (the
+// totals over one denominator order as the averages do).
+void RankExactFilesSample(const Panel& panel, int options, SampleScratch& scratch, int* order) {
+  WholeNumber sums[MaxOptions] = {};
+  const ExactWhole* exact = panel.FileExact.data();
+  for (std::size_t f = 0; f < scratch.Counts.size(); ++f) {
+    const WholeNumber times = scratch.Counts[f];
+    if (times == 0) continue;
+    for (int i = 0; i < options; ++i) sums[i] += times * exact[f * static_cast<std::size_t>(options) + i].Value;
+  }
+  RankScores(sums, options, order);
+}
+
+// The same by the reals: the files' scores added in file order and divided
+// by n, as the ranking averages them where it has no exact fractions.
+void RankRealFilesSample(const Panel& panel, int options, SampleScratch& scratch, int* order) {
+  const std::size_t files = panel.FileScores.size();
   double sums[MaxOptions] = {};
   for (std::size_t f = 0; f < files; ++f) {
     const double times = scratch.Counts[f];
     if (times == 0) continue;
     for (int i = 0; i < options; ++i) sums[i] += times * panel.FileScores[f].Entries[i];
   }
+  double scores[MaxOptions];
   for (int i = 0; i < options; ++i) scores[i] = sums[i] / static_cast<double>(files);
+  RankScores(scores, options, order);
 }
 
 // ------------------------------------------------------------ all samples
@@ -229,6 +262,7 @@ struct SamplingJob {
   const SamplingTree* Tree = nullptr;
   SamplingModel Model = SamplingModel::Weights;
   SamplingSettings Settings;
+  bool ExactFiles = false;  // the bootstrap adds the files' exact scores
   std::atomic<std::int64_t> NextChunk{0};
   std::mutex TotalsLock;
   // [option][position] and [a][b], added up over the threads.
@@ -251,15 +285,20 @@ void RunSamples(void* shared) {
     const std::int64_t first = job.NextChunk.fetch_add(1) * SampleChunk;
     if (first >= samples) break;
     for (std::int64_t k = first; k < std::min(samples, first + SampleChunk); ++k) {
-      double scores[MaxOptions];
+      int order[MaxOptions];
       if (job.Model == SamplingModel::Files) {
-        SampleFilesModel(job.Of->Files, options, job.Settings, static_cast<std::uint64_t>(k), scratch, scores);
+        DrawFiles(scratch.Counts.size(), job.Settings, static_cast<std::uint64_t>(k), scratch);
+        if (job.ExactFiles) {
+          RankExactFilesSample(job.Of->Files, options, scratch, order);
+        } else {
+          RankRealFilesSample(job.Of->Files, options, scratch, order);
+        }
       } else {
+        double scores[MaxOptions];
         SampleWeightsModel(tree, *job.Groups, job.Model, job.Settings, static_cast<std::uint64_t>(k), scratch,
                            scores, nullptr);
+        RankScores(scores, options, order);
       }
-      int order[MaxOptions];
-      RankScores(scores, options, order);
       int position[MaxOptions];
       for (int p = 0; p < options; ++p) {
         position[order[p] - 1] = p;
@@ -279,6 +318,30 @@ void RunSamples(void* shared) {
   }
 }
 
+// Why every sample of this model must rank as the panel does, if it must.
+FixedSamples FixedSamplesOf(const Analysis& analysis, const SiblingGroups& groups, SamplingModel model,
+                            std::size_t options) {
+  const Panel& panel = analysis.Files;
+  if (model == SamplingModel::Files) {
+    for (std::size_t f = 1; f < panel.FileScores.size(); ++f) {
+      for (std::size_t i = 0; i < options; ++i) {
+        const ExactWhole& a = panel.FileExact[i], b = panel.FileExact[f * options + i];
+        const bool same = a.Known && b.Known ? a.Value == b.Value
+                                             : panel.FileScores[0].Entries[i] == panel.FileScores[f].Entries[i];
+        if (!same) return FixedSamples::Varied;
+      }
+    }
+    return FixedSamples::FilesAlike;
+  }
+  bool rescalable = false;
+  for (const SiblingGroup& group : groups.Groups) rescalable = rescalable || group.Rescalable;
+  if (!rescalable) return FixedSamples::NoRescalableGroup;
+  for (std::size_t cell = 0; cell < panel.Sums.size(); ++cell) {
+    if (panel.WholeSum(cell) != 0) return FixedSamples::Varied;
+  }
+  return FixedSamples::AllScoresZero;
+}
+
 RankAcceptability RunModel(const Analysis& analysis, const SiblingGroups& groups, const SamplingTree& tree,
                            SamplingModel model, const SamplingSettings& settings) {
   SamplingJob job;
@@ -287,10 +350,12 @@ RankAcceptability RunModel(const Analysis& analysis, const SiblingGroups& groups
   job.Tree = &tree;
   job.Model = model;
   job.Settings = settings;
+  job.ExactFiles = model == SamplingModel::Files && analysis.ExactRanking && ExactBootstrap(analysis.Files);
   const std::int64_t chunks = (settings.Samples + SampleChunk - 1) / SampleChunk;
   OnThreads(ThreadsFor(static_cast<std::size_t>(chunks)), RunSamples, &job);
   RankAcceptability result;
   result.Model = model;
+  result.Fixed = FixedSamplesOf(analysis, groups, model, static_cast<std::size_t>(tree.Options));
   result.Samples = settings.Samples;
   result.Seed = settings.Seed;
   result.Spread = model == SamplingModel::Near ? settings.Spread : 0;

@@ -275,6 +275,60 @@ TEST_F(AcceptabilityTest, TheSharesAreTheSameOnAnyNumberOfThreads) {
   EXPECT_NE(sampled(8, -1, 2)[0].Shares, alone[0].Shares) << "another seed draws other samples";
 }
 
+// Every one of the n^n bootstrap draws of n files, ranked by the plain
+// scorer in exact fractions: per option, its share of first places.
+std::vector<double> EnumeratedBootstrapFirsts(const PlainPanel& panel) {
+  const std::size_t files = panel.Files.size();
+  std::vector<std::size_t> pick(files, 0);
+  std::vector<double> firsts(static_cast<std::size_t>(panel.Options), 0);
+  double draws = 0;
+  for (;;) {
+    PlainPanel drawn = panel;
+    for (std::size_t f = 0; f < files; ++f) drawn.Files[f] = panel.Files[pick[f]];
+    const int winner = PlainWinner(PlainScores<Fraction>(drawn, [](const PlainNode& node) { return Fraction(node.Weight); }));
+    ++firsts[static_cast<std::size_t>(winner - 1)];
+    ++draws;
+    std::size_t f = 0;
+    while (f < files && ++pick[f] == files) pick[f++] = 0;
+    if (f == files) break;
+  }
+  for (double& share : firsts) share /= draws;
+  return firsts;
+}
+
+// Exact ties are broken as the ranking breaks them, by option order, in
+// every bootstrap sample, never by the rounding of the reals: a tie of 3/20
+// that puts A first (A first in three draws of four), two options tied in
+// every file although their reals differ (B never first), and a random
+// panel of few distinct values where ties are common.
+TEST_F(AcceptabilityTest, TheBootstrapBreaksExactTiesAsTheRankingDoes) {
+  PlainPanel halves;
+  halves.Top = {{"Only", 10, {}}};
+  halves.Files = {{3, 1}, {0, 2}};
+  PlainPanel everyFile;  // A: 30 x k in X, B: 10 x k in X and Y
+  everyFile.Top = {{"X", 10, {}}, {"Y", 20, {}}};
+  for (std::int16_t k = 1; k <= 5; ++k) everyFile.Files.push_back({static_cast<std::int16_t>(3 * k), k, 0, k});
+  std::mt19937 random(11);
+  const std::vector<PlainPanel> panels = {halves, everyFile, MakePlainPanel(random, 3, 5, 2, true)};
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    WritePlainPanel(panels[k]);
+    LoadAndPrepare("PANEL.WGT");
+    constexpr int Samples = 20000;
+    const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{Samples, 4, 10});
+    const RankAcceptability* files = ModelOf(e, SamplingModel::Files);
+    ASSERT_NE(files, nullptr) << k;
+    const std::vector<double> exact = EnumeratedBootstrapFirsts(panels[k]);
+    for (std::size_t o = 0; o < exact.size(); ++o) {
+      const double p = exact[o];
+      const double allowed = 4.5 * std::sqrt(p * (1 - p) / Samples);
+      EXPECT_NEAR(files->Shares[o][0], p, allowed) << "panel " << k << " option " << o + 1;
+    }
+  }
+}
+
 TEST_F(AcceptabilityTest, NoSamplesNoModelsAndOneFileNoBootstrap) {
   PlainPanel panel = CloseRace();
   panel.Files.resize(1);

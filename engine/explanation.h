@@ -121,6 +121,12 @@ struct SamplingSettings {
   double Spread = 10;            // the near model's points either side of a weight
 };
 
+// Why every sample of a model ranks as the panel's own ranking does, where
+// one must: no group of features can be rescaled (the weights models draw
+// nothing), every option scores 0 whatever the weights, or every values
+// file gives the same scores (each bootstrap sample is the panel again).
+enum class FixedSamples { Varied, NoRescalableGroup, AllScoresZero, FilesAlike };
+
 // How often each option takes each rank over the samples of one model.
 struct RankAcceptability {
   SamplingModel Model = SamplingModel::Weights;
@@ -133,6 +139,7 @@ struct RankAcceptability {
   std::vector<double> FirstError;  // per option: the standard error of its share of first places
   // [a][b]: the share of samples in which option a ranks above option b.
   std::vector<std::vector<double>> Pairwise;
+  FixedSamples Fixed = FixedSamples::Varied;
 };
 
 struct Explanation {
@@ -199,6 +206,16 @@ inline Text FeaturePathText(const Explanation& explanation, std::int32_t feature
 inline ExactScore FlipFractionOf(const Explanation& explanation, const WeightSensitivity& entry) {
   if (entry.FlipFraction < 0) return ExactScore{};
   return explanation.FlipFractions[static_cast<std::size_t>(entry.FlipFraction)];
+}
+
+// On which side of its flip weight an entry's winner changes: below it or
+// above it, or only at the end of the range (0 going down, S going up),
+// where the flip winner wins at that end alone.
+enum class FlipSide { Below, Above, AtEnd };
+
+inline FlipSide SideOf(const WeightSensitivity& entry) {
+  if (entry.FlipAbove) return entry.FlipWeight >= static_cast<double>(entry.Sum) ? FlipSide::AtEnd : FlipSide::Above;
+  return entry.FlipWeight <= 0 ? FlipSide::AtEnd : FlipSide::Below;
 }
 
 // Option `option`'s score (from 1) with the weight of sensitivity entry k

@@ -53,8 +53,11 @@ int RankWinner(const double* scores, int count, const ExactWhole* exact) {
   return best;
 }
 
-void RankScores(const double* scores, int count, int* order) {
-  double ranked[MaxOptions];
+namespace {
+
+template <typename Score>
+void RankInOrder(const Score* scores, int count, int* order) {
+  Score ranked[MaxOptions];
   for (int k = 0; k < count; ++k) {
     ranked[k] = scores[k];
     order[k] = k + 1;
@@ -70,3 +73,9 @@ void RankScores(const double* scores, int count, int* order) {
     }
   }
 }
+
+}  // namespace
+
+void RankScores(const double* scores, int count, int* order) { RankInOrder(scores, count, order); }
+
+void RankScores(const WholeNumber* scores, int count, int* order) { RankInOrder(scores, count, order); }

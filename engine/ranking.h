@@ -26,3 +26,5 @@ bool AllKnown(const ExactWhole* exact, int count);
 // The order RankOptions gives `scores` (option order, `count` entries):
 // order[k] is the option (from 1) at rank position k + 1.
 void RankScores(const double* scores, int count, int* order);
+// The same order of numerators over one positive denominator.
+void RankScores(const WholeNumber* scores, int count, int* order);
