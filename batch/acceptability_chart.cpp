@@ -58,19 +58,29 @@ std::string ModelBlock(const Explanation& e, const RankAcceptability& model) {
   out += model.Model == SamplingModel::Weights ? "Weights drawn at random"
          : model.Model == SamplingModel::Near  ? "Weights drawn near the panel's own"
                                                : "Values files drawn again";
-  out += "</h3><table class=\"accept\"><tbody>";
+  out += "</h3>";
+  if (model.Fixed != FixedSamples::Varied) {
+    return out + "<p class=\"reading\">" + EscapeHtml(FixedSamplesSentence(model)) + "</p></div>";
+  }
+  out += "<table class=\"accept\"><tbody>";
   for (const RankingEntry& entry : e.Ranking) {
     const std::size_t o = static_cast<std::size_t>(entry.Option - 1);
+    const double first = model.Shares[o][0];
+    // A share of 0 or 1 has no error: its cell says so in words.
+    const bool whole = first == 0 || first == 1;
     out += "<tr><td class=\"name\">" + OptionHtml(e, entry.Option) + "</td><td class=\"plot\">" +
-           Bar(e, model, entry.Option) + "</td><td class=\"num first-share\" data-share=\"" +
-           ShareNumber(model.Shares[o][0]) + "\">" + ShareHtml(model.Shares[o][0], model.Samples) +
-           "</td><td class=\"num error\">\u00b1 " + ShareErrorText(model.FirstError[o]) + "</td></tr>";
+           Bar(e, model, entry.Option) + "</td><td class=\"num first-share" + (whole ? " words" : "") + "\" data-share=\"" + ShareNumber(first) +
+           "\">" + (whole ? EscapeHtml(ShareWithErrorText(first, 0, model.Samples)) : ShareHtml(first, model.Samples)) +
+           "</td><td class=\"num error\">" +
+           (whole ? std::string() : "\u00b1 " + EscapeHtml(ShareErrorText(model.FirstError[o]))) + "</td></tr>";
   }
   out += "</tbody></table>";
-  const int winner = PanelWinner(e);
-  out += "<p class=\"reading\"><strong>" + OptionHtml(e, winner) + "</strong> comes first in " +
-         ShareHtml(model.Shares[static_cast<std::size_t>(winner - 1)][0], model.Samples) + " of " +
-         CountText(model.Samples) + " samples " + EscapeHtml(ModelDescription(model)) + ".</p>";
+  std::vector<std::string> names;
+  for (std::size_t o = 0; o < e.OptionNames.size(); ++o) {
+    names.push_back("<strong>" + OptionHtml(e, static_cast<int>(o + 1)) + "</strong>");
+  }
+  out += "<p class=\"reading\">" +
+         FirstPlaceSentence(e, model, names, EscapeHtml(ModelDescription(model))) + "</p>";
   return out + "</div>";
 }
 
@@ -92,6 +102,7 @@ table.accept { table-layout: fixed; }
 .accept .plot { padding: 0; }
 .accept svg { display: block; width: 100%; height: auto; }
 .accept .first-share { width: 21mm; font-weight: 600; }
+.accept .first-share.words { white-space: normal; text-align: right; }
 .accept .error { width: 13mm; color: #5b6573; font-size: 8pt; }
 .model .reading { margin: 1mm 0 0; font-size: 9pt; }
 .model h3 { margin-bottom: 1mm; }
@@ -104,7 +115,7 @@ std::string AcceptabilitySection(const Explanation& e) {
   out += "<p class=\"caption\">" + CountText(first.Samples) + " samples of each kind (seed " +
          std::to_string(first.Seed) +
          "), each ranked as the ranking ranks. Each bar is one option's share of the samples at each rank, first "
-         "place darkest; beside it the share of first places and its standard error, in points.</p>";
+         "place darkest; beside it the share of first places and its standard error, in percentage points.</p>";
   out += RankLegend(e.OptionNames.size());
   for (const RankAcceptability& model : e.Acceptability) out += ModelBlock(e, model);
   if (e.Files.size() == 1) out += "<p class=\"none\">Drawing the values files again needs two files or more.</p>";

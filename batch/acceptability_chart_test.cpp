@@ -36,11 +36,33 @@ TEST(AcceptabilityChartTest, ABarPerOptionSplitByRankWithItsShareOfFirstPlaces) 
   EXPECT_NE(brisaBar.find("x=\"0.00\" y=\"2\" width=\"352.60\" height=\"12\" fill=\"hsl(212,52%,26.0%)\""),
             std::string::npos) << brisaBar;
   EXPECT_NE(brisaBar.find("<title>Brisa Estate, 2nd: 10.7 %</title>"), std::string::npos);
-  EXPECT_NE(page.find("<strong>Brisa Estate</strong> comes first in 88.2 % of 10,000 samples with the weights drawn "
-                      "at random, each group&#39;s sum kept."),
+  EXPECT_NE(page.find("<strong>Brisa Estate</strong> comes first most often: in 88.2 % of the samples with the "
+                      "weights drawn at random, each group&#39;s sum kept."),
             std::string::npos);
-  EXPECT_NE(page.find("(\u00b12.5 points)"), std::string::npos);
+  EXPECT_NE(page.find("(\u00b12.5 weight points)"), std::string::npos);
+  EXPECT_NE(page.find("its standard error, in percentage points."), std::string::npos);
+  // A share of 0 has no error: the cell says so in words, the error cell is empty.
+  EXPECT_NE(page.find("words\" data-share=\"0\">in no sample</td><td class=\"num error\"></td>", near), std::string::npos);
   EXPECT_EQ(Count(page, "<li><svg class=\"swatch\""), 4);  // 1st to 4th
+}
+
+// The page says what the text says: who comes first most often where it is
+// not the ranking's winner, and why a model that varies nothing has no bars.
+TEST(AcceptabilityChartTest, SaysWhoComesFirstMostOftenAndWhenNothingVaries) {
+  Explanation e = SureCarsRecord();
+  e.Acceptability[0].Shares[0][0] = 0.34;
+  e.Acceptability[0].Shares[1][0] = 0.285;
+  e.Acceptability[1].Fixed = FixedSamples::NoRescalableGroup;
+  const std::string page = AcceptabilitySection(e);
+  EXPECT_NE(page.find("<strong>Aurora Compact</strong> comes first most often: in 34.0 % of the samples with the "
+                      "weights drawn at random, each group&#39;s sum kept. The ranking's winner, <strong>Brisa "
+                      "Estate</strong>, is not the option that comes first most often: it comes first in 28.5 %."),
+            std::string::npos) << page;
+  const std::size_t near = page.find("data-model=\"near\"");
+  ASSERT_NE(near, std::string::npos);
+  EXPECT_NE(page.find("<p class=\"reading\">Nothing is drawn: no group of features can be rescaled", near),
+            std::string::npos);
+  EXPECT_EQ(page.find("<table", near), std::string::npos);
 }
 
 TEST(AcceptabilityChartTest, NamesAreEscapedAndNoSamplesNoSection) {

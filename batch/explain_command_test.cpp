@@ -310,8 +310,12 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
     EXPECT_EQ(model["model"], models[m]);
     EXPECT_EQ(model["samples"], 10000);
     EXPECT_EQ(model["seed"], 1);
-    EXPECT_EQ(Keys(model), m == 1 ? (std::set<std::string>{"model", "samples", "seed", "spread", "ranks", "pairwise"})
-                                  : (std::set<std::string>{"model", "samples", "seed", "ranks", "pairwise"}));
+    std::set<std::string> keys = {"model", "samples", "seed", "ranks", "pairwise", "varies", "fixed_by",
+                                  "most_often_first"};
+    if (m == 1) keys.insert("spread");
+    EXPECT_EQ(Keys(model), keys);
+    EXPECT_EQ(model["varies"], true);
+    EXPECT_TRUE(model["fixed_by"].is_null());
     ASSERT_EQ(model["ranks"].size(), 2u);
     EXPECT_EQ(model["ranks"][0]["option"], "A");
     EXPECT_EQ(Keys(model["ranks"][0]), (std::set<std::string>{"option", "shares", "first_standard_error"}));

@@ -7,6 +7,7 @@
 
 #include "batch/acceptability_chart.h"
 #include "batch/figure_sums.h"
+#include "batch/margin_text.h"
 #include "batch/page_text.h"
 #include "batch/ranking_chart.h"
 #include "batch/sensitivity_chart.h"
@@ -20,11 +21,6 @@ namespace {
 
 const Figure Zero(0, {true, 0, 1});
 
-std::string MarginText(const Figure& margin) {
-  if (Below(Zero, margin) && Number(margin) == "0.00") return "less than 0.01 points";
-  return Number(margin) + " points";
-}
-
 std::string Verdict(const Explanation& explanation) {
   const std::vector<RankingEntry>& ranking = explanation.Ranking;
   if (ranking.empty()) return "There are no options to rank.";
@@ -34,9 +30,8 @@ std::string Verdict(const Explanation& explanation) {
   }
   const std::string second = "<strong>" + OptionHtml(explanation, ranking[1].Option) + "</strong>";
   std::string out;
-  if (Number(explanation.Margin) == "0.00" && !Below(Zero, explanation.Margin)) {
-    out = first + " and " + second + " are tied at " + ScoreHtml(ranking[0]) + " points; " +
-          first + " is ranked first.";
+  if (TiedExactly(explanation)) {
+    out = TieSentence(first, second, ScoreHtml(ranking[0]));
   } else {
     out = first + " wins with " + ScoreHtml(ranking[0]) + " points, " +
           MarginText(explanation.Margin) + " ahead of " + second + ".";

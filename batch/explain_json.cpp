@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch/acceptability_text.h"
 #include "engine/figure.h"
 #include "engine/work_sharing.h"
 #include "model/text.h"
@@ -260,6 +261,9 @@ struct Writer {
     } else {
       Put("null");
     }
+    static const char* const Sides[] = {"\"below\"", "\"above\"", "\"at\""};
+    Put(",\"side\":");
+    Put(Sides[static_cast<int>(SideOf(s))]);
     Put(",\"winner\":");
     PutOption(s.FlipWinner);
     Put("}}");
@@ -277,6 +281,19 @@ struct Writer {
       Put(",\"spread\":");
       PutNumber(a.Spread);
     }
+    static const char* const Fixed[] = {"null", "\"no_rescalable_group\"", "\"all_scores_zero\"",
+                                        "\"files_alike\""};
+    Put(",\"varies\":");
+    Put(a.Fixed == FixedSamples::Varied ? "true" : "false");
+    Put(",\"fixed_by\":");
+    Put(Fixed[static_cast<int>(a.Fixed)]);
+    Put(",\"most_often_first\":[");
+    const std::vector<int> most = MostOftenFirst(Of, a);
+    for (std::size_t k = 0; k < most.size(); ++k) {
+      if (k > 0) Put(",");
+      PutOption(most[k]);
+    }
+    Put("]");
     Put(",\"ranks\":[");
     for (std::size_t o = 0; o < a.Shares.size(); ++o) {
       Put(o == 0 ? "{\"option\":" : ",{\"option\":");

@@ -6,6 +6,7 @@
 #include "batch/acceptability_text.h"
 #include "batch/figure_sums.h"
 #include "batch/figure_table.h"
+#include "batch/margin_text.h"
 #include "batch/sensitivity_text.h"
 #include "batch/text_wrap.h"
 #include "engine/score_text.h"
@@ -85,8 +86,9 @@ void RankingSection(Page& page) {
     AddReportLine(page, ReportLine(page.Name(entry.Option), entry.Score.Real, entry.Score.Exact));
   }
   if (e.Ranking.size() >= 2) {
-    page.Wrapped(page.Name(e.Ranking[0].Option) + " leads " + page.Name(e.Ranking[1].Option) +
-                 " by " + Number(e.Margin) + " points.");
+    const std::string first = page.Name(e.Ranking[0].Option), second = page.Name(e.Ranking[1].Option);
+    page.Wrapped(TiedExactly(e) ? TieSentence(first, second, Number(e.Ranking[0].Score))
+                                : first + " leads " + second + " by " + MarginText(e.Margin) + ".");
   }
   page.Add("The tables below give the options in the order of the ranking:");
   for (const RankingEntry& entry : e.Ranking) {

@@ -274,7 +274,14 @@ TEST_F(ExplanationTextTest, EveryFigureIsTheExactFractionRounded) {
     const int first = panel.Order[0], second = panel.Order[1];
     const Fraction margin = ref.Averages[first - 1] + Negated(ref.Averages[second - 1]);
     const std::string marginText = counts.Expect(e.Margin, margin, where + " margin");
-    EXPECT_TRUE(Has(Joined(text), " leads " + panel.Name(second) + " by " + marginText + " points.")) << where;
+    // An exact tie is said as the page says it; a margin that rounds to 0.00 is "less than 0.01".
+    const std::string standing =
+        margin.Known && margin.N == 0
+            ? panel.Name(first) + " and " + panel.Name(second) + " are tied at " + scores[0] + " points; " +
+                  panel.Name(first) + " is ranked first."
+            : " leads " + panel.Name(second) + " by " + (marginText == "0.00" ? "less than 0.01" : marginText) +
+                  " points.";
+    EXPECT_TRUE(Has(Joined(text), standing)) << where;
     EXPECT_TRUE(Has(Joined(text), "Margin: " + marginText + " points")) << where;
 
     for (std::size_t f = 0; f < e.Files.size(); ++f) {

@@ -149,8 +149,11 @@ TEST_F(ReportCommandTest, TheInvertedDeepTreeAndTheExactTieInEveryOutput) {
                   "\", \"score\": " + secondScore + ", \"score_exact\": \"" + c.SecondExact + "\"}\n]\n")
         << where;
     const std::string text = RunVorncalc({"--explain", c.Directory}).Out;
+    // The text and the page say an exact tie in the same words.
+    const std::string standing = c.First == "B" ? "B leads A by less than 0.01 points."
+                                                : "A and B are tied at 3.38 points; A is ranked first.";
     EXPECT_NE(text.find("Ranking\n    " + first + dots + firstScore + "\n    " + second + dots +
-                        secondScore + "\n" + first + " leads " + second + " by 0.00 points."),
+                        secondScore + "\n" + standing),
               std::string::npos)
         << text;
     const nlohmann::json json =
@@ -173,7 +176,8 @@ TEST_F(ReportCommandTest, TheInvertedDeepTreeAndTheExactTieInEveryOutput) {
     EXPECT_LT(firstRow, secondRow) << where;
     const std::string verdict =
         c.First == "B" ? "<strong>B</strong> wins with 76.53 points, less than 0.01 points ahead of"
-                       : "<strong>A</strong> and <strong>B</strong> are tied at 3.38 points";
+                       : "<strong>A</strong> and <strong>B</strong> are tied at 3.38 points; <strong>A</strong> is "
+                         "ranked first.";
     EXPECT_NE(page.find(verdict), std::string::npos) << where;
   }
 }
@@ -281,10 +285,13 @@ int ExitStatus(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The source tree, made absolute before a test changes directory: the
+// compiler may give this file's name relative to where the tests start.
+const std::string SourceTree = std::filesystem::absolute(__FILE__).parent_path().parent_path().string();
+
 // The example directories that ship with the program stay what they claim.
 TEST_F(ReportCommandTest, TheShippedExamplesGiveTheirRankings) {
-  const std::string examples =
-      std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/examples/";
+  const std::string examples = SourceTree + "/examples/";
   ASSERT_TRUE(std::filesystem::exists(examples + "cars/CARS.WGT")) << examples;
   const std::string dots = std::string(24, '.');
   EXPECT_EQ(RunVorncalc({"--report", examples + "panel"}).Out,

@@ -31,9 +31,7 @@ std::string FlipText(const Explanation& e, const WeightSensitivity& s) {
   return TrimLeft(ScoreText(s.FlipWeight, FlipFractionOf(e, s)));
 }
 
-bool FlipAtEnd(const WeightSensitivity& s) {
-  return s.FlipAbove ? s.FlipWeight >= static_cast<double>(s.Sum) : s.FlipWeight <= 0;
-}
+bool FlipAtEnd(const WeightSensitivity& s) { return SideOf(s) == FlipSide::AtEnd; }
 
 // What the plot shows in words, under it (with the names in bold) and as
 // the flip's tooltip.

@@ -54,9 +54,10 @@ std::vector<std::string> SensitivityText(const Explanation& e, int width) {
   lines.Wrapped("The winner changes where one weight reaches (nearest first):", 2, 2);
   for (std::size_t k = 0; k < e.NearestFlips.size() && k < FlipsShown; ++k) {
     const WeightSensitivity& s = e.Sensitivity[e.NearestFlips[k]];
-    lines.Wrapped(PathOf(e, s.Feature) + ": " + std::to_string(s.Weight) + " -> " +
-                      TrimLeft(ScoreText(s.FlipWeight, FlipFractionOf(e, s))) + " of " + std::to_string(s.Sum) + ", then " +
-                      OptionOf(e, s.FlipWinner) + " wins",
+    static const char* const Sides[] = {"below ", "above ", "at "};
+    lines.Wrapped(PathOf(e, s.Feature) + ": " + std::to_string(s.Weight) + " of " + std::to_string(s.Sum) + "; " +
+                      Sides[static_cast<int>(SideOf(s))] + TrimLeft(ScoreText(s.FlipWeight, FlipFractionOf(e, s))) +
+                      ", " + OptionOf(e, s.FlipWinner) + " wins",
                   4, 4);
   }
   if (e.NearestFlips.size() > FlipsShown) {

@@ -17,16 +17,22 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // Nearest flip first, the weight with two decimals from its exact fraction
-// (2.675 is 2.68, where the double would give 2.67).
-TEST(SensitivityTextTest, NamesTheFlipsNearestFirstWithTheirExactDigits) {
-  const std::string text = Joined(SensitivityText(SureCarsRecord(), 80));
-  const std::size_t comfort = text.find("    Comfort: 15 -> 2.68 of 100, then Dalton SUV wins\n");
-  const std::size_t costs = text.find("    Costs: 35 -> 66.08 of 100, then Aurora Compact wins\n");
+// (2.675 is 2.68, where the double would give 2.67), and the side of it on
+// which the winner changes: below, above, or at the end of the range alone.
+TEST(SensitivityTextTest, NamesTheFlipsNearestFirstWithTheirExactDigitsAndSides) {
+  Explanation e = SureCarsRecord();
+  const std::string text = Joined(SensitivityText(e, 80));
+  const std::size_t comfort = text.find("    Comfort: 15 of 100; below 2.68, Dalton SUV wins\n");
+  const std::size_t costs = text.find("    Costs: 35 of 100; above 66.08, Aurora Compact wins\n");
   ASSERT_NE(comfort, std::string::npos) << text;
   ASSERT_NE(costs, std::string::npos) << text;
   EXPECT_LT(comfort, costs);
   EXPECT_NE(text.find("real weights"), std::string::npos) << "says they are no file's weights";
   EXPECT_EQ(text.find("Safety"), std::string::npos) << "a feature without a flip is not listed";
+  e.Sensitivity[0].FlipWeight = 100;
+  e.FlipFractions[0] = {true, 100, 1};
+  EXPECT_NE(Joined(SensitivityText(e, 80)).find("    Costs: 35 of 100; at 100.00, Aurora Compact wins\n"),
+            std::string::npos);
 }
 
 TEST(SensitivityTextTest, ListsFifteenKeepsEightyColumnsAndSaysWhenNothingFlips) {

@@ -18,7 +18,14 @@ std::string ShareText(double share, std::int64_t samples) {
 std::string ShareErrorText(double error) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", 100 * error);
+  if (error > 0 && std::string(text) == "0.0") return "<0.1";
   return text;
+}
+
+std::string ShareWithErrorText(double share, double error, std::int64_t samples) {
+  if (samples > 0 && share == 0) return "in no sample";
+  if (samples > 0 && share == 1) return "in every sample";
+  return ShareText(share, samples) + " \u00b1 " + ShareErrorText(error);
 }
 
 std::string CountText(std::int64_t count) {

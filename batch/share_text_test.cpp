@@ -18,6 +18,13 @@ TEST(ShareTextTest, SharesInTenthsOfAPercentWithNeverAndAlwaysKeptApart) {
   };
   for (const Case& c : cases) EXPECT_EQ(ShareText(c.Share, c.Samples), c.Text) << c.Share;
   EXPECT_EQ(ShareErrorText(0.0032), "0.3");
+  EXPECT_EQ(ShareErrorText(0.0001), "<0.1");
+  EXPECT_EQ(ShareErrorText(0), "0.0");
+  // Shares of 0 and 1 have no error to give; others keep theirs, however small.
+  EXPECT_EQ(ShareWithErrorText(0, 0, 10000), "in no sample");
+  EXPECT_EQ(ShareWithErrorText(1, 0, 10000), "in every sample");
+  EXPECT_EQ(ShareWithErrorText(0.0001, 0.0001, 10000), "<0.1 % \u00b1 <0.1");
+  EXPECT_EQ(ShareWithErrorText(0.482, 0.015, 10000), "48.2 % \u00b1 1.5");
   EXPECT_EQ(CountText(10000), "10,000");
   EXPECT_EQ(CountText(999), "999");
   EXPECT_EQ(CountText(1000000000), "1,000,000,000");

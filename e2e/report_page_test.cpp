@@ -133,8 +133,11 @@ TEST_F(ReportPageTest, TheWeightPlotsAndTheSamplesFirstPlacesStandOnThePage) {
       // The share as written: one decimal of the percentage.
       const std::size_t text = block.find('>', at) + 1;
       const std::string shown = block.substr(text, block.find("</td>", text) - text);
-      const bool bound = shown.rfind("&lt;", 0) == 0 || shown.rfind("&gt;", 0) == 0;  // <0.1 % and >99.9 %
-      const double percent = std::stod(bound ? shown.substr(4) : shown);
+      // <0.1 % and >99.9 %; none and all are said in words.
+      const bool bound = shown.rfind("&lt;", 0) == 0 || shown.rfind("&gt;", 0) == 0;
+      const double percent = shown == "in no sample"      ? 0
+                             : shown == "in every sample" ? 100
+                                                          : std::stod(bound ? shown.substr(4) : shown);
       EXPECT_NEAR(percent, 100 * first, 0.1) << name << " " << option << ": " << shown;
     }
   }
