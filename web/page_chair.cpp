@@ -34,7 +34,7 @@ std::string RowHtml(const EvaluatorRow& row) {
 
 std::string ChairPageHtml(const ChairPage& page) {
   std::string out = DocumentStart("The panel's progress", ChairScriptPath);
-  out += "<main class=\"chair\">\n<h1>The panel's progress</h1>\n<section aria-labelledby=\"rows-title\">\n"
+  out += "<main class=\"chair\">\n<h1>The panel's progress</h1>\n<section id=\"rows-section\" aria-labelledby=\"rows-title\">\n"
          "<h2 id=\"rows-title\">Evaluators</h2>\n";
   if (page.Rows.empty()) {
     out += "<p>No evaluator is invited yet: <code>vornweb invite NAME</code> makes a link.</p>\n";
@@ -46,7 +46,7 @@ std::string ChairPageHtml(const ChairPage& page) {
     for (const EvaluatorRow& row : page.Rows) out += RowHtml(row);
     out += "</tbody>\n</table></div>\n";
   }
-  out += "</section>\n<section aria-labelledby=\"explanation-title\">\n<h2 id=\"explanation-title\">The ranking "
+  out += "</section>\n<section id=\"ranking-section\" aria-labelledby=\"explanation-title\">\n<h2 id=\"explanation-title\">The ranking "
          "so far</h2>\n";
   if (page.ExplanationReady) {
     out += "<p><a href=\"";

@@ -96,9 +96,9 @@ std::string EvaluatorPageHtml(const EvaluatorPage& page) {
          (unsaved ? std::string("not saved") : page.LastSave.empty() ? std::string("saved")
                                                                       : "saved " + PlainHtml(page.LastSave)) +
          "</p>\n<button type=\"submit\" form=\"values\" name=\"save\" value=\"1\">Save</button>\n</header>\n";
+  out += "<main>\n";
   out += NoticeHtml(page.Notice);
-
-  out += "<main>\n<form id=\"values\" method=\"post\" action=\"";
+  out += "<form id=\"values\" method=\"post\" action=\"";
   out += SavePath;
   out += "\" data-options=\"" + std::to_string(options) + "\" data-outline=\"" + PlainHtml(page.OutlineVersion) +
          "\" data-ask=\"" + std::string(VersionPath) + "\">\n<input type=\"hidden\" name=\"csrf\" value=\"" +

@@ -187,7 +187,7 @@
     paragraph.setAttribute('role', 'alert');
     paragraph.textContent = text;
     var old = document.getElementById('notice');
-    if (old) old.replaceWith(paragraph); else document.querySelector('main').before(paragraph);
+    if (old) old.replaceWith(paragraph); else document.querySelector('main').prepend(paragraph);
     if (extra) paragraph.appendChild(extra);
     return paragraph;
   }
