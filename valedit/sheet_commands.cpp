@@ -103,6 +103,22 @@ void LoadValues(Workspace& files) {
   Reading.File.clear();
 }
 
+// Edited notes or option texts go nowhere: the rows are named (the first
+// ten), and the outline named as the place for such edits.
+void WarnOfIgnoredTexts(std::FILE* err, const std::string& sheetName, const std::vector<std::int64_t>& rows) {
+  constexpr std::size_t Named = 10;
+  std::string list;
+  for (std::size_t k = 0; k < rows.size() && k < Named; ++k) {
+    list += (k == 0 ? "" : k + 1 == rows.size() ? " and " : ", ") + std::to_string(rows[k]);
+  }
+  if (rows.size() > Named) list += " and " + std::to_string(rows.size() - Named) + " more";
+  std::fprintf(err,
+               "%s: warning: the notes or option texts of row%s %s differ from the weights file's and are not "
+               "imported: only values are; change notes and texts in the outline (vornwgt show, then vornwgt "
+               "build)\n",
+               sheetName.c_str(), rows.size() == 1 ? "" : "s", list.c_str());
+}
+
 // The whole sheet ("-": standard input); false with the reason when it
 // cannot be read.
 bool ReadSheetText(const std::string& path, std::string& csv, std::string& problem) {
@@ -189,6 +205,7 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
     return Fail(err, name + " is not written");
   }
 
+  if (!sheet.IgnoredTextRows.empty()) WarnOfIgnoredTexts(err, sheetName, sheet.IgnoredTextRows);
   PutSheetValues(sheet.Values);
   const SaveResult saved = SaveValuesFile(files);
   if (saved.Code != 0) return Fail(err, "cannot write " + name + ": " + ReplaceFailureText(saved));

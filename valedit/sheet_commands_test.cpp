@@ -106,6 +106,19 @@ TEST_F(SheetCommandsTest, ExportImportRoundTrip) {
   ASSERT_EQ(Export("JURY2.VAL"), 0);
   EXPECT_EQ(Contents(out), sheet);
   EXPECT_EQ(Files(), (std::vector<std::string>{"JURY1.VAL", "JURY2.VAL", "PANEL.WGT", "SHEET.csv"}));
+
+  // Notes and texts edited in the sheet are not imported: a warning names
+  // the rows and the outline, and the values are written all the same.
+  std::string edited = sheet;
+  edited.replace(edited.find("per year"), 8, "per month");
+  edited.replace(edited.find(",x,y"), 4, ",x,z");
+  WriteFileBytes("EDITED.csv", edited);
+  ASSERT_EQ(Import("EDITED.csv", "JURY3.VAL", "Jury 3"), 0) << Contents(err);
+  EXPECT_EQ(Contents(err),
+            "EDITED.csv: warning: the notes or option texts of rows 3 and 4 differ from the weights file's and are "
+            "not imported: only values are; change notes and texts in the outline (vornwgt show, then vornwgt "
+            "build)\n");
+  EXPECT_EQ(ReadFileBytes("JURY3.VAL"), Saved("Jury 3", PanelValues));
 }
 
 // Every fault names its row and column; the file keeps its bytes and no

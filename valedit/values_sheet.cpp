@@ -194,13 +194,15 @@ std::string MismatchHint(const std::string& found, const std::string& expected, 
   return "";
 }
 
-// A column of the sheet: the paths, the values of one option, or comments.
-enum class ColumnRole : std::uint8_t { Path, Option, Comment };
+// A column of the sheet: the paths, the values of one option, or comments;
+// of these, the leaves' notes and one option's texts as export writes them.
+enum class ColumnRole : std::uint8_t { Path, Option, Comment, Notes, OptionText };
 
 struct SheetColumn {
   ColumnRole Role;
   std::size_t Option = 0;  // from 0
 };
+
 
 struct SheetParse {
   std::vector<std::string> OptionNames;  // in UTF-8, as the header gives them
@@ -220,6 +222,7 @@ struct SheetParse {
   LeafPathWalk Walk;
   std::vector<std::uint64_t> FoldedPathHashes;  // sorted; made when a path first matches by case only
   bool Stopped = false;
+  bool KeepsTexts = false;               // the header has a notes or an option text column
   SheetReading Reading;
 };
 
@@ -240,6 +243,16 @@ bool IsCommentHeader(const std::string& cell) {
   return !text.empty() && text.front() == '#';
 }
 
+// A comment column, or one of the texts export writes beside the values,
+// which import does not read back: the weights file holds them.
+SheetColumn CommentColumn(const SheetParse& parse, const std::string& cell) {
+  if (Names(cell, NotesHeaderCell)) return {ColumnRole::Notes};
+  for (std::size_t option = 0; option < parse.OptionNames.size(); ++option) {
+    if (Names(cell, TextHeaderPrefix + parse.OptionNames[option])) return {ColumnRole::OptionText, option};
+  }
+  return {ColumnRole::Comment};
+}
+
 // The header names the path column and the options in order; a column whose
 // header begins with "#" may stand anywhere and is passed over. A cell that
 // names what comes next is taken for it first, so an option whose name
@@ -254,7 +267,8 @@ void ReadHeader(SheetParse& parse) {
     if (next < wanted && Names(cell, name)) {
       // taken below
     } else if (IsCommentHeader(cell)) {
-      parse.Columns.push_back({ColumnRole::Comment});
+      parse.Columns.push_back(CommentColumn(parse, cell));
+      parse.KeepsTexts = parse.KeepsTexts || parse.Columns.back().Role != ColumnRole::Comment;
       continue;
     } else if (next == 0) {
       Fault(parse, 1, at + 1,
@@ -340,6 +354,25 @@ void WrongRow(SheetParse& parse, std::int64_t row, const std::string& found) {
   }
 }
 
+// Whether a row's notes or option texts differ from its leaf's, as export
+// writes them (a missing cell is an empty text).
+bool TextsEdited(const SheetParse& parse) {
+  const FeatureNode& leaf = *parse.Walk.Leaf;
+  for (std::size_t at = 0; at < parse.Columns.size(); ++at) {
+    const SheetColumn& column = parse.Columns[at];
+    if (column.Role != ColumnRole::Notes && column.Role != ColumnRole::OptionText) continue;
+    const Text* text = &leaf.Notes;
+    static const Text none;
+    if (column.Role == ColumnRole::OptionText) {
+      text = leaf.OptionTexts != nullptr ? &(*leaf.OptionTexts)[static_cast<int>(column.Option) + 1] : &none;
+    }
+    const std::string cell = at < parse.CellCount ? parse.Cells[at] : std::string();
+    const std::string own = CodePage437ToUtf8(*text);
+    if (!(TrimBlanks(cell).empty() && own.empty()) && !Names(cell, own)) return true;
+  }
+  return false;
+}
+
 void ReadLeafRow(SheetParse& parse, std::int64_t row) {
   const std::vector<std::string>& cells = parse.Cells;
   static const std::string none;
@@ -370,6 +403,7 @@ void ReadLeafRow(SheetParse& parse, std::int64_t row) {
     Fault(parse, row, columns.size() + 1,
           "extra cell " + Shown(cells[columns.size()]) + "; the header has " + Counted(columns.size(), "column"));
   }
+  if (parse.KeepsTexts && TextsEdited(parse)) parse.Reading.IgnoredTextRows.push_back(row);
   NextLeaf(parse.Walk);
 }
 
@@ -404,6 +438,8 @@ void OnCell(void* cell, std::size_t size, void* data) {
   const std::string_view whole(static_cast<const char*>(cell), size);
   const bool comment = parse.HeaderRead && parse.CellCount < parse.Columns.size() &&
                        parse.Columns[parse.CellCount].Role == ColumnRole::Comment;
+  // The cells of the notes and texts are kept to be compared with the
+  // leaf's, others of comment columns not at all.
   const std::string_view text = whole.substr(0, comment ? 0 : parse.CellLimit);
   if (!parse.HeaderRead || parse.Cells.size() <= parse.Columns.size()) {
     if (parse.Windows1252) {

@@ -44,6 +44,10 @@ struct SheetReading {
   std::vector<std::int16_t> Values;
   std::vector<SheetFault> Faults;
   bool ReadAsWindows1252 = false;  // the sheet is not UTF-8 and was read as Windows-1252
+  // The rows whose notes or option texts (the "# notes" and "# text:"
+  // columns) differ from the leaf's: import reads values only, so those
+  // edits do not reach the files.
+  std::vector<std::int64_t> IgnoredTextRows;
 };
 
 constexpr std::size_t MaxSheetFaults = 20;

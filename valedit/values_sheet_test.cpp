@@ -106,6 +106,37 @@ TEST_F(ValuesSheetTest, SheetsThatReadAlike) {
     const SheetReading reading = Read(sheet);
     EXPECT_EQ(Faults(reading), "");
     EXPECT_EQ(reading.Values, PanelValues);
+    EXPECT_TRUE(reading.IgnoredTextRows.empty());
+  }
+}
+
+// Import reads values only: the rows whose notes or option texts were
+// edited are named, for the warning; the values are read all the same.
+// Blanks around a text, a text cell left out and other comment columns
+// are no edits.
+TEST_F(ValuesSheetTest, EditedNotesAndTextsAreNamedByRow) {
+  Load(PanelFixture(), PanelValues);  // Upkeep's notes "per year"; Quality's texts x and y
+  const struct {
+    const char* Name;
+    std::string Sheet;
+    std::vector<std::int64_t> Rows;
+  } cases[] = {
+      {"notes and a text edited",
+       "feature,A,B,# notes,# text: A,# text: B\nCost > Price,80,60,new note,,\nCost > Upkeep,40,90,per year,,\n"
+       "Quality,70,0,,x,z\n",
+       {2, 4}},
+      {"a note removed", "feature,A,B,# notes\nCost > Price,80,60\nCost > Upkeep,40,90,\nQuality,70,0,\n", {3}},
+      {"as exported, with blanks and a cell left out",
+       "feature,A,B,# text: B,# notes,# mine\nCost > Price,80,60,,,ok\nCost > Upkeep,40,90,, per year ,\n"
+       "Quality,70,0,y\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const SheetReading reading = Read(c.Sheet);
+    EXPECT_EQ(Faults(reading), "");
+    EXPECT_EQ(reading.Values, PanelValues);
+    EXPECT_EQ(reading.IgnoredTextRows, c.Rows);
   }
 }
 
