@@ -53,7 +53,15 @@ int MovePageUp(OutlineView& view) {
 }  // namespace
 
 void OutlineCharKey(OutlineView& view) {
-  if (LastKey.CharCode == Key::Tab || LastKey.CharCode == Key::Enter) NextColumn(view);
+  const std::uint8_t key = LastKey.CharCode;
+  if (key == Key::Tab || key == Key::Enter) {
+    NextColumn(view);
+  } else if (key >= '0' && key <= '9' && view.Column == NameColumn && view.CurrentNode != nullptr &&
+             !IsLeaf(view.CurrentNode)) {
+    // A value typed on an inner feature would go nowhere; said at once, it
+    // cannot end up on the leaf below after the next Enter.
+    ShowNotALeaf(view);
+  }
 }
 
 void OutlineCommandKey(OutlineView& view) {

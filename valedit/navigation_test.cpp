@@ -233,6 +233,22 @@ TEST_F(NavigationTest, KeysWithoutAnEffectHere) {
   EXPECT_EQ(View.Mode, UpdateMode);
 }
 
+// A digit on an inner feature's name stores nothing and says why on the
+// status line; the outline stays as it is, and the next key brings the
+// status line back.
+TEST_F(NavigationTest, ADigitOnAnInnerFeatureSaysItIsNoLeaf) {
+  OpenView(PanelFixture(), PanelValues);  // rows: Cost 1, Price 3, Upkeep 5, Quality 7
+  const std::string outline = ScreenRowText(1) + ScreenRowText(3) + ScreenRowText(5) + ScreenRowText(7);
+  Dispatch(Char('7'));
+  EXPECT_EQ(Row(25), StatusRow("JURY1.VAL", "not a leaf: no value here", "Option: A"));
+  EXPECT_EQ(ScreenRowText(1) + ScreenRowText(3) + ScreenRowText(5) + ScreenRowText(7), outline);
+  EXPECT_EQ(Current(), "Cost");
+  EXPECT_EQ(View.Column, NameColumn);
+  QueueKeys({Char('x')});
+  ViewStep(View);  // the next key brings the status line back
+  EXPECT_EQ(Row(25), StatusRow("JURY1.VAL", "Update Mode", "Option: A"));
+}
+
 // With an empty tree nothing that needs a current feature does anything.
 TEST_F(NavigationTest, EmptyTreeIgnoresMovement) {
   OpenView(FixtureFromOutline({"A"}, {}), {});

@@ -88,16 +88,26 @@ void DrawOutline(OutlineView& view) {
   ShowViewStatus(view);
 }
 
+namespace {
+
+// The right of the outline's status line: the option it shows.
+Text OptionStatus(const OutlineView& view) {
+  return Loaded.OptionCount == 0 ? Text("No Options") : "Option: " + view.Files.OptionNames[Loaded.CurrentOption];
+}
+
+}  // namespace
+
 void ShowViewStatus(const OutlineView& view) {
   if (view.Mode == ValuesMode && view.CurrentNode != nullptr) {
     ShowStatusLine("Feature: " + view.CurrentNode->Name, view.CurrentNode->Notes,
                    "Update Mode: Alt-U");
     return;
   }
-  const Text option = Loaded.OptionCount == 0
-                          ? Text("No Options")
-                          : "Option: " + view.Files.OptionNames[Loaded.CurrentOption];
-  ShowStatusLine(NameOnScreen(view.Files.ValuesFileName), "Update Mode", option);
+  ShowStatusLine(NameOnScreen(view.Files.ValuesFileName), "Update Mode", OptionStatus(view));
+}
+
+void ShowNotALeaf(const OutlineView& view) {
+  ShowStatusLine(NameOnScreen(view.Files.ValuesFileName), "not a leaf: no value here", OptionStatus(view));
 }
 
 void ShowNotesLine(const OutlineView& view) {

@@ -45,6 +45,10 @@ void InitView(OutlineView& view);
 void DrawOutline(OutlineView& view);
 void DrawValueRow(const FeatureNode* node);
 void ShowViewStatus(const OutlineView& view);
+
+// The outline's status line with "not a leaf: no value here" in place of
+// the mode: a digit typed on an inner feature's name stores nothing.
+void ShowNotALeaf(const OutlineView& view);
 void ShowNotesLine(const OutlineView& view);
 void ViewStep(OutlineView& view);
 void PlaceCursorX(OutlineView& view);
