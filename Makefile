@@ -32,18 +32,23 @@ packages:
 test-packages: packages
 	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
 
+# Two makes started side by side (`make demo` and `make test`, say) build
+# $(BUILD) one after the other: the second waits for the lock and then finds
+# the programs made, instead of linking over them as they are linked.
+BUILD_LOCK = mkdir -p $(BUILD) && flock $(BUILD)/.build-lock
+
 all: packages
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
-	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	$(BUILD_LOCK) sh -c '$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF && \
+	  $(CMAKE) --build $(BUILD) -j $(JOBS)'
 
 # The end-to-end tests run the optimised programs of $(BUILD) in tmux. The
 # fuzzers run even when a ctest test failed; the last line counts ctest's
 # tests and the fuzz targets ("N passed, N failed"), and the make fails when
 # anything failed.
 test: test-packages all
-	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON \
-	  -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD)
-	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
+	mkdir -p $(TEST_BUILD) && flock $(TEST_BUILD)/.build-lock sh -c '$(CMAKE) -S . -B $(TEST_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD) && \
+	  $(CMAKE) --build $(TEST_BUILD) -j $(JOBS)'
 	@rm -f $(TEST_BUILD)/ctest.log $(TEST_BUILD)/ctest.status
 	cd $(TEST_BUILD) && { $(CTEST) --output-on-failure -j $(JOBS); echo $$? > ctest.status; } 2>&1 | tee ctest.log
 	-@$(MAKE) --no-print-directory fuzz
@@ -67,9 +72,9 @@ demo-editor: all
 # show and build on a million features and on 100,000 levels, and the
 # reading of an outline and of a sheet at 100, 200 and 400 MB.
 bench: packages
-	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc vornwgt vornval calc_bench editor_bench wgt_bench \
-	  input_bench
+	$(BUILD_LOCK) sh -c '$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF && \
+	  $(CMAKE) --build $(BUILD) -j $(JOBS) --target vorncalc vornwgt vornval calc_bench editor_bench wgt_bench \
+	  input_bench'
 	$(BUILD)/calc_bench $(BUILD)/vorncalc $(BUILD)/bench-data
 	$(BUILD)/editor_bench $(BUILD)/bench-editor
 	$(BUILD)/wgt_bench $(BUILD)/vornwgt $(BUILD)/bench-wgt
