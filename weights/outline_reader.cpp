@@ -538,6 +538,20 @@ void OnEvent(void* context, const YamlEvent& event) {
 // The construct in which the YAML reader's nesting limit was reached, named
 // from the frames open at that moment: the innermost one that is not being
 // passed over holds it.
+// The YAML reader's own words, with the tab that most likely caused them
+// named: "illegal tab when looking for indentation" becomes "a tab at 4:1;
+// YAML indents with spaces", and a fault after a tab in an indentation
+// above it names that tab too.
+std::string InvalidYamlMessage(const YamlFailure& failure) {
+  SourcePosition tab = failure.IndentTab;
+  const bool tabFault = failure.Message.find("illegal tab") != std::string::npos;
+  if (tabFault && tab.Line == 0) tab = failure.Position;
+  if (tab.Line == 0) return "invalid YAML: " + failure.Message;
+  const std::string named =
+      "a tab at " + std::to_string(tab.Line) + ":" + std::to_string(tab.Column) + "; YAML indents with spaces";
+  return "invalid YAML: " + (tabFault ? named : failure.Message + " (" + named + ")");
+}
+
 std::string TooDeepMessage(const Reader& reader) {
   const std::string tooDeep = "lists or maps nested deeper than the YAML reader takes";
   std::size_t at = reader.Stack.size();
@@ -587,7 +601,7 @@ void Finish(Reader& reader, const YamlFailure& failure) {
     } else if (failure.TooDeep) {
       Fail(reader, failure.Position, TooDeepMessage(reader));
     } else {
-      Fail(reader, failure.Position, "invalid YAML: " + failure.Message);
+      Fail(reader, failure.Position, InvalidYamlMessage(failure));
     }
   } else {
     CheckLevels(reader.Result, reader.FlatForm, reader.Unleveled, report.Errors);

@@ -39,6 +39,16 @@ TEST(OutlineReaderTest, RefusesBrokenOutlinesWithOneMessageEach) {
       {"YAML syntax", "options: [A\n", {"in.yaml:2:1: invalid YAML: end of sequence flow not found"}},
       {"bad indentation", Head + "  - name: x\n   weight: 3\n",
        {"in.yaml:4:4: invalid YAML: end of sequence not found"}},
+      // A tab in an indentation is named where it stands; a tab inside a
+      // text is none.
+      {"a tab as indentation", Head + "  - name: x\n\tweight: 3\n",
+       {"in.yaml:4:1: invalid YAML: a tab at 4:1; YAML indents with spaces"}},
+      {"a tab among the blanks of an indentation", Head + "  - name: x\n    weight: 3\n  - name: y\n \t  weight: 3\n",
+       {"in.yaml:6:2: invalid YAML: a tab at 6:2; YAML indents with spaces"}},
+      {"a fault after a tab the reader let pass", "options: [A,\n\tB]\nfeatures:\n  - name: x\n   weight: 3\n",
+       {"in.yaml:5:4: invalid YAML: end of sequence not found (a tab at 2:1; YAML indents with spaces)"}},
+      {"a tab inside a text", Head + "  - name: \"a\tb\"\n   weight: 3\n",
+       {"in.yaml:4:4: invalid YAML: end of sequence not found"}},
       {"typo in a key", Head + "  - name: Cost\n    wieght: 40\n    weight: 40\n",
        {"in.yaml:4:5: unknown key 'wieght' (a feature takes name, weight, notes, texts, features, was; level in the "
         "flat form)"}},

@@ -50,6 +50,7 @@ class SourceBuffer : public std::streambuf {
 
   bool FoundNul() const { return foundNul_; }
   SourcePosition NulPosition() const { return nulPosition_; }
+  SourcePosition IndentTab() const { return indentTab_; }
 
  protected:
   int_type underflow() override {
@@ -78,12 +79,42 @@ class SourceBuffer : public std::streambuf {
     utf8_ = !mark16 && !mark32;
   }
 
+  static bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+  // The first tab of the piece [buffer_, stop) that stands in a line's
+  // indentation: only blanks between it and the line's start (which may
+  // lie in an earlier piece, whose last line was blank so far). Tabs are
+  // found with memchr, so a piece without one costs a scan of its bytes.
+  void FindIndentTab(const char* stop) {
+    for (const char* tab = buffer_;
+         (tab = static_cast<const char*>(std::memchr(tab, '\t', static_cast<std::size_t>(stop - tab)))) != nullptr;
+         ++tab) {
+      const char* start = tab;
+      while (start > buffer_ && Blank(start[-1])) --start;
+      const bool indented = start == buffer_ ? indentCarried_ : start[-1] == '\n';
+      if (!indented) continue;
+      const std::int32_t lines = static_cast<std::int32_t>(std::count(static_cast<const char*>(buffer_), tab, '\n'));
+      const char* lineStart = tab;
+      while (lineStart > buffer_ && lineStart[-1] != '\n') --lineStart;
+      const std::uint64_t column = lineStart == buffer_ && lines == 0
+                                       ? offset_ + static_cast<std::uint64_t>(tab - buffer_) - lineStart_
+                                       : static_cast<std::uint64_t>(tab - lineStart);
+      indentTab_ = {line_ + lines, static_cast<std::int32_t>(column + 1)};
+      return;
+    }
+    // Whether the piece's last line is blank so far, for the next piece.
+    const char* at = stop;
+    while (at > buffer_ && Blank(at[-1])) --at;
+    indentCarried_ = at == buffer_ ? indentCarried_ : at[-1] == '\n';
+  }
+
   // Counts the lines of the piece up to its first byte 0, if any, and
   // answers how many of its bytes go to the reader.
   std::size_t UpToNul(std::size_t got) {
     const char* nul = static_cast<const char*>(std::memchr(buffer_, 0, got));
     const std::size_t end = nul == nullptr ? got : static_cast<std::size_t>(nul - buffer_);
     const char* const stop = buffer_ + end;
+    if (indentTab_.Line == 0) FindIndentTab(stop);
     for (const char* at = buffer_;
          (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(stop - at)))) != nullptr;
          ++at) {
@@ -106,6 +137,8 @@ class SourceBuffer : public std::streambuf {
   std::int32_t line_ = 1;
   std::uint64_t lineStart_ = 0;  // offset of the current line's first byte
   SourcePosition nulPosition_;
+  bool indentCarried_ = true;     // the text so far ends in a line's indentation
+  SourcePosition indentTab_;
 };
 
 struct TextCursor {
@@ -195,7 +228,12 @@ YamlFailure ReadYamlEvents(const YamlSource& source, YamlEventSink sink, void* c
   } catch (const YAML::DeepRecursion& fault) {
     if (!buffer.FoundNul()) return Failure(fault.mark, fault.msg, true);
   } catch (const YAML::Exception& fault) {
-    if (!buffer.FoundNul()) return Failure(fault.mark, fault.msg);
+    if (!buffer.FoundNul()) {
+      YamlFailure failure = Failure(fault.mark, fault.msg);
+      const SourcePosition tab = buffer.IndentTab();
+      if (tab.Line != 0 && tab.Line <= failure.Position.Line) failure.IndentTab = tab;
+      return failure;
+    }
   } catch (const std::bad_alloc&) {
     return Failure(YAML::Mark::null_mark(), "out of memory");
   } catch (const std::exception& fault) {

@@ -48,6 +48,10 @@ struct YamlFailure {
   bool RawNul = false;   // a byte 0 in UTF-8 text, which YAML does not allow
   SourcePosition Position;
   std::string Message;
+  // The first tab in a line's indentation up to the fault's line, if any
+  // (Line 0 for none): YAML indents with spaces only, so it is most often
+  // the cause of a fault of the structure.
+  SourcePosition IndentTab;
 };
 
 // Where the text comes from: `Read` fills `buffer` with up to `size` bytes
