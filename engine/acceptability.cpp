@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "engine/ranking.h"
@@ -170,6 +171,163 @@ SamplingTree MakeSamplingTree(const std::vector<Feature>& features, const Siblin
   return tree;
 }
 
+// ------------------------------------------------------------ lanes of samples
+
+// Samples formed side by side: each group's weights of Lanes samples stand
+// member by member (weight j of lane b at j x Lanes + b), so one pass over
+// a group's leaves serves them all: the values are read once for Lanes
+// samples, and the products of one value with the lanes' weights are one
+// vector operation. Each lane's sums take the same operations in the same
+// order as one sample alone, so the scores are bit for bit the same.
+constexpr int Lanes = 4;
+
+// The lanes of one option's sum as one vector (a 32-byte register where
+// the processor has them, two 16-byte ones otherwise): each lane is
+// multiplied and added on its own, rounded as a double alone would be.
+using LaneVector = double __attribute__((vector_size(Lanes * sizeof(double))));
+
+template <int Options, typename Value>
+[[gnu::always_inline]] inline void AccumulateLanes(const double* weights, const Value* values, std::size_t count,
+                                                   double (*sums)[Lanes]) {
+  LaneVector acc[Options] = {};
+  for (std::size_t j = 0; j < count; ++j) {
+    LaneVector w;
+    std::memcpy(&w, weights + j * Lanes, sizeof w);
+    for (int i = 0; i < Options; ++i) acc[i] += w * static_cast<double>(values[j * Options + i]);
+  }
+  for (int i = 0; i < Options; ++i) std::memcpy(sums[i], &acc[i], sizeof acc[i]);
+}
+
+template <typename Value>
+[[gnu::always_inline]] inline void AccumulateLanesSwitch(const double* weights, const Value* values,
+                                                         std::size_t count, int options, double (*sums)[Lanes]) {
+  switch (options) {
+    case 1: return AccumulateLanes<1>(weights, values, count, sums);
+    case 2: return AccumulateLanes<2>(weights, values, count, sums);
+    case 3: return AccumulateLanes<3>(weights, values, count, sums);
+    case 4: return AccumulateLanes<4>(weights, values, count, sums);
+    case 5: return AccumulateLanes<5>(weights, values, count, sums);
+    case 6: return AccumulateLanes<6>(weights, values, count, sums);
+    case 7: return AccumulateLanes<7>(weights, values, count, sums);
+    case 8: return AccumulateLanes<8>(weights, values, count, sums);
+    default: return AccumulateLanes<9>(weights, values, count, sums);
+  }
+}
+
+template <typename Value>
+void AccumulateLanesPlain(const double* weights, const Value* values, std::size_t count, int options,
+                          double (*sums)[Lanes]) {
+  AccumulateLanesSwitch(weights, values, count, options, sums);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <typename Value>
+[[gnu::target("arch=x86-64-v3")]] void AccumulateLanesWide(const double* weights, const Value* values,
+                                                           std::size_t count, int options, double (*sums)[Lanes]) {
+  AccumulateLanesSwitch(weights, values, count, options, sums);
+}
+#endif
+
+template <typename Value>
+void AccumulateLanesRun(const double* weights, const Value* values, std::size_t count, int options,
+                        double (*sums)[Lanes]) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
+  if (wide) return AccumulateLanesWide(weights, values, count, options, sums);
+#endif
+  AccumulateLanesPlain(weights, values, count, options, sums);
+}
+
+// X of group g for every lane, as FormGroup forms it for one sample; x is
+// per group, option and lane.
+void FormGroupLanes(const SamplingTree& tree, const SiblingGroup& group, std::size_t g, const double* weights,
+                    double* x) {
+  const int options = tree.Options;
+  double sums[MaxOptions][Lanes] = {};
+  const std::size_t first = static_cast<std::size_t>(group.First), count = static_cast<std::size_t>(group.Count);
+  if (tree.LeafRun[g]) {
+    const std::int64_t source = tree.Sources[first];
+    if (tree.NarrowSums != nullptr) {
+      AccumulateLanesRun(weights, tree.NarrowSums + source, count, options, sums);
+    } else {
+      AccumulateLanesRun(weights, tree.WideSums.data() + source, count, options, sums);
+    }
+    for (int i = 0; i < options; ++i) {
+      for (int b = 0; b < Lanes; ++b) sums[i][b] *= tree.PerFile;
+    }
+  } else {
+    for (std::size_t j = 0; j < count; ++j) {
+      const double* w = weights + j * Lanes;
+      const std::int64_t source = tree.Sources[first + j];
+      if (source >= 0) {
+        for (int i = 0; i < options; ++i) {
+          const double sum = tree.NarrowSums != nullptr ? tree.NarrowSums[source + i] : tree.WideSums[source + i];
+          const double mean = sum * tree.PerFile;
+          for (int b = 0; b < Lanes; ++b) sums[i][b] += w[b] * mean;
+        }
+      } else {
+        const double* values = x + static_cast<std::size_t>(-1 - source) * options * Lanes;
+        for (int i = 0; i < options; ++i) {
+          for (int b = 0; b < Lanes; ++b) sums[i][b] += w[b] * values[i * Lanes + b];
+        }
+      }
+    }
+  }
+  double* out = x + g * options * Lanes;
+  for (int i = 0; i < options; ++i) {
+    for (int b = 0; b < Lanes; ++b) out[i * Lanes + b] = sums[i][b] / 100;
+  }
+}
+
+// What one sampling thread keeps from one block of lanes to the next.
+struct LaneScratch {
+  std::vector<double> X;      // per group, option and lane
+  std::vector<double> Drawn;  // one group's weights, member by member, lane by lane
+  std::vector<double> One;    // one lane's draw of a group
+};
+
+LaneScratch MakeLaneScratch(const SamplingTree& tree) {
+  LaneScratch scratch;
+  scratch.X.resize(tree.Constant.size() * Lanes);
+  for (std::size_t cell = 0; cell < tree.Constant.size(); ++cell) {
+    for (int b = 0; b < Lanes; ++b) scratch.X[cell * Lanes + b] = tree.Constant[cell];
+  }
+  scratch.Drawn.resize(tree.Largest * Lanes);
+  scratch.One.resize(tree.Largest);
+  return scratch;
+}
+
+// The scores of samples k to k + Lanes - 1 of a weights model:
+// scores[b][i] for lane b and option i.
+void SampleWeightsLanes(const SamplingTree& tree, const SiblingGroups& groups, SamplingModel model,
+                        const SamplingSettings& settings, std::uint64_t k, LaneScratch& scratch,
+                        double (*scores)[MaxOptions]) {
+  SampleRandom random[Lanes];
+  for (int b = 0; b < Lanes; ++b) {
+    random[b] = SampleStream(settings.Seed, static_cast<std::uint32_t>(model), k + static_cast<std::uint64_t>(b));
+  }
+  double* drawn = scratch.Drawn.data();
+  for (const std::int32_t g : tree.Drawn) {
+    const SiblingGroup& group = groups.Groups[static_cast<std::size_t>(g)];
+    const double* own = tree.Weights.data() + group.First;
+    const std::size_t count = static_cast<std::size_t>(group.Count);
+    for (int b = 0; b < Lanes; ++b) {
+      const double* used = own;
+      if (group.Rescalable) {
+        DrawGroupWeights(model, random[b], own, count, static_cast<double>(group.Sum), settings.Spread,
+                         scratch.One.data());
+        used = scratch.One.data();
+      }
+      for (std::size_t j = 0; j < count; ++j) drawn[j * Lanes + static_cast<std::size_t>(b)] = used[j];
+    }
+    FormGroupLanes(tree, group, static_cast<std::size_t>(g), drawn, scratch.X.data());
+  }
+  for (int b = 0; b < Lanes; ++b) {
+    for (int i = 0; i < tree.Options; ++i) scores[b][i] = scratch.X[static_cast<std::size_t>(i * Lanes + b)];
+  }
+}
+
 // ------------------------------------------------------------ one sample
 
 std::uint32_t StreamOf(SamplingModel model) { return static_cast<std::uint32_t>(model); }
@@ -274,38 +432,49 @@ void RunSamples(void* shared) {
   SamplingJob& job = *static_cast<SamplingJob*>(shared);
   const SamplingTree& tree = *job.Tree;
   const int options = tree.Options;
+  const bool files = job.Model == SamplingModel::Files;
   SampleScratch scratch;
-  scratch.X = tree.Constant;
-  scratch.Drawn.resize(tree.Largest);
-  scratch.Counts.resize(job.Of->Files.FileScores.size());
+  scratch.Counts.resize(files ? job.Of->Files.FileScores.size() : 0);
+  LaneScratch lanes;
+  if (!files) lanes = MakeLaneScratch(tree);
   std::int64_t ranks[MaxOptions][MaxOptions] = {};
   std::int64_t above[MaxOptions][MaxOptions] = {};
+  auto count = [&](const int* order) {
+    int position[MaxOptions];
+    for (int p = 0; p < options; ++p) {
+      position[order[p] - 1] = p;
+      ++ranks[order[p] - 1][p];
+    }
+    for (int a = 0; a < options; ++a) {
+      for (int b = 0; b < options; ++b) above[a][b] += position[a] < position[b];
+    }
+  };
   const std::int64_t samples = job.Settings.Samples;
   for (;;) {
     const std::int64_t first = job.NextChunk.fetch_add(1) * SampleChunk;
     if (first >= samples) break;
-    for (std::int64_t k = first; k < std::min(samples, first + SampleChunk); ++k) {
-      int order[MaxOptions];
-      if (job.Model == SamplingModel::Files) {
+    const std::int64_t end = std::min(samples, first + SampleChunk);
+    if (files) {
+      for (std::int64_t k = first; k < end; ++k) {
+        int order[MaxOptions];
         DrawFiles(scratch.Counts.size(), job.Settings, static_cast<std::uint64_t>(k), scratch);
         if (job.ExactFiles) {
           RankExactFilesSample(job.Of->Files, options, scratch, order);
         } else {
           RankRealFilesSample(job.Of->Files, options, scratch, order);
         }
-      } else {
-        double scores[MaxOptions];
-        SampleWeightsModel(tree, *job.Groups, job.Model, job.Settings, static_cast<std::uint64_t>(k), scratch,
-                           scores, nullptr);
-        RankScores(scores, options, order);
+        count(order);
       }
-      int position[MaxOptions];
-      for (int p = 0; p < options; ++p) {
-        position[order[p] - 1] = p;
-        ++ranks[order[p] - 1][p];
-      }
-      for (int a = 0; a < options; ++a) {
-        for (int b = 0; b < options; ++b) above[a][b] += position[a] < position[b];
+      continue;
+    }
+    // Lanes past the last sample are formed and not counted.
+    for (std::int64_t k = first; k < end; k += Lanes) {
+      double scores[Lanes][MaxOptions];
+      SampleWeightsLanes(tree, *job.Groups, job.Model, job.Settings, static_cast<std::uint64_t>(k), lanes, scores);
+      for (int b = 0; b < Lanes && k + b < end; ++b) {
+        int order[MaxOptions];
+        RankScores(scores[b], options, order);
+        count(order);
       }
     }
   }
@@ -352,7 +521,7 @@ RankAcceptability RunModel(const Analysis& analysis, const SiblingGroups& groups
   job.Settings = settings;
   job.ExactFiles = model == SamplingModel::Files && analysis.ExactRanking && ExactBootstrap(analysis.Files);
   const std::int64_t chunks = (settings.Samples + SampleChunk - 1) / SampleChunk;
-  OnThreads(ThreadsFor(static_cast<std::size_t>(chunks)), RunSamples, &job);
+  OnThreads(ComputeThreadsFor(static_cast<std::size_t>(chunks)), RunSamples, &job);
   RankAcceptability result;
   result.Model = model;
   result.Fixed = FixedSamplesOf(analysis, groups, model, static_cast<std::size_t>(tree.Options));
@@ -415,6 +584,37 @@ std::vector<RankAcceptability> RankAcceptabilities(const Analysis& analysis, con
     models.push_back(RunModel(analysis, groups, tree, SamplingModel::Files, settings));
   }
   return models;
+}
+
+std::vector<double> SampledScores(const std::vector<Feature>& features, const SiblingGroups& groups, int options,
+                                  const std::vector<std::int32_t>& sums, std::size_t files, SamplingModel model,
+                                  const SamplingSettings& settings, std::uint64_t first, std::size_t count,
+                                  bool oneAtATime) {
+  SamplingTree leaves;
+  leaves.NarrowSums = sums.data();
+  leaves.PerFile = 1 / static_cast<double>(files);
+  const SamplingTree tree = MakeSamplingTree(features, groups, options, std::move(leaves));
+  std::vector<double> scores;
+  if (oneAtATime) {
+    SampleScratch scratch;
+    scratch.X = tree.Constant;
+    scratch.Drawn.resize(tree.Largest);
+    for (std::uint64_t k = first; k < first + count; ++k) {
+      double one[MaxOptions];
+      SampleWeightsModel(tree, groups, model, settings, k, scratch, one, nullptr);
+      scores.insert(scores.end(), one, one + options);
+    }
+    return scores;
+  }
+  LaneScratch lanes = MakeLaneScratch(tree);
+  for (std::uint64_t k = first; k < first + count; k += Lanes) {
+    double block[Lanes][MaxOptions];
+    SampleWeightsLanes(tree, groups, model, settings, k, lanes, block);
+    for (std::uint64_t b = 0; b < Lanes && k + b < first + count; ++b) {
+      scores.insert(scores.end(), block[b], block[b] + options);
+    }
+  }
+  return scores;
 }
 
 std::vector<double> SampledWeights(const std::vector<Feature>& features, const SiblingGroups& groups,

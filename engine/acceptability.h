@@ -28,6 +28,15 @@ void DrawGroupWeights(SamplingModel model, SampleRandom& random, const double* w
 std::vector<RankAcceptability> RankAcceptabilities(const Analysis& analysis, const SiblingGroups& groups,
                                                    const SamplingSettings& settings);
 
+// For tests: the scores (per sample, `options` of them) of samples first to
+// first + count - 1 of a weights model over leaves with the value sums
+// `sums` (per leaf and option) of `files` files, formed as the sampling
+// forms them, several side by side, or with `oneAtATime` one by one.
+std::vector<double> SampledScores(const std::vector<Feature>& features, const SiblingGroups& groups, int options,
+                                  const std::vector<std::int32_t>& sums, std::size_t files, SamplingModel model,
+                                  const SamplingSettings& settings, std::uint64_t first, std::size_t count,
+                                  bool oneAtATime);
+
 // For tests: the weights of every feature (pre-order) in sample k of a
 // weights model, as the sampling draws them.
 std::vector<double> SampledWeights(const std::vector<Feature>& features, const SiblingGroups& groups,

@@ -248,6 +248,38 @@ TEST_F(AcceptabilityTest, GroupsThatCannotBeRescaledKeepTheirWeights) {
   }
 }
 
+// Samples formed side by side give bit for bit the scores of each formed
+// alone: from a sample that starts no block, a count that fills none
+// evenly, nine options and groups that draw nothing.
+TEST_F(AcceptabilityTest, SamplesSideBySideScoreAsEachAlone) {
+  std::mt19937 random(5);
+  const std::vector<PlainPanel> panels = {CloseRace(), MakePlainPanel(random, 9, 4, 3, false),
+                                          MakePlainPanel(random, 2, 3, 4, false)};
+  for (std::size_t p = 0; p < panels.size(); ++p) {
+    ScratchDirectory directory;
+    ResetSharedState();
+    ResetCalculatorState();
+    const PlainPanel& panel = panels[p];
+    WritePlainPanel(panel);
+    LoadAndPrepare("PANEL.WGT");
+    const std::vector<Feature> features = FeaturesInPreorder(TreeShapes(Loaded.TreeRoot));
+    const SiblingGroups groups = GroupSiblings(features);
+    std::vector<std::int32_t> sums(panel.Files[0].size(), 0);
+    for (const std::vector<std::int16_t>& file : panel.Files) {
+      for (std::size_t cell = 0; cell < file.size(); ++cell) sums[cell] += file[cell];
+    }
+    for (const SamplingModel model : {SamplingModel::Weights, SamplingModel::Near}) {
+      const SamplingSettings settings{0, 3, 7.5};
+      const std::vector<double> lanes =
+          SampledScores(features, groups, panel.Options, sums, panel.Files.size(), model, settings, 5, 37, false);
+      const std::vector<double> alone =
+          SampledScores(features, groups, panel.Options, sums, panel.Files.size(), model, settings, 5, 37, true);
+      ASSERT_EQ(lanes.size(), 37u * static_cast<std::size_t>(panel.Options)) << p;
+      EXPECT_EQ(lanes, alone) << "panel " << p << " model " << static_cast<int>(model);
+    }
+  }
+}
+
 // Sample k of a model is drawn from (seed, model, k) alone: one thread,
 // eight, a thread refused or none at all give the same shares.
 TEST_F(AcceptabilityTest, TheSharesAreTheSameOnAnyNumberOfThreads) {
@@ -262,7 +294,7 @@ TEST_F(AcceptabilityTest, TheSharesAreTheSameOnAnyNumberOfThreads) {
     LimitWorkerThreadStarts(-1);
     return e.Acceptability;
   };
-  const std::vector<RankAcceptability> alone = sampled(1, -1, 1);
+  const std::vector<RankAcceptability> alone = sampled(1, 0, 1);  // no thread started beside the caller
   ASSERT_EQ(alone.size(), 3u);
   for (const auto& [limit, starts] : std::vector<std::pair<int, int>>{{8, -1}, {8, 0}, {3, 1}}) {
     const std::vector<RankAcceptability> other = sampled(limit, starts, 1);

@@ -11,6 +11,11 @@ int ThreadsFor(std::size_t pieces) {
   return static_cast<int>(std::max<std::size_t>(1, std::min(limit, pieces)));
 }
 
+int ComputeThreadsFor(std::size_t pieces) {
+  const std::size_t usable = static_cast<std::size_t>(UsableProcessors());
+  return static_cast<int>(std::max<std::size_t>(1, std::min(usable, pieces)));
+}
+
 int ThreadsFor(std::size_t pieces, std::size_t perThread) {
   return ThreadsFor((pieces + perThread - 1) / std::max<std::size_t>(1, perThread));
 }

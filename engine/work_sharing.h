@@ -8,6 +8,11 @@
 // report scores on, no more than there are pieces, at least 1.
 int ThreadsFor(std::size_t pieces);
 
+// Threads for work bound by computation alone, which reads nothing (the
+// samples): one on every processor the process may use, past the limit
+// that suits the reading, no more than there are pieces, at least 1.
+int ComputeThreadsFor(std::size_t pieces);
+
 // Threads for light work in `pieces` chunks: one for every `perThread`
 // chunks or part of them, as ThreadsFor limits them. Starting a thread
 // costs more than a few chunks of light work take.
