@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sampling_floor.h"
 #include "engine/calculator_state.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
@@ -122,6 +123,8 @@ struct RunResult {
   double Milliseconds;
   long PeakKilobytes;
   int Status;
+  double SystemMilliseconds = 0;
+  long MinorFaults = 0;
 };
 
 // Runs a program with its standard output on /dev/null, on the given
@@ -154,7 +157,9 @@ RunResult RunProgram(const std::vector<std::string>& arguments, const std::vecto
   wait4(child, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss,
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          static_cast<double>(usage.ru_stime.tv_sec) * 1e3 + static_cast<double>(usage.ru_stime.tv_usec) / 1e3,
+          usage.ru_minflt};
 }
 
 double Median(std::vector<double> samples) {
@@ -328,6 +333,7 @@ int main(int argc, char** argv) {
   }
   std::vector<double> catTimes, reportTimes, singleTimes, pinnedCatTimes, pinnedReportTimes;
   std::vector<double> explainTimes, pinnedExplainTimes, sampledTimes, pinnedSampledTimes, earlierTimes;
+  std::vector<RunResult> explainRuns;
   long peak = 0, singlePeak = 0, explainPeak = 0, sampledPeak = 0, earlierPeak = 0;
   const std::vector<int> twoProcessors = {0, 1};
   for (int run = 0; run < runs; ++run) {
@@ -342,6 +348,7 @@ int main(int argc, char** argv) {
     pinnedReportTimes.push_back(RunProgram(report, twoProcessors).Milliseconds);
     const RunResult explained = RunProgram(explain);
     explainTimes.push_back(explained.Milliseconds);
+    explainRuns.push_back(explained);
     explainPeak = std::max(explainPeak, explained.PeakKilobytes);
     pinnedExplainTimes.push_back(RunProgram(explain, twoProcessors).Milliseconds);
     const RunResult withSamples = RunProgram(sampled);
@@ -365,12 +372,32 @@ int main(int argc, char** argv) {
               reportMedian / catMedian);
   std::printf("  vorncalc --report, 1 values file  %8.1f ms\n", Median(singleTimes));
   const double explainMedian = Median(explainTimes);
-  std::printf("  vorncalc --explain --format json --samples 0  %8.1f ms   (%.2f x --report; target 3 x)\n",
-              explainMedian, explainMedian / reportMedian);
+  std::printf("  vorncalc --explain --format json --samples 0  %8.1f ms   (%.2f x cat, target 3 x; %.2f x "
+              "--report)\n",
+              explainMedian, explainMedian / catMedian, explainMedian / reportMedian);
+  // Each run's wall and system time and page faults: a run slower than
+  // the others shows whether the system's work on fresh memory made it so.
+  std::printf("    each run:");
+  for (const RunResult& run : explainRuns) {
+    std::printf(" %.0f ms (%.0f ms system, %ld faults)", run.Milliseconds, run.SystemMilliseconds, run.MinorFaults);
+  }
+  std::printf("\n");
   const double sampledMedian = Median(sampledTimes);
   std::printf("  vorncalc --explain --format json, 10,000 samples of each of 3 models  %8.1f ms   (%.1f x "
-              "--report; target about 2 s, 60 x; the samples %.1f ms)\n",
-              sampledMedian, sampledMedian / reportMedian, sampledMedian - explainMedian);
+              "--report)\n",
+              sampledMedian, sampledMedian / reportMedian);
+  const SamplingWork work{10000, InnerFeatures + static_cast<std::int64_t>(InnerFeatures) * LeavesEach,
+                          InnerFeatures + static_cast<std::int64_t>(InnerFeatures) * LeavesEach, ValuesFiles,
+                          static_cast<int>(OptionNames.size())};
+  const SamplingFloor floor = EstimateSamplingFloor(work, UsableProcessors());
+  std::printf("    the samples %8.1f ms; the floor's estimate %.1f ms on %d processors (%.1f x the floor; target "
+              "3 x)\n",
+              sampledMedian - explainMedian, floor.WallMilliseconds, UsableProcessors(),
+              (sampledMedian - explainMedian) / floor.WallMilliseconds);
+  std::printf("    (the floor: %.2f ns a uniform draw, %.2f ns an exponential draw, %.3f ns a multiply-add on one "
+              "processor; %.0f ms of CPU)\n",
+              floor.UniformNanoseconds, floor.ExponentialNanoseconds, floor.MultiplyAddNanoseconds,
+              floor.CpuMilliseconds);
   if (!earlier.empty()) {
     const double earlierMedian = Median(earlierTimes);
     std::printf("  %s --explain --format json (earlier)  %8.1f ms; --samples 0 now takes %+.1f ms more\n",
@@ -382,12 +409,16 @@ int main(int argc, char** argv) {
   std::printf("  cat (to /dev/null)      %8.1f ms\n", pinnedCat);
   std::printf("  vorncalc --report       %8.1f ms   (%.2f x cat)\n", pinnedReport, pinnedReport / pinnedCat);
   const double pinnedExplain = Median(pinnedExplainTimes);
-  std::printf("  vorncalc --explain --format json --samples 0  %8.1f ms   (%.2f x --report; target 3 x)\n",
-              pinnedExplain, pinnedExplain / pinnedReport);
+  std::printf("  vorncalc --explain --format json --samples 0  %8.1f ms   (%.2f x cat, target 3 x; %.2f x "
+              "--report)\n",
+              pinnedExplain, pinnedExplain / pinnedCat, pinnedExplain / pinnedReport);
   const double pinnedSampled = Median(pinnedSampledTimes);
   std::printf("  vorncalc --explain --format json, 10,000 samples of each of 3 models  %8.1f ms   (%.1f x "
               "--report)\n",
               pinnedSampled, pinnedSampled / pinnedReport);
+  std::printf("    the samples %8.1f ms; the floor's estimate on 2 processors %.1f ms (%.1f x the floor)\n",
+              pinnedSampled - pinnedExplain, floor.CpuMilliseconds / 2,
+              (pinnedSampled - pinnedExplain) / (floor.CpuMilliseconds / 2));
   std::printf("peak memory of vorncalc --report: %.1f MB (with 1 values file: %.1f MB; "
               "the 100 files add %.1f MB)\n",
               peak / 1024.0, singlePeak / 1024.0, (peak - singlePeak) / 1024.0);
