@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint32_t Multiplier0 = 0xD2511F53u, Multiplier1 = 0xCD9E8D57u;
@@ -56,11 +60,64 @@ void Fill(SampleRandom& random) {
   }
 }
 
-// The next `count` words, as Next() would hand them out one by one.
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight blocks first to first + 7 in 32-byte vectors, one block per 32-bit
+// lane: the products of the rounds formed for the even and the odd lanes
+// apart (a 32 x 32-bit product per 64-bit lane) and put back together,
+// then the four words of each block written side by side. The same words
+// as PhiloxBlocks.
+[[gnu::target("arch=x86-64-v3")]] void PhiloxEight(const SampleRandom& random, std::uint32_t first,
+                                                  std::uint32_t* out) {
+  __m256i c0 = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(first)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  __m256i c1 = _mm256_set1_epi32(static_cast<int>(random.Stream));
+  __m256i c2 = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(random.Sample)));
+  __m256i c3 = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(random.Sample >> 32)));
+  const __m256i m0 = _mm256_set1_epi64x(Multiplier0), m1 = _mm256_set1_epi64x(Multiplier1);
+  std::uint32_t key0 = random.Key[0], key1 = random.Key[1];
+#pragma GCC unroll 10
+  for (int round = 0; round < 10; ++round) {
+    const __m256i p0even = _mm256_mul_epu32(c0, m0), p0odd = _mm256_mul_epu32(_mm256_srli_epi64(c0, 32), m0);
+    const __m256i p1even = _mm256_mul_epu32(c2, m1), p1odd = _mm256_mul_epu32(_mm256_srli_epi64(c2, 32), m1);
+    const __m256i high0 = _mm256_blend_epi32(_mm256_srli_epi64(p0even, 32), p0odd, 0xAA);
+    const __m256i low0 = _mm256_blend_epi32(p0even, _mm256_slli_epi64(p0odd, 32), 0xAA);
+    const __m256i high1 = _mm256_blend_epi32(_mm256_srli_epi64(p1even, 32), p1odd, 0xAA);
+    const __m256i low1 = _mm256_blend_epi32(p1even, _mm256_slli_epi64(p1odd, 32), 0xAA);
+    c0 = _mm256_xor_si256(_mm256_xor_si256(high1, c1), _mm256_set1_epi32(static_cast<int>(key0)));
+    c2 = _mm256_xor_si256(_mm256_xor_si256(high0, c3), _mm256_set1_epi32(static_cast<int>(key1)));
+    c1 = low1;
+    c3 = low0;
+    key0 += KeyStep0;
+    key1 += KeyStep1;
+  }
+  // Lanes to blocks: pairs of words, then the four words of a block, each
+  // 16-byte half holding one block.
+  const __m256i a = _mm256_unpacklo_epi32(c0, c1), b = _mm256_unpackhi_epi32(c0, c1);
+  const __m256i c = _mm256_unpacklo_epi32(c2, c3), d = _mm256_unpackhi_epi32(c2, c3);
+  const __m256i blocks04 = _mm256_unpacklo_epi64(a, c), blocks15 = _mm256_unpackhi_epi64(a, c);
+  const __m256i blocks26 = _mm256_unpacklo_epi64(b, d), blocks37 = _mm256_unpackhi_epi64(b, d);
+  auto* words = reinterpret_cast<__m256i*>(out);
+  _mm256_storeu_si256(words, _mm256_permute2x128_si256(blocks04, blocks15, 0x20));
+  _mm256_storeu_si256(words + 1, _mm256_permute2x128_si256(blocks26, blocks37, 0x20));
+  _mm256_storeu_si256(words + 2, _mm256_permute2x128_si256(blocks04, blocks15, 0x31));
+  _mm256_storeu_si256(words + 3, _mm256_permute2x128_si256(blocks26, blocks37, 0x31));
+}
+#endif
+
+// The next `count` words, as Next() would hand them out one by one; with
+// `Vector`, in a function for 32-byte vectors, eight blocks at a time.
+template <bool Vector>
 [[gnu::always_inline]] inline void NextWords(SampleRandom& random, std::uint32_t* out, std::size_t count) {
   std::size_t k = 0;
   while (k < count && random.Used < 4) out[k++] = random.Buffer.Word[random.Used++];
-  const std::size_t blocks = (count - k) / 4;
+  std::size_t blocks = (count - k) / 4;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if constexpr (Vector) {
+    for (; blocks >= 8; blocks -= 8, k += 32) {
+      PhiloxEight(random, random.Block, out + k);
+      random.Block += 8;
+    }
+  }
+#endif
   PhiloxBlocks(random, random.Block, blocks, out + k);
   random.Block += static_cast<std::uint32_t>(blocks);
   k += 4 * blocks;
@@ -92,35 +149,39 @@ void Fill(SampleRandom& random) {
 
 constexpr std::size_t Batch = 256;
 
+template <bool Vector>
 [[gnu::always_inline]] inline void ExponentialBody(SampleRandom& random, double* out, std::size_t count) {
   std::uint32_t words[Batch];
   for (std::size_t first = 0; first < count; first += Batch) {
     const std::size_t n = count - first < Batch ? count - first : Batch;
-    NextWords(random, words, n);
+    NextWords<Vector>(random, words, n);
     for (std::size_t k = 0; k < n; ++k) out[first + k] = NegativeLogInline(OpenUnit(words[k]));
   }
 }
 
+template <bool Vector>
 [[gnu::always_inline]] inline void UniformBody(SampleRandom& random, double* out, std::size_t count) {
   std::uint32_t words[Batch];
   for (std::size_t first = 0; first < count; first += Batch) {
     const std::size_t n = count - first < Batch ? count - first : Batch;
-    NextWords(random, words, n);
+    NextWords<Vector>(random, words, n);
     for (std::size_t k = 0; k < n; ++k) out[first + k] = OpenUnit(words[k]);
   }
 }
 
-void ExponentialPlain(SampleRandom& random, double* out, std::size_t count) { ExponentialBody(random, out, count); }
-void UniformPlain(SampleRandom& random, double* out, std::size_t count) { UniformBody(random, out, count); }
+void ExponentialPlain(SampleRandom& random, double* out, std::size_t count) {
+  ExponentialBody<false>(random, out, count);
+}
+void UniformPlain(SampleRandom& random, double* out, std::size_t count) { UniformBody<false>(random, out, count); }
 
 // The same in 32-byte vectors where the processor has them: the same
 // operations on each draw, so the same numbers.
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("arch=x86-64-v3")]] void ExponentialWide(SampleRandom& random, double* out, std::size_t count) {
-  ExponentialBody(random, out, count);
+  ExponentialBody<true>(random, out, count);
 }
 [[gnu::target("arch=x86-64-v3")]] void UniformWide(SampleRandom& random, double* out, std::size_t count) {
-  UniformBody(random, out, count);
+  UniformBody<true>(random, out, count);
 }
 bool Wide() {
   static const bool wide =
