@@ -22,6 +22,7 @@
 #include "platform/file_replace.h"
 #include "platform/run_error.h"
 #include "testing/entry_watch.h"
+#include "testing/fault_injection.h"
 #include "testing/ordinary_user.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
@@ -273,6 +274,19 @@ void ForgeJournal(const std::string& target, const std::string& bytes, const std
   if (recordedAs != target) fs::rename("." + recordedAs + ".journal", "." + target + ".journal");
 }
 
+// Writes the bytes of `path` anew as the ordinary user, in a child that
+// becomes that user, as another member of a shared directory would.
+void PlantAsOrdinaryUser(const std::string& path) {
+  const std::string bytes = ReadFileBytes(path);
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  const ChildEnd end = RunInChild([&] {
+    BecomeOrdinaryUser();
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return file >= 0 && write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) ? 0 : 1;
+  });
+  ASSERT_EQ(end.Status, 0);
+}
+
 // Journals that the program must not take at its word, in a sticky
 // directory that everyone may write and in a group-writable one: each is
 // set aside with a notice that names it, the file keeps its bytes, the
@@ -289,7 +303,7 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
       {"a valid journal of another user",
        [] {
          ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.VAL");
-         ASSERT_EQ(chown(".ANNA.VAL.journal", OrdinaryUserId, OrdinaryUserId), 0);
+         PlantAsOrdinaryUser(".ANNA.VAL.journal");
        },
        "it belongs to nobody"},
       {"a link to a journal",
@@ -302,7 +316,7 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
       {"garbage of another user",
        [] {
          WriteFileBytes(".ANNA.VAL.journal", "garbage");
-         ASSERT_EQ(chown(".ANNA.VAL.journal", OrdinaryUserId, OrdinaryUserId), 0);
+         PlantAsOrdinaryUser(".ANNA.VAL.journal");
        },
        "it belongs to nobody"},
       {"a journal of a weights file under a values file's name",
@@ -310,19 +324,20 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
          WriteFileBytes("ANNA.WGT", "");
          ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.WGT");
        },
-       "it is the journal of another kind of file"},
+       "it is for another kind of file"},
       {"a journal of the file when it had another owner",
        [] {
          ASSERT_EQ(chown("ANNA.VAL", OrdinaryUserId, OrdinaryUserId), 0);
          ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.VAL");
          ASSERT_EQ(chown("ANNA.VAL", 0, 0), 0);
        },
-       "the file has another owner than the one it records"},
+       "the file's owner has changed"},
   };
   for (const mode_t directoryMode : {01777, 02775}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.Description) + (directoryMode == 01777 ? ", sticky" : ", group-writable"));
       ScratchDirectory scratch;
+      ASSERT_EQ(chown(".", 0, OrdinaryUserId), 0);  // the ordinary user is of the directory's group
       ASSERT_EQ(chmod(".", directoryMode), 0);
       WriteFileBytes("ANNA.VAL", RootsValues);
       c.Plant();
@@ -331,8 +346,7 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
       const std::vector<RolledBackSave> start = RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"});
       ASSERT_EQ(start.size(), 1u);
       EXPECT_EQ(start[0].Outcome, RollBackOutcome::SetAside);
-      EXPECT_EQ(RollBackNotice(start[0]), "ANNA.VAL: the journal .ANNA.VAL.journal is set aside and not applied: " +
-                                              std::string(c.Problem) + ".");
+      EXPECT_EQ(RollBackNotice(start[0]), "ANNA.VAL: .ANNA.VAL.journal set aside: " + std::string(c.Problem) + ".");
       EXPECT_EQ(ReadFileBytes("ANNA.VAL"), RootsValues);
 
       ASSERT_EQ(link("ANNA.VAL", "ANNA2.VAL"), 0);  // written in place, behind a journal
