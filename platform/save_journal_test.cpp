@@ -24,6 +24,7 @@
 #include "testing/entry_watch.h"
 #include "testing/fault_injection.h"
 #include "testing/ordinary_user.h"
+#include "testing/planted_files.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
 
@@ -256,37 +257,6 @@ namespace {
 const std::string RootsValues = "root's own values";
 const std::string AttackersValues = "the attacker's values";
 
-// A journal of `target` that holds `bytes` as the old contents, with the
-// right device, inode and checksum: anyone who may read a file can forge
-// one, so only its owner tells it from a journal of a real save.
-void ForgeJournal(const std::string& target, const std::string& bytes, const std::string& recordedAs) {
-  const std::string kept = ReadFileBytes(target);
-  const int file = open(target.c_str(), O_RDWR);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(pwrite(file, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-  ASSERT_EQ(ftruncate(file, static_cast<off_t>(bytes.size())), 0);
-  SaveJournal journal;
-  ASSERT_EQ(BeginJournal(journal, recordedAs, file), 0);
-  close(journal.Descriptor);
-  ASSERT_EQ(pwrite(file, kept.data(), kept.size(), 0), static_cast<ssize_t>(kept.size()));
-  ASSERT_EQ(ftruncate(file, static_cast<off_t>(kept.size())), 0);
-  close(file);
-  if (recordedAs != target) fs::rename("." + recordedAs + ".journal", "." + target + ".journal");
-}
-
-// Writes the bytes of `path` anew as the ordinary user, in a child that
-// becomes that user, as another member of a shared directory would.
-void PlantAsOrdinaryUser(const std::string& path) {
-  const std::string bytes = ReadFileBytes(path);
-  ASSERT_EQ(unlink(path.c_str()), 0);
-  const ChildEnd end = RunInChild([&] {
-    BecomeOrdinaryUser();
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return file >= 0 && write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) ? 0 : 1;
-  });
-  ASSERT_EQ(end.Status, 0);
-}
-
 // Journals that the program must not take at its word, in a sticky
 // directory that everyone may write and in a group-writable one: each is
 // set aside with a notice that names it, the file keeps its bytes, the
@@ -302,13 +272,13 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
   const Case cases[] = {
       {"a valid journal of another user",
        [] {
-         ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.VAL");
+         ForgeJournal("ANNA.VAL", AttackersValues);
          PlantAsOrdinaryUser(".ANNA.VAL.journal");
        },
        "it belongs to nobody"},
       {"a link to a journal",
        [] {
-         ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.VAL");
+         ForgeJournal("ANNA.VAL", AttackersValues);
          fs::rename(".ANNA.VAL.journal", "elsewhere");
          fs::create_symlink("elsewhere", ".ANNA.VAL.journal");
        },
@@ -328,7 +298,7 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
       {"a journal of the file when it had another owner",
        [] {
          ASSERT_EQ(chown("ANNA.VAL", OrdinaryUserId, OrdinaryUserId), 0);
-         ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.VAL");
+         ForgeJournal("ANNA.VAL", AttackersValues);
          ASSERT_EQ(chown("ANNA.VAL", 0, 0), 0);
        },
        "the file's owner has changed"},
