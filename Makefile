@@ -11,14 +11,16 @@ CMAKE ?= cmake
 CTEST ?= ctest
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = weights_file values_file sheet outline migration page_escape
+FUZZ_TARGETS = weights_file values_file sheet outline migration page_escape form_decoder
 PREFIX ?= /usr/local
 DESTDIR ?=
 
 # Debian packages the build needs, and those the tests need besides; a
 # missing one is installed (apt-get as root) or named, and the make stops.
-BUILD_PACKAGES = cmake g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libcsv-dev
-TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium
+BUILD_PACKAGES = cmake g++ pkg-config libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libcsv-dev \
+  libmicrohttpd-dev libgnutls28-dev libsqlite3-dev
+TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium libcurl4-openssl-dev curl \
+  slowhttptest gnutls-bin testssl.sh
 ENSURE_PACKAGES = sh scripts/ensure-packages
 
 .PHONY: all test demo demo-editor bench fuzz install man-check clean packages test-packages
@@ -74,6 +76,9 @@ bench: packages
 	$(BUILD)/editor_bench $(BUILD)/bench-editor
 	$(BUILD)/wgt_bench $(BUILD)/vornwgt $(BUILD)/bench-wgt
 	$(BUILD)/input_bench $(BUILD)/vornwgt $(BUILD)/vornval $(BUILD)/bench-inputs
+	@$(ENSURE_PACKAGES) testssl.sh gnutls-bin
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vornweb
+	sh bench/tls_check.sh $(BUILD)/vornweb
 
 # The file readers under libFuzzer, built with clang in $(FUZZ_BUILD): first
 # the inputs that once found a fault (fuzz/regressions), then each target for
