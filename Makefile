@@ -18,10 +18,10 @@ DESTDIR ?=
 # Debian packages the build needs, and those the tests need besides; a
 # missing one is installed (apt-get as root) or named, and the make stops.
 BUILD_PACKAGES = cmake g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libcsv-dev
-TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium
+TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium nodejs
 ENSURE_PACKAGES = sh scripts/ensure-packages
 
-.PHONY: all test demo demo-editor bench fuzz install man-check clean packages test-packages
+.PHONY: all test demo demo-editor bench fuzz install man-check clean packages test-packages browser-packages
 
 # `make` alone builds the programs (the first rule below only checks packages).
 .DEFAULT_GOAL := all
@@ -32,6 +32,17 @@ packages:
 test-packages: packages
 	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
 
+# The npm packages of the browser tests (puppeteer-core, axe-core), as the
+# lock file in e2e/browser names them; installed again when it changes.
+# npm comes with nodejs on some machines and as Debian's npm on others.
+BROWSER_STAMP = e2e/browser/node_modules/.installed
+browser-packages: $(BROWSER_STAMP)
+$(BROWSER_STAMP): e2e/browser/package.json e2e/browser/package-lock.json
+	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
+	@command -v npm > /dev/null || $(ENSURE_PACKAGES) npm
+	cd e2e/browser && npm ci --no-audit --no-fund --loglevel=error
+	touch $@
+
 all: packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -40,7 +51,7 @@ all: packages
 # fuzzers run even when a ctest test failed; the last line counts ctest's
 # tests and the fuzz targets ("N passed, N failed"), and the make fails when
 # anything failed.
-test: test-packages all
+test: test-packages browser-packages all
 	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON \
 	  -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD)
 	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
