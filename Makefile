@@ -18,10 +18,10 @@ DESTDIR ?=
 # Debian packages the build needs, and those the tests need besides; a
 # missing one is installed (apt-get as root) or named, and the make stops.
 BUILD_PACKAGES = cmake g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libcsv-dev
-TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium nodejs
+TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium
 ENSURE_PACKAGES = sh scripts/ensure-packages
 
-.PHONY: all test demo demo-editor bench fuzz install man-check clean packages test-packages browser-packages
+.PHONY: all test demo demo-editor bench fuzz install man-check clean packages test-packages
 
 # `make` alone builds the programs (the first rule below only checks packages).
 .DEFAULT_GOAL := all
@@ -32,13 +32,16 @@ packages:
 test-packages: packages
 	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
 
-# The npm packages of the browser tests (puppeteer-core, axe-core), as the
-# lock file in e2e/browser names them; installed again when it changes.
-# npm comes with nodejs on some machines and as Debian's npm on others.
+# The browser tests run on node, with the npm packages (puppeteer-core,
+# axe-core) that the lock file in e2e/browser names; they are installed
+# again when it changes. npm comes with nodejs on some machines and as
+# Debian's npm on others.
+BROWSER_PACKAGES = nodejs
 BROWSER_STAMP = e2e/browser/node_modules/.installed
+.PHONY: browser-packages
 browser-packages: $(BROWSER_STAMP)
 $(BROWSER_STAMP): e2e/browser/package.json e2e/browser/package-lock.json
-	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
+	@$(ENSURE_PACKAGES) $(BROWSER_PACKAGES)
 	@command -v npm > /dev/null || $(ENSURE_PACKAGES) npm
 	cd e2e/browser && npm ci --no-audit --no-fund --loglevel=error
 	touch $@
