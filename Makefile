@@ -34,6 +34,20 @@ packages:
 test-packages: packages
 	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
 
+# The browser tests run on node, with the npm packages (puppeteer-core,
+# axe-core) that the lock file in e2e/browser names; they are installed
+# again when it changes. npm comes with nodejs on some machines and as
+# Debian's npm on others.
+BROWSER_PACKAGES = nodejs
+BROWSER_STAMP = e2e/browser/node_modules/.installed
+.PHONY: browser-packages
+browser-packages: $(BROWSER_STAMP)
+$(BROWSER_STAMP): e2e/browser/package.json e2e/browser/package-lock.json
+	@$(ENSURE_PACKAGES) $(BROWSER_PACKAGES)
+	@command -v npm > /dev/null || $(ENSURE_PACKAGES) npm
+	cd e2e/browser && npm ci --no-audit --no-fund --loglevel=error
+	touch $@
+
 all: packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -42,7 +56,7 @@ all: packages
 # fuzzers run even when a ctest test failed; the last line counts ctest's
 # tests and the fuzz targets ("N passed, N failed"), and the make fails when
 # anything failed.
-test: test-packages all
+test: test-packages browser-packages all
 	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON \
 	  -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD)
 	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
