@@ -57,7 +57,7 @@ Text OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::option
   view.Files.WeightsFileName.clear();
   view.Files.ValuesFileName.clear();
   UndoInterruptedSaves();
-  if (IsQuitKey()) return Text();
+  if (IsQuitKey() || !FinishMigrationsOnScreen() || IsQuitKey()) return Text();
   FindWeightsFile(view.Files);
   if (IsQuitKey()) return Text();
   DirectorySearch search;
