@@ -257,7 +257,7 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   std::vector<std::string> top;
   for (auto item = ordered.begin(); item != ordered.end(); ++item) top.push_back(item.key());
   const nlohmann::json json = nlohmann::json::parse(run.Out);
-  EXPECT_EQ(top, (std::vector<std::string>{"options", "ranking", "files", "contributions",
+  EXPECT_EQ(top, (std::vector<std::string>{"options", "ranking", "files", "recovery_files", "contributions",
                                             "spread", "margin", "margin_exact", "leave_one_out",
                                             "weight_changes", "value_changes", "sensitivity",
                                             "acceptability"}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/feature_tree.h"
+#include "model/recovery_files.h"
 #include "platform/text_type.h"
 
 // The leaves of the loaded tree in file order.
@@ -82,6 +83,7 @@ struct ValuesFileCheck {
 
 struct ValuesCheck {
   std::vector<ValuesFileCheck> Files;  // in directory order
+  std::vector<RecoveryFile> RecoveryFiles;  // beside them, never counted
   bool AllFit = true;       // every file read and fits
   bool AnyWarning = false;
 };
