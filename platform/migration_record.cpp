@@ -13,6 +13,8 @@
 #include "platform/directory.h"
 #include "platform/file_paths.h"
 #include "platform/held_signals.h"
+#include "platform/own_file.h"
+#include "platform/system_calls.h"
 #include "platform/temporary_file.h"
 
 namespace {
@@ -72,6 +74,8 @@ std::string Encode(const MigrationRecord& record) {
     PutNumber(out, file.HadOld ? 1 : 0, 1);
     PutNumber(out, file.OldSum, 8);
     PutNumber(out, file.NewSum, 8);
+    PutNumber(out, file.TemporaryDevice, 8);
+    PutNumber(out, file.TemporaryInode, 8);
     PutText(out, file.Target);
     PutText(out, file.Temporary);
   }
@@ -97,6 +101,8 @@ bool Decode(const std::string& bytes, MigrationRecord& record) {
     file.HadOld = reader.Number(1) != 0;
     file.OldSum = reader.Number(8);
     file.NewSum = reader.Number(8);
+    file.TemporaryDevice = reader.Number(8);
+    file.TemporaryInode = reader.Number(8);
     file.Target = reader.Piece();
     file.Temporary = reader.Piece();
     record.Files.push_back(std::move(file));
@@ -106,26 +112,29 @@ bool Decode(const std::string& bytes, MigrationRecord& record) {
   return !reader.Bad && reader.At == body.size();
 }
 
-// Opens a file of the record's own (the record, a temporary file) to read:
-// never through a link, only a regular file of the runner or of root.
-int OpenOwnFile(const Text& path, int& descriptor, int access = O_RDONLY) {
-  descriptor = open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return errno == ELOOP ? EPERM : errno;
+// Opens the temporary file that the record names for `file`: never through
+// a link, only a regular file, and only the very file the record's writer
+// made (its device and inode), or in a record without them one of the
+// runner or of root. -1 otherwise.
+int OpenTemporary(const Text& record, const RecordedFile& file) {
+  const Text path = ResolvedFromRecord(record, file.Temporary);
+  const int descriptor = Sys.Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (descriptor < 0) return -1;
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-      (status.st_uid != geteuid() && status.st_uid != 0)) {
-    close(descriptor);
-    descriptor = -1;
-    return EPERM;
-  }
-  return 0;
+  const bool recorded = file.TemporaryDevice != 0 || file.TemporaryInode != 0;
+  const bool trusted = Sys.FStat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                       (recorded ? status.st_dev == file.TemporaryDevice && status.st_ino == file.TemporaryInode
+                                 : OwnerTrusted(status.st_uid));
+  if (trusted) return descriptor;
+  Sys.Close(descriptor);
+  return -1;
 }
 
 int ReadAll(int descriptor, std::string& bytes) {
   bytes.clear();
   char buffer[65536];
   for (;;) {
-    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    const ssize_t got = Sys.Read(descriptor, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;
@@ -137,7 +146,7 @@ int ChecksumOf(int descriptor, std::uint64_t& sum) {
   Checksum checksum;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    const ssize_t got = Sys.Read(descriptor, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) break;
@@ -150,19 +159,19 @@ int ChecksumOf(int descriptor, std::uint64_t& sum) {
 // Whether the record's temporary file for `file` is there, its own, and
 // holds the new bytes.
 bool TemporaryReady(const Text& record, const RecordedFile& file) {
-  int descriptor = -1;
-  if (OpenOwnFile(ResolvedFromRecord(record, file.Temporary), descriptor) != 0) return false;
+  const int descriptor = OpenTemporary(record, file);
+  if (descriptor < 0) return false;
   std::uint64_t sum = 0;
   const bool ready = ChecksumOf(descriptor, sum) == 0 && sum == file.NewSum;
-  close(descriptor);
+  Sys.Close(descriptor);
   return ready;
 }
 
 void SyncDirectory(const Text& path) {
-  const int directory = open(DirectoryName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory = Sys.Open(DirectoryName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (directory < 0) return;
-  fsync(directory);
-  close(directory);
+  Sys.FSync(directory);
+  Sys.Close(directory);
 }
 
 // A backup takes a name of its own and never replaces a file: where its name
@@ -172,7 +181,7 @@ int LinkBackup(const Text& temporary, const Text& target) {
   const std::size_t digits = target.find_last_not_of("0123456789") + 1;
   unsigned long number = digits < target.size() ? std::stoul(target.substr(digits)) : 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    if (link(temporary.c_str(), name.c_str()) == 0) return unlink(temporary.c_str()) == 0 ? 0 : errno;
+    if (Sys.Link(temporary.c_str(), name.c_str()) == 0) return Sys.Unlink(temporary.c_str()) == 0 ? 0 : errno;
     if (errno != EEXIST || digits == target.size()) return errno;
     name = target.substr(0, digits) + std::to_string(++number);
   }
@@ -209,11 +218,10 @@ Text DisplayName(const Text& record) {
 // Removes the step's temporary files that are still there and its own.
 void RemoveTemporaries(const Text& name, const MigrationRecord& record) {
   for (const RecordedFile& file : record.Files) {
-    const Text temporary = ResolvedFromRecord(name, file.Temporary);
-    int descriptor = -1;
-    if (OpenOwnFile(temporary, descriptor) == 0) {
-      close(descriptor);
-      unlink(temporary.c_str());
+    const int descriptor = OpenTemporary(name, file);
+    if (descriptor >= 0) {
+      Sys.Close(descriptor);
+      Sys.Unlink(ResolvedFromRecord(name, file.Temporary).c_str());
     }
   }
 }
@@ -222,14 +230,14 @@ void RemoveTemporaries(const Text& name, const MigrationRecord& record) {
 // moved, so the old state stands once the new versions are gone.
 RolledForwardMigration Undo(const Text& name, const MigrationRecord& record) {
   RemoveTemporaries(name, record);
-  unlink(name.c_str());
+  Sys.Unlink(name.c_str());
   SyncDirectory(name);
   return Outcome(name, MigrationOutcome::Undone);
 }
 
 int ReadOpenRecord(int descriptor, MigrationRecord& record) {
   std::string bytes;
-  if (lseek(descriptor, 0, SEEK_SET) != 0) return errno;
+  if (Sys.Seek(descriptor, 0, SEEK_SET) != 0) return errno;
   if (int error = ReadAll(descriptor, bytes)) return error;
   return Decode(bytes, record) ? 0 : EBADMSG;
 }
@@ -244,7 +252,7 @@ int HoldRecord(int descriptor) {
     if (errno != EINTR) return errno;
   }
   struct stat status;
-  if (fstat(descriptor, &status) != 0) return errno;
+  if (Sys.FStat(descriptor, &status) != 0) return errno;
   return status.st_nlink == 0 ? ENOENT : 0;
 }
 
@@ -289,7 +297,7 @@ Text MoveIntoPlace(const Text& name, const RecordedFile& file) {
     const int failed = LinkBackup(temporary, target);
     return failed != 0 ? Text(std::strerror(failed)) : Text();
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) return std::strerror(errno);
+  if (Sys.Rename(temporary.c_str(), target.c_str()) != 0) return std::strerror(errno);
   SyncDirectory(target);
   return Text();
 }
@@ -326,7 +334,7 @@ RolledForwardMigration CarryOut(const Text& name, const MigrationRecord& record)
     return result;
   }
   RemoveTemporaries(name, record);
-  unlink(name.c_str());
+  Sys.Unlink(name.c_str());
   SyncDirectory(name);
   return result;
 }
@@ -343,7 +351,7 @@ int DescriptorChecksum(int descriptor, std::uint64_t& sum) {
   Checksum checksum;
   char buffer[65536];
   for (off_t at = 0;;) {
-    const ssize_t got = pread(descriptor, buffer, sizeof buffer, at);
+    const ssize_t got = Sys.PRead(descriptor, buffer, sizeof buffer, at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) break;
@@ -358,7 +366,7 @@ int FileChecksum(const Text& path, std::uint64_t& sum) {
   const int descriptor = OpenRegularFile(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return errno;
   const int error = ChecksumOf(descriptor, sum);
-  close(descriptor);
+  Sys.Close(descriptor);
   return error;
 }
 
@@ -398,26 +406,28 @@ int WriteMigrationRecord(const Text& name, const MigrationRecord& record) {
 }
 
 int ReadMigrationRecord(const Text& name, MigrationRecord& record) {
-  int descriptor = -1;
-  if (int error = OpenOwnFile(name, descriptor)) return error;
-  const int error = ReadOpenRecord(descriptor, record);
-  close(descriptor);
+  const OwnFile file = OpenOwnFile(name, O_RDONLY);
+  if (file.Descriptor < 0) return file.Problem.empty() ? file.Error : EPERM;
+  const int error = ReadOpenRecord(file.Descriptor, record);
+  Sys.Close(file.Descriptor);
   return error;
 }
 
 RolledForwardMigration CarryOutMigrationRecord(const Text& name) {
   const EndSignalsHeld held;
-  int descriptor = -1;
+  const OwnFile file = OpenOwnFile(name, O_RDWR);
+  if (file.Descriptor < 0) {
+    if (!file.Problem.empty()) return Outcome(name, MigrationOutcome::SetAside, file.Problem);
+    return Unread(name, file.Error);
+  }
   MigrationRecord record;
-  int error = OpenOwnFile(name, descriptor, O_RDWR);
   // Two processes that meet one record take turns; the second finds it gone.
-  if (error == 0) error = HoldRecord(descriptor);
-  if (error == 0) error = ReadOpenRecord(descriptor, record);
+  int error = HoldRecord(file.Descriptor);
+  if (error == 0) error = ReadOpenRecord(file.Descriptor, record);
   const RolledForwardMigration result = error == 0 ? CarryOut(name, record) : Unread(name, error);
-  if (descriptor >= 0) close(descriptor);
+  Sys.Close(file.Descriptor);
   return result;
 }
-
 
 std::vector<RolledForwardMigration> RollForwardMigrations(const Text& directory, const std::vector<Text>& patterns) {
   std::vector<Text> directories{directory.empty() ? Text(".") : directory};

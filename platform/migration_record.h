@@ -58,6 +58,8 @@ struct RecordedFile {
   bool HadOld = false;        // the target existed before (false for a backup)
   std::uint64_t OldSum = 0;   // its bytes then
   std::uint64_t NewSum = 0;   // what the temporary file holds
+  std::uint64_t TemporaryDevice = 0;  // the temporary file the writer made;
+  std::uint64_t TemporaryInode = 0;   // 0 and 0: any of the runner's or root's
 };
 
 struct MigrationRecord {

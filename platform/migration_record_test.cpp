@@ -147,8 +147,8 @@ TEST(MigrationRecordTest, ARecordOrTemporaryFileOfAnotherUserChangesNothing) {
     const std::vector<RolledForwardMigration> rolled = RollForwardMigrations(".", {});
     ASSERT_EQ(rolled.size(), 1u);
     EXPECT_EQ(rolled[0].Outcome, MigrationOutcome::SetAside);
-    EXPECT_EQ(MigrationNotice(rolled[0]), ".A.WGT.migration: set aside, not a migration of this user's (it is not a "
-                                          "regular file of this user's or root's)");
+    EXPECT_EQ(MigrationNotice(rolled[0]), ".A.WGT.migration: set aside, not a migration of this user's (it belongs "
+                                          "to nobody)");
     EXPECT_FALSE(AnyUnfinished(rolled));
     EXPECT_EQ(Contents(Targets), (std::vector<std::string>{"w-old", "x-old", "y-old", "-"}));
   }

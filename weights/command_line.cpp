@@ -11,6 +11,7 @@
 #include "platform/file_paths.h"
 #include "platform/file_replace.h"
 #include "platform/migration_record.h"
+#include "platform/system_calls.h"
 #include "platform/text_input.h"
 #include "weights/example_outline.h"
 #include "weights/migration_run.h"
@@ -309,7 +310,7 @@ int Migrate(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   const int status = MigrateNamedFiles(command, out, err);
   // The stuck move these files finish is over once they have moved.
   if (status == 0) {
-    for (const Text& record : stuck) unlink(record.c_str());
+    for (const Text& record : stuck) Sys.Unlink(record.c_str());
   }
   return status;
 }

@@ -13,6 +13,7 @@
 #include "platform/byte_file.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_replace.h"
+#include "platform/system_calls.h"
 #include "platform/temporary_file.h"
 #include "weights/values_fit.h"
 
@@ -53,10 +54,31 @@ unsigned long HighestBackup(const std::vector<std::string>& names, const std::st
   return highest;
 }
 
+// Gives the backup `descriptor` the owner, group, mode and attributes (the
+// access list among them) of `path`; where any of them cannot be given, the
+// backup is left to its owner alone (0600). False only when even that fails.
+bool TakeOwnerAndAttributes(const std::string& path, const struct stat& status, int descriptor) {
+  std::string target;
+  const bool owned = FollowLinks(path, target) == 0 &&
+                     (Sys.FChown(descriptor, status.st_uid, status.st_gid) == 0 ||
+                      (status.st_uid == geteuid() && status.st_gid == getegid()));
+  if (owned && Sys.FChmod(descriptor, status.st_mode & 0777) == 0 &&
+      CopyExtendedAttributes(target, descriptor) == 0) {
+    return true;
+  }
+  return Sys.FChmod(descriptor, 0600) == 0;
+}
+
 }  // namespace
 
 bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& problem, std::size_t limit) {
   file = ValuesFileRead{path, {}, 0, 0, 0, {}};
+  // A file reached through another user's link is neither migrated nor copied.
+  std::string target;
+  if (FollowLinks(path, target, &problem) != 0) {
+    if (problem.empty()) problem = std::strerror(errno);
+    return false;
+  }
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     problem = std::strerror(errno);
@@ -154,20 +176,17 @@ bool PrepareBackup(const std::string& path, const std::string& bytes, std::strin
     backup = path + "." + std::to_string(++number);
   } while (lstat(backup.c_str(), &taken) == 0);
   ByteFile file;
-  if (int error = CreateTemporaryFile(file, backup, status.st_mode & 0777, temporary)) {
+  if (int error = CreateTemporaryFile(file, backup, 0600, temporary)) {
     problem = std::strerror(error);
     return false;
   }
-  // The owner and group may stay the saving user's where they cannot be
-  // given; a backup never grants more than its file: without the file's
-  // attributes, only its user may read it.
-  [[maybe_unused]] const int owned = fchown(file.Descriptor, status.st_uid, status.st_gid);
-  bool kept = fchmod(file.Descriptor, status.st_mode & 0777) == 0;
-  if (kept && CopyExtendedAttributes(path, file.Descriptor) != 0) kept = fchmod(file.Descriptor, 0600) == 0;
-  if (!kept) problem = std::strerror(errno);
-  if (kept && (WriteBytes(file, bytes.data(), bytes.size()) != 0 || SyncFile(file) != 0)) {
+  // The backup is never more readable than the file: it keeps the file's
+  // owner, group, mode, access list and extended attributes, or stays 0600.
+  bool kept = WriteBytes(file, bytes.data(), bytes.size()) == 0 && SyncFile(file) == 0;
+  if (!kept) problem = std::strerror(file.SystemError != 0 ? file.SystemError : EIO);
+  if (kept && !TakeOwnerAndAttributes(path, status, file.Descriptor)) {
     kept = false;
-    problem = std::strerror(file.SystemError != 0 ? file.SystemError : EIO);
+    problem = std::strerror(errno);
   }
   if (CloseFile(file) != 0 && kept) {
     kept = false;

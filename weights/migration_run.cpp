@@ -9,6 +9,7 @@
 #include "platform/file_paths.h"
 #include "platform/file_replace.h"
 #include "platform/migration_record.h"
+#include "platform/system_calls.h"
 #include "platform/text_input.h"
 #include "weights/values_fit.h"
 
@@ -147,7 +148,7 @@ struct MigrationStep {
 
 void DropStep(const MigrationStep& step) {
   for (const std::vector<RecordedFile>* files : {&step.Backups, &step.Record.Files}) {
-    for (const RecordedFile& file : *files) unlink(ResolvedFromRecord(step.RecordName, file.Temporary).c_str());
+    for (const RecordedFile& file : *files) Sys.Unlink(ResolvedFromRecord(step.RecordName, file.Temporary).c_str());
   }
 }
 
@@ -156,8 +157,10 @@ bool AddBackup(MigrationStep& step, const std::string& path, const std::string& 
                std::string& problem) {
   std::string temporary;
   if (!PrepareBackup(path, bytes, backup, temporary, problem)) return false;
+  const FileIdentity made = IdentityOf(temporary);
   step.Backups.push_back({RecordedRole::Backup, RelativeToRecord(step.RecordName, backup),
-                          RelativeToRecord(step.RecordName, temporary), false, 0, BytesChecksum(bytes)});
+                          RelativeToRecord(step.RecordName, temporary), false, 0, BytesChecksum(bytes), made.Device,
+                          made.Inode});
   return true;
 }
 
@@ -178,7 +181,7 @@ bool AddReplacement(MigrationStep& step, RecordedRole role, const std::string& p
   }
   step.Record.Files.push_back({role, RelativeToRecord(step.RecordName, target),
                                RelativeToRecord(step.RecordName, temporary), true, BytesChecksum(old),
-                               BytesChecksum(bytes)});
+                               BytesChecksum(bytes), prepared.Written.Device, prepared.Written.Inode});
   return true;
 }
 
