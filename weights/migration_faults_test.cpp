@@ -101,10 +101,14 @@ bool RecordStandsHere() {
 
 // What every fault is checked for; `withTree` when the weights file is one
 // of the files that move.
+// `vornwgt migrate` moves the files that it can read and leaves a file it
+// cannot read as it is, with exit 1: after a failed call (not a kill) that
+// it reported, files may then stand on different sides.
 void CheckAfterFault(const Sides& sides, bool withTree, const ChildEnd& end) {
   const bool recordLeft = RecordStandsHere();
   const int sideAtEnd = StateSide(sides, withTree);
-  if (!recordLeft) {
+  const bool filesOnTheirOwn = !withTree && !end.Killed && end.Status == 1;
+  if (!recordLeft && !filesOnTheirOwn) {
     EXPECT_NE(sideAtEnd, -1) << "values off their paths with no record to finish the move";
   }
   // A record may outlive a finished move (its removal failed); it then
@@ -117,7 +121,9 @@ void CheckAfterFault(const Sides& sides, bool withTree, const ChildEnd& end) {
   const std::vector<RolledForwardMigration> rolled = RollForwardMigrations(".", {"*.VAL", "*.WGT"});
   EXPECT_FALSE(AnyUnfinished(rolled)) << (rolled.empty() ? "" : MigrationNotice(rolled[0]));
   const int side = StateSide(sides, withTree);
-  EXPECT_NE(side, -1) << "after the next start, values off their paths";
+  if (!filesOnTheirOwn) {
+    EXPECT_NE(side, -1) << "after the next start, values off their paths";
+  }
   if (recordLeft && sideAtEnd == -1) {
     EXPECT_EQ(side, 1) << "a move begun is finished";
   }
