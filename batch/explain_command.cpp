@@ -7,6 +7,7 @@
 #include "batch/explain_html.h"
 #include "batch/explain_json.h"
 #include "batch/explain_text.h"
+#include "batch/run_heading.h"
 #include "engine/calculator_state.h"
 #include "engine/explain.h"
 #include "engine/values_check.h"
@@ -33,6 +34,7 @@ int ExplainIn(void* context) {
     std::fputs("No .VAL files found.\n", run.Err);
     return 1;
   }
+  run.Result.Title = Calc.Files.WeightsFileName;
   return 0;
 }
 
@@ -56,10 +58,12 @@ int CheckIn(void* context) {
 
 int RunExplain(const Command& command, std::FILE* out, std::FILE* err) {
   ExplainRun run{command, err, {}};
+  const std::int64_t started = RunTimeNow();
   if (int status = InDirectory(command.Directory, err, ExplainIn, &run)) return status;
+  run.Result.RunTime = started;
   if (command.Format == ReportFormat::Html) return WriteOutput(FormatExplanationHtml(run.Result), out, err);
   if (command.Format != ReportFormat::Json) {
-    return WriteOutput(FormatExplanationText(run.Result), out, err);
+    return WriteOutput(FormatExplanationText(run.Result, command.Brief), out, err);
   }
   return WriteExplanationJson(run.Result, out, err);
 }

@@ -6,11 +6,13 @@
 #include "engine/acceptability.h"
 #include "engine/analysis.h"
 #include "engine/calculator_state.h"
+#include "engine/disagreement.h"
 #include "engine/ranking.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
 #include "engine/sensitivity.h"
 #include "engine/sibling_groups.h"
+#include "engine/verdict.h"
 
 namespace {
 
@@ -91,7 +93,11 @@ Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth, 
   explanation.Margin = options >= 2 ? explanation.Ranking[0].Score - explanation.Ranking[1].Score
                                     : Figure(NotANumber);
   explanation.LeftOut = LeftOut(analysis);
-  if (!Plan.TreePresent || options == 0) return explanation;
+  if (!Plan.TreePresent || options == 0) {
+    explanation.Verdict = JudgeVerdict(explanation);
+    return explanation;
+  }
+  FindDisagreement(analysis, explanation);
   if (options >= 2) {
     explanation.WeightChanges = WeightChanges(analysis, counts);
     explanation.ValueChanges = ValueChanges(analysis, counts);
@@ -100,5 +106,6 @@ Explanation ExplainRanking(FeatureShapes shapes, FeatureNames names, int depth, 
   const SiblingGroups groups = GroupSiblings(analysis.Features);
   ExplainSensitivity(analysis, groups, explanation, lineEnds);
   explanation.Acceptability = RankAcceptabilities(analysis, groups, sampling);
+  explanation.Verdict = JudgeVerdict(explanation);
   return explanation;
 }

@@ -166,6 +166,10 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
   const std::int64_t needed = static_cast<std::int64_t>(leaves.size()) * 2 * options;
   std::unordered_multimap<std::uint64_t, std::size_t> seen;  // fingerprint, file index
   ScoringScratch scratch, earlier;
+  // Per cell: how many files that fit hold 0 there, and the last of them.
+  std::vector<std::uint32_t> zeroFiles(static_cast<std::size_t>(needed / 2), 0);
+  std::vector<std::uint32_t> zeroFile(zeroFiles.size(), 0);
+  std::uint32_t fitting = 0;
   DirectorySearch search;
   Text name;
   for (bool found = FindFirst(search, "*.VAL", name); found; found = FindNext(search, name)) {
@@ -194,6 +198,13 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
         const ValuesScan scan =
             ScanValues(values, static_cast<std::int64_t>(leaves.size()), options);
         file.Zeros = scan.Zeros;
+        const std::uint32_t index = static_cast<std::uint32_t>(check.Files.size());
+        for (std::size_t c = 0; c < count; ++c) {
+          if (values[c] != 0) continue;
+          ++zeroFiles[c];
+          zeroFile[c] = index;
+        }
+        ++fitting;
         FileFindings findings{held - needed, weightsFile, ""};
         // Only the first file of equal values is kept, so that a copy names
         // the earliest file with its values; files whose fingerprints merely
@@ -220,6 +231,20 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
     check.AllFit = check.AllFit && file.Fits;
     check.AnyWarning = check.AnyWarning || !file.Warnings.empty();
     check.Files.push_back(std::move(file));
+  }
+  if (fitting == 0 || options == 0) return check;
+  for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
+    bool rated = false;
+    for (int o = 0; o < options; ++o) {
+      const std::size_t c = leaf * static_cast<std::size_t>(options) + static_cast<std::size_t>(o);
+      rated = rated || zeroFiles[c] != fitting;
+      if (fitting < 2 || zeroFiles[c] != 1) continue;
+      if (check.LoneZeros.size() < LoneZerosKept) {
+        check.LoneZeros.push_back({check.Files[zeroFile[c]].File, PathOf(leaves[leaf]), o + 1});
+      }
+      ++check.LoneZeroCount;
+    }
+    if (!rated) check.Unrated.push_back(PathOf(leaves[leaf]));
   }
   return check;
 }

@@ -81,12 +81,29 @@ struct ValuesFileCheck {
   std::vector<std::string> Warnings;  // UTF-8
 };
 
+// A value one file left at 0 where every other file that fits holds
+// another.
+struct LoneZero {
+  std::string File;
+  std::vector<Text> Leaf;  // its path
+  int Option = 0;
+};
+
 struct ValuesCheck {
   std::vector<ValuesFileCheck> Files;  // in directory order
   std::vector<RecoveryFile> RecoveryFiles;  // beside them, never counted
+  // Among two or more files that fit: the first LoneZerosKept lone zeros by
+  // leaf, then option, and how many there are in all.
+  std::vector<LoneZero> LoneZeros;
+  std::int64_t LoneZeroCount = 0;
+  // The leaves every file that fits holds at 0 for every option: nobody has
+  // rated them yet (a leaf added to the tree since, say).
+  std::vector<std::vector<Text>> Unrated;
   bool AllFit = true;       // every file read and fits
   bool AnyWarning = false;
 };
+
+constexpr std::size_t LoneZerosKept = 20;
 
 // Looks at every "*.VAL" entry of the current directory against the loaded
 // weights file (named `weightsFile` in the messages). Ends nothing: a file
