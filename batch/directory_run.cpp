@@ -11,6 +11,7 @@
 #include "model/weights_file.h"
 #include "platform/directory.h"
 #include "platform/file_replace.h"
+#include "platform/migration_record.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ bool FindDirectoryWeights(std::FILE* err) {
   for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
     std::fprintf(err, "vorncalc: %s\n", RollBackNotice(save).c_str());
   }
+  if (!FinishMigrationsBeforeReading("vorncalc", err)) return false;
   DirectorySearch search;
   Text name;
   if (!FindFirst(search, "*.WGT", name)) {

@@ -29,6 +29,7 @@ int ExplainIn(void* context) {
   // Only the page draws the ends of the sensitivity lines.
   run.Result = ExplainRanking(std::move(shapes), std::move(names), run.Of.Depth, nullptr, run.Of.Sampling,
                               run.Of.Format == ReportFormat::Html);
+  run.Result.RecoveryFiles = RecoveryFilesHere();
   if (run.Result.Files.empty()) {
     std::fputs("No .VAL files found.\n", run.Err);
     return 1;

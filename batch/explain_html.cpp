@@ -519,7 +519,7 @@ std::string FormatExplanationHtml(const Explanation& explanation) {
   out += AcceptabilityStyle;
   out += PageStyle;
   out += "</style>\n</head>\n<body>\n<main>\n<header><h1>" + BreakableHtml(TitleText(explanation)) +
-         "</h1><p class=\"sub\">";
+         "</h1><p class=\"sub\">Ranking of the options. ";
   const std::string when = RunTimeText(explanation.RunTime);
   if (!when.empty()) out += "Explained on <time>" + when + "</time>. ";
   out += Subtitle(explanation) + "</p></header>\n";

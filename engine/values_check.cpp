@@ -160,6 +160,7 @@ std::string HeldLeaves(std::int64_t valueBytes, int options) {
 
 ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
   ValuesCheck check;
+  check.RecoveryFiles = RecoveryFilesHere();
   const std::vector<const FeatureNode*> leaves = LeavesInFileOrder(Loaded.TreeRoot);
   const int options = Loaded.OptionCount;
   const std::int64_t needed = static_cast<std::int64_t>(leaves.size()) * 2 * options;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/feature_tree.h"
+#include "model/recovery_files.h"
 #include "platform/text_type.h"
 
 // The leaves of the loaded tree in file order.
@@ -90,6 +91,7 @@ struct LoneZero {
 
 struct ValuesCheck {
   std::vector<ValuesFileCheck> Files;  // in directory order
+  std::vector<RecoveryFile> RecoveryFiles;  // beside them, never counted
   // Among two or more files that fit: the first LoneZerosKept lone zeros by
   // leaf, then option, and how many there are in all.
   std::vector<LoneZero> LoneZeros;
