@@ -12,8 +12,7 @@
 #include "platform/byte_file.h"
 #include "platform/codepage.h"
 #include "platform/file_name_text.h"
-#include "platform/directory.h"
-#include "platform/run_error.h"
+#include "platform/run_status.h"
 
 std::vector<const FeatureNode*> LeavesInFileOrder(const FeatureNode* root) {
   std::vector<const FeatureNode*> leaves;
@@ -123,10 +122,10 @@ std::vector<std::string> FileWarnings(const FileFindings& findings, const Values
   return warnings;
 }
 
-ValuesFileHeader ReadValuesFileHeader(const std::string& name) {
+ValuesFileHeader ReadValuesFileHeader(int directory, const std::string& name) {
   ValuesFileHeader header;
   ByteFile file;
-  if ((header.Error = OpenFile(file, name, FileAccess::ReadOnly)) != 0) return header;
+  if ((header.Error = OpenFileAt(file, directory, name, FileAccess::ReadOnly)) != 0) return header;
   struct stat status {};
   if (fstat(file.Descriptor, &status) == 0) header.Bytes = status.st_size;
   std::uint8_t start[47];
@@ -142,9 +141,9 @@ ValuesFileHeader ReadValuesFileHeader(const std::string& name) {
 
 namespace {
 
-std::string ErrorText(int error, const std::string& name) {
+std::string ErrorText(int directory, int error, const std::string& name) {
   if (error == ReadFaultCode) return "it ends too soon";
-  return OpenFailureText(error, name);
+  return OpenFailureTextAt(directory, error, name);
 }
 
 // "values for 5 leaves" from the bytes after the header.
@@ -158,40 +157,38 @@ std::string HeldLeaves(std::int64_t valueBytes, int options) {
 
 }  // namespace
 
-ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
+ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& names, LeafPathText leafPath,
+                             const std::string& weightsFile) {
   ValuesCheck check;
-  const std::vector<const FeatureNode*> leaves = LeavesInFileOrder(Loaded.TreeRoot);
-  const int options = Loaded.OptionCount;
-  const std::int64_t needed = static_cast<std::int64_t>(leaves.size()) * 2 * options;
+  const std::int64_t leafCount = plan.TreePresent ? plan.LeafCount : 0;
+  const int options = plan.OptionCount;
+  const int directory = plan.Directory;
+  const std::int64_t needed = leafCount * 2 * options;
   std::unordered_multimap<std::uint64_t, std::size_t> seen;  // fingerprint, file index
   ScoringScratch scratch, earlier;
-  DirectorySearch search;
-  Text name;
-  for (bool found = FindFirst(search, "*.VAL", name); found; found = FindNext(search, name)) {
+  for (const Text& name : names) {
     ValuesFileCheck file;
     file.File = name;
-    const ValuesFileHeader header = ReadValuesFileHeader(name);
+    const ValuesFileHeader header = ReadValuesFileHeader(directory, name);
     file.Bytes = header.Bytes;
     file.NeededBytes = header.ValuesStart + needed;
     if (header.Error != 0) {
-      file.Problem = "cannot be read: " + ErrorText(header.Error, name);
+      file.Problem = "cannot be read: " + ErrorText(directory, header.Error, name);
     } else {
       file.Readable = true;
       file.Owner = header.Owner;
       const std::int64_t held = header.Bytes - header.ValuesStart;
       if (held < needed) {
         file.Problem = "made with another weights file: " + HeldLeaves(held, options) + ", " +
-                       NameInUtf8(weightsFile) + " has " + Plural(static_cast<std::int64_t>(leaves.size()),
-                                                      "leaf", "leaves");
-      } else if (int error = ReadValuesFile(name, Plan, scratch).Code) {
+                       NameInUtf8(weightsFile) + " has " + Plural(leafCount, "leaf", "leaves");
+      } else if (int error = ReadValuesFile(name, plan, scratch).Code) {
         file.Readable = false;
-        file.Problem = "cannot be read: " + ErrorText(error, name);
+        file.Problem = "cannot be read: " + ErrorText(directory, error, name);
       } else {
         file.Fits = true;
         const std::int16_t* values = scratch.Values.data();
         const std::size_t count = static_cast<std::size_t>(needed / 2);
-        const ValuesScan scan =
-            ScanValues(values, static_cast<std::int64_t>(leaves.size()), options);
+        const ValuesScan scan = ScanValues(values, leafCount, options);
         file.Zeros = scan.Zeros;
         FileFindings findings{held - needed, weightsFile, ""};
         // Only the first file of equal values is kept, so that a copy names
@@ -201,18 +198,14 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
         auto [first, last] = seen.equal_range(print);
         for (auto match = first; match != last && count > 0; ++match) {
           const std::string& other = check.Files[match->second].File;
-          if (ReadValuesFile(other, Plan, earlier).Code == 0 &&
+          if (ReadValuesFile(other, plan, earlier).Code == 0 &&
               std::equal(earlier.Values.begin(), earlier.Values.begin() + count, values)) {
             findings.CopyOf = other;
             break;
           }
         }
         if (findings.CopyOf.empty()) seen.emplace(print, check.Files.size());
-        const std::int64_t leafCount = static_cast<std::int64_t>(leaves.size());
-        const Text outOfRange =
-            scan.OutOfRange > 0
-                ? PathText(PathOf(leaves[static_cast<std::size_t>(scan.FirstOutOfRange / options)]))
-                : Text();
+        const Text outOfRange = scan.OutOfRange > 0 ? leafPath(scan.FirstOutOfRange / options) : Text();
         file.Warnings = FileWarnings(findings, scan, leafCount, outOfRange, options);
       }
     }

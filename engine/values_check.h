@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/scoring.h"
 #include "model/feature_tree.h"
+#include "platform/function_ref.h"
 #include "platform/text_type.h"
 
 // The leaves of the loaded tree in file order.
@@ -66,7 +68,7 @@ struct ValuesFileHeader {
   std::int64_t ValuesStart = 0;  // offset of the first value
   std::int64_t Bytes = 0;
 };
-ValuesFileHeader ReadValuesFileHeader(const std::string& name);
+ValuesFileHeader ReadValuesFileHeader(int directory, const std::string& name);
 
 struct ValuesFileCheck {
   std::string File;
@@ -86,8 +88,12 @@ struct ValuesCheck {
   bool AnyWarning = false;
 };
 
-// Looks at every "*.VAL" entry of the current directory against the loaded
+// The path of a leaf (by its index in file order) as PathText gives it.
+using LeafPathText = FunctionRef<Text(std::int64_t leaf)>;
+
+// Looks at the values files `names` of plan.Directory against the plan's
 // weights file (named `weightsFile` in the messages). Ends nothing: a file
 // that cannot be read or is too short is reported as such; a longer one fits
 // and is warned of, as the calculator reads its first values.
-ValuesCheck CheckValuesFiles(const std::string& weightsFile);
+ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& names, LeafPathText leafPath,
+                             const std::string& weightsFile);
