@@ -11,7 +11,7 @@ CMAKE ?= cmake
 CTEST ?= ctest
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = weights_file values_file sheet outline migration
+FUZZ_TARGETS = weights_file values_file sheet outline migration page_escape
 PREFIX ?= /usr/local
 DESTDIR ?=
 

@@ -63,7 +63,8 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
       {"batch", {"platform", "model", "engine", "batch"}},
       {"valedit", {"platform", "model", "console", "valedit"}},
       {"weights", {"platform", "model", "weights"}},
-      {"main", {"platform", "calc", "batch", "valedit", "weights"}},
+      {"web", {"platform", "model", "engine", "batch", "web"}},
+      {"main", {"platform", "calc", "batch", "valedit", "weights", "web"}},
   };
   return allowed;
 }
