@@ -226,6 +226,7 @@ bool MutableVariable(std::string statement) {
     const std::size_t body = statement.rfind("{}");
     if (body == std::string::npos || Trimmed(statement.substr(body + 2)).empty()) return false;
   }
+  if (HasWord(statement, "operator")) return false;  // operator== is a function
   const std::size_t initializer = statement.find_first_of("={");
   const std::size_t parameters = statement.find('(');
   if (parameters != std::string::npos && (initializer == std::string::npos || parameters < initializer)) return false;
@@ -302,6 +303,7 @@ TEST(SourceLayoutTest, TheScanForMutableGlobalsFindsThem) {
       {"extern const char* const UsageLine;", 0},
       {"static const std::regex include(\"a\");", 0},
       {"int Sum(int a, int b);", 0},
+      {"bool operator==(const Path& a, const Path& b);", 0},
       {"int Sum(int a, int b) { int total = a + b; return total; }", 0},
       {"struct Plan { int Depth = 0; std::vector<int> Steps; };", 0},
       {"using Row = std::vector<int>;", 0},
