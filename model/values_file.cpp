@@ -10,6 +10,7 @@
 #include "model/stored_text.h"
 #include "platform/held_signals.h"
 #include "platform/run_error.h"
+#include "platform/system_calls.h"
 
 const Text DefaultOwnerText = "VORNVAL evaluator";
 const Text ValuesFileBanner = "VORNVAL data file. Values of the evaluator.";
@@ -129,7 +130,7 @@ struct DirectWriter {
 void Flush(DirectWriter& out) {
   std::size_t done = 0;
   while (out.Error == 0 && done < out.Count) {
-    const ssize_t put = write(out.Descriptor, out.Bytes + done, out.Count - done);
+    const ssize_t put = Sys.Write(out.Descriptor, out.Bytes + done, out.Count - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) out.Error = put == 0 ? ENOSPC : errno;
     if (put > 0) done += static_cast<std::size_t>(put);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/run_error.h"
+#include "platform/system_calls.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ long ReadFully(int descriptor, std::uint8_t* destination, std::size_t count) {
 
 bool WriteFully(int descriptor, const std::uint8_t* source, std::size_t count) {
   while (count > 0) {
-    const ssize_t put = write(descriptor, source, count);
+    const ssize_t put = Sys.Write(descriptor, source, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       if (put == 0) errno = ENOSPC;
@@ -70,11 +71,11 @@ const int NotRegularFileError = ENXIO;
 int OpenRegularFile(const char* name, int flags) { return OpenRegularFileAt(AT_FDCWD, name, flags); }
 
 int OpenRegularFileAt(int directory, const char* name, int flags) {
-  const int descriptor = openat(directory, name, flags | O_NONBLOCK);
+  const int descriptor = Sys.OpenAt(directory, name, flags | O_NONBLOCK, 0);
   if (descriptor < 0) return -1;
   struct stat status;
   int error = 0;
-  if (fstat(descriptor, &status) != 0) {
+  if (Sys.FStat(descriptor, &status) != 0) {
     error = errno;
   } else if (S_ISDIR(status.st_mode)) {
     error = EISDIR;
@@ -84,7 +85,7 @@ int OpenRegularFileAt(int directory, const char* name, int flags) {
     error = errno;
   }
   if (error == 0) return descriptor;
-  close(descriptor);
+  Sys.Close(descriptor);
   errno = error;
   return -1;
 }
@@ -108,7 +109,7 @@ Text OpenFailureTextAt(int directory, int code, const Text& name) {
 }
 
 ByteFile::~ByteFile() {
-  if (Descriptor >= 0) close(Descriptor);
+  if (Descriptor >= 0) Sys.Close(Descriptor);
 }
 
 int OpenFile(ByteFile& file, const Text& name, FileAccess access) {
@@ -124,19 +125,19 @@ int OpenFileAt(ByteFile& file, int directory, const Text& name, FileAccess acces
 }
 
 int CreateFile(ByteFile& file, const Text& name, unsigned mode) {
-  const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const int descriptor = Sys.Open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (descriptor < 0) return Fail(file, errno);
   Prepare(file, descriptor, name, true);
   return 0;
 }
 
 int CreateUniqueFile(ByteFile& file, Text& name, unsigned mode) {
-  const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+  const int descriptor = Sys.MakeUnique(name.data(), O_CLOEXEC);
   if (descriptor < 0) return Fail(file, errno);
-  if (fchmod(descriptor, mode) != 0) {
+  if (Sys.FChmod(descriptor, mode) != 0) {
     const int error = errno;
-    close(descriptor);
-    unlink(name.c_str());
+    Sys.Close(descriptor);
+    Sys.Unlink(name.c_str());
     errno = error;
     return Fail(file, error);
   }
@@ -203,13 +204,13 @@ int WriteBytes(ByteFile& file, const void* source, std::size_t count) {
 
 int SyncFile(ByteFile& file) {
   if (int error = FlushFile(file)) return error;
-  return fsync(file.Descriptor) == 0 ? 0 : Fail(file, WriteFaultCode);
+  return Sys.FSync(file.Descriptor) == 0 ? 0 : Fail(file, WriteFaultCode);
 }
 
 int CloseFile(ByteFile& file) {
   if (file.Descriptor < 0) return 0;
   int result = FlushFile(file);
-  if (close(file.Descriptor) != 0 && result == 0) {
+  if (Sys.Close(file.Descriptor) != 0 && result == 0) {
     result = Fail(file, file.Writing ? WriteFaultCode : errno);
   }
   file.Descriptor = -1;
@@ -218,14 +219,14 @@ int CloseFile(ByteFile& file) {
   return result;
 }
 
-int DeleteFile(const Text& name) { return unlink(name.c_str()) == 0 ? 0 : errno; }
+int DeleteFile(const Text& name) { return Sys.Unlink(name.c_str()) == 0 ? 0 : errno; }
 
 int RenameFile(const Text& from, const Text& to) {
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return Sys.Rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 int RewindForWriting(ByteFile& file) {
-  if (lseek(file.Descriptor, 0, SEEK_SET) != 0) return Fail(file, WriteFaultCode);
+  if (Sys.Seek(file.Descriptor, 0, SEEK_SET) != 0) return Fail(file, WriteFaultCode);
   file.Start = 0;
   file.End = 0;
   file.Writing = true;
@@ -234,8 +235,8 @@ int RewindForWriting(ByteFile& file) {
 
 int TruncateAtEnd(ByteFile& file) {
   if (int error = FlushFile(file)) return error;
-  const off_t end = lseek(file.Descriptor, 0, SEEK_CUR);
-  if (end < 0 || ftruncate(file.Descriptor, end) != 0) return Fail(file, WriteFaultCode);
+  const off_t end = Sys.Seek(file.Descriptor, 0, SEEK_CUR);
+  if (end < 0 || Sys.FTruncate(file.Descriptor, end) != 0) return Fail(file, WriteFaultCode);
   return 0;
 }
 

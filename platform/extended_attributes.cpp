@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_calls.h"
+
 namespace {
 
 // The names in a list as listxattr gives it: each ended by a NUL.
@@ -40,23 +42,23 @@ int ReadSized(std::string& bytes, Call call) {
 }
 
 int ListOf(const Text& path, std::string& list) {
-  return ReadSized(list, [&](char* buffer, std::size_t size) { return llistxattr(path.c_str(), buffer, size); });
+  return ReadSized(list, [&](char* buffer, std::size_t size) { return Sys.LListXattr(path.c_str(), buffer, size); });
 }
 
 int ListOf(int descriptor, std::string& list) {
-  return ReadSized(list, [&](char* buffer, std::size_t size) { return flistxattr(descriptor, buffer, size); });
+  return ReadSized(list, [&](char* buffer, std::size_t size) { return Sys.FListXattr(descriptor, buffer, size); });
 }
 
 int ValueOf(const Text& path, const std::string& name, std::string& value) {
   return ReadSized(value, [&](char* buffer, std::size_t size) {
-    return lgetxattr(path.c_str(), name.c_str(), buffer, size);
+    return Sys.LGetXattr(path.c_str(), name.c_str(), buffer, size);
   });
 }
 
 bool HoldsValue(int descriptor, const std::string& name, const std::string& value) {
   std::string held;
   if (ReadSized(held, [&](char* buffer, std::size_t size) {
-        return fgetxattr(descriptor, name.c_str(), buffer, size);
+        return Sys.FGetXattr(descriptor, name.c_str(), buffer, size);
       }) != 0) {
     return false;
   }
@@ -74,12 +76,12 @@ int CopyExtendedAttributes(const Text& from, int to) {
     std::string value;
     if (int error = ValueOf(from, name, value)) return error;
     if (HoldsValue(to, name, value)) continue;
-    if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return errno;
+    if (Sys.FSetXattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return errno;
   }
   for (const std::string& name : NamesIn(toList)) {
     bool kept = false;
     for (const std::string& other : wanted) kept = kept || other == name;
-    if (!kept && fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) return errno;
+    if (!kept && Sys.FRemoveXattr(to, name.c_str()) != 0 && errno != ENODATA) return errno;
   }
   return 0;
 }

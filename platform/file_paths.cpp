@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/user_names.h"
+
 namespace {
 
 // As many links as the system itself follows before it gives up with ELOOP.
@@ -17,14 +19,17 @@ std::size_t BaseStart(const Text& name) {
   return slash == Text::npos ? 0 : slash + 1;
 }
 
-// A link in a sticky directory that others may write is followed only when
-// it is ours or the directory owner's: anyone else's could point at any file
-// we may write.
-bool MayFollow(const Text& link, const struct stat& linkStatus) {
+// A link in a directory that others than its owner may write (a sticky
+// one that everyone may write, a group's) is followed only when it is ours,
+// root's or the directory owner's: anyone else's could point at any file
+// we may write. The group bits stand for an access list's widest grant too.
+bool MayFollow(const Text& link, const struct stat& linkStatus, uid_t& directoryOwner) {
   struct stat directory;
   if (stat(DirectoryName(link).c_str(), &directory) != 0) return false;
-  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
-  return !shared || linkStatus.st_uid == geteuid() || linkStatus.st_uid == directory.st_uid;
+  directoryOwner = directory.st_uid;
+  const bool shared = (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const uid_t owner = linkStatus.st_uid;
+  return !shared || owner == geteuid() || owner == 0 || owner == directory.st_uid;
 }
 
 FileIdentity IdentityOfStatus(const struct stat& status) {
@@ -49,13 +54,20 @@ Text DirectoryName(const Text& name) {
   return part.empty() ? Text(".") : part;
 }
 
-int FollowLinks(const Text& name, Text& target) {
+int FollowLinks(const Text& name, Text& target, Text* refusal) {
   target = name;
   for (int followed = 0;; ++followed) {
     struct stat status;
     if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
     if (followed == MaxLinksFollowed) return ELOOP;
-    if (!MayFollow(target, status)) return EACCES;
+    uid_t directoryOwner = 0;
+    if (!MayFollow(target, status, directoryOwner)) {
+      if (refusal != nullptr) {
+        *refusal = "the symbolic link " + target + " belongs to " + UserNameOf(status.st_uid) +
+                   ", who does not own its directory; it is not followed";
+      }
+      return EACCES;
+    }
     char contents[PATH_MAX];
     const ssize_t length = readlink(target.c_str(), contents, sizeof contents);
     if (length < 0) return errno;

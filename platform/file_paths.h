@@ -17,9 +17,12 @@ Text DirectoryName(const Text& name);
 // The file that `name` stands for: `name` itself, or the end of the chain
 // of symbolic links that starts there, which need not exist yet. Answers 0
 // or the errno that stops the walk: ELOOP for too many links, EACCES for a
-// link that is not followed (another user's link in a sticky directory that
-// everyone may write, as the kernel's protected_symlinks rule has it).
-int FollowLinks(const Text& name, Text& target);
+// link that is not followed. That is a link in a directory that others
+// than its owner may write (sticky or not) which belongs neither to the
+// user who runs the program, nor to root, nor to the directory's owner:
+// the kernel's protected_symlinks rule for sticky directories, applied to
+// every shared one. `refusal`, when given, then says which link and whose.
+int FollowLinks(const Text& name, Text& target, Text* refusal = nullptr);
 
 // The file as it stands on disk: which file it is, how long, when it was
 // last written. A file rewritten in place keeps its device and inode; one

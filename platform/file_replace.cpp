@@ -12,6 +12,8 @@
 #include "platform/directory.h"
 #include "platform/extended_attributes.h"
 #include "platform/held_signals.h"
+#include "platform/run_error.h"
+#include "platform/system_calls.h"
 #include "platform/temporary_file.h"
 
 namespace {
@@ -48,12 +50,12 @@ struct MemoryCopy {
 
 int CopyIntoMemory(int descriptor, MemoryCopy& copy) {
   struct stat status;
-  if (fstat(descriptor, &status) != 0) return errno;
+  if (Sys.FStat(descriptor, &status) != 0) return errno;
   copy.Size = static_cast<std::size_t>(status.st_size);
   copy.Bytes = static_cast<unsigned char*>(std::malloc(copy.Size == 0 ? 1 : copy.Size));
   if (copy.Bytes == nullptr) return ENOMEM;
   for (std::size_t done = 0; done < copy.Size;) {
-    const ssize_t got = pread(descriptor, copy.Bytes + done, copy.Size - done, static_cast<off_t>(done));
+    const ssize_t got = Sys.PRead(descriptor, copy.Bytes + done, copy.Size - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got == 0 ? EIO : errno;
     done += static_cast<std::size_t>(got);
@@ -61,23 +63,39 @@ int CopyIntoMemory(int descriptor, MemoryCopy& copy) {
   return 0;
 }
 
-// Puts the old bytes back after a failed write in place: 0 when the file is
-// whole again.
-int PutBack(ByteFile& file, const SaveJournal& journal, const MemoryCopy& copy) {
-  if (journal.Descriptor >= 0) return PutBackFromJournal(journal, file.Descriptor);
-  if (RewindForWriting(file) != 0) return file.SystemError;
-  if (WriteBytes(file, copy.Bytes, copy.Size) != 0 || TruncateAtEnd(file) != 0 || SyncFile(file) != 0) {
-    return file.SystemError;
+// Puts the old bytes back into `descriptor` after a failed write in place:
+// 0 when the file is whole again.
+int PutBack(int descriptor, const SaveJournal& journal, const MemoryCopy& copy) {
+  if (journal.Descriptor >= 0) return PutBackFromJournal(journal, descriptor);
+  for (std::size_t done = 0; done < copy.Size;) {
+    const ssize_t put = Sys.PWrite(descriptor, copy.Bytes + done, copy.Size - done, static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return put == 0 ? ENOSPC : errno;
+    done += static_cast<std::size_t>(put);
   }
+  if (Sys.FTruncate(descriptor, static_cast<off_t>(copy.Size)) != 0 || Sys.FSync(descriptor) != 0) return errno;
   return 0;
 }
 
 const Text AnotherSave = "another program is saving it right now";
 
+// Writes the new bytes into the open file `file`, cuts it to length and
+// flushes it: 0, or the error code of the step that failed.
+int WriteOver(ByteFile& file, ContentWriter write, const void* context) {
+  int error = RewindForWriting(file);
+  if (error == 0) error = write(file, context);
+  if (error == 0) error = TruncateAtEnd(file);
+  if (error == 0) error = SyncFile(file);
+  return error;
+}
+
 // Writes the open file `file` over where it stands, so that the file itself,
 // with its other names, owner, group, permissions and attributes, stays. The
 // new bytes go over the old ones before the file is cut to length, so that
-// only a growing file needs more room on the disk.
+// only a growing file needs more room on the disk. A failure at any step,
+// the close and the journal's mark included, puts the old bytes back before
+// it is reported; a second descriptor keeps the file open for that past a
+// close that fails.
 ReplaceResult WriteInPlace(ByteFile& file, const Text& target, ContentWriter write, const void* context) {
   SaveJournal journal;
   MemoryCopy copy;
@@ -86,27 +104,27 @@ ReplaceResult WriteInPlace(ByteFile& file, const Text& target, ContentWriter wri
     CloseFile(file);
     return Failure(EBUSY, EBUSY, "create", AnotherSave);
   }
-  if (error != 0 && (error = CopyIntoMemory(file.Descriptor, copy)) != 0) {
+  const int kept = fcntl(file.Descriptor, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0 || (error != 0 && (error = CopyIntoMemory(file.Descriptor, copy)) != 0)) {
+    if (kept < 0) error = errno;
+    if (kept >= 0) Sys.Close(kept);
+    EndJournal(journal);
     std::free(copy.Bytes);
     CloseFile(file);
     return Failure(error, error, "create");
   }
-  error = RewindForWriting(file);
-  if (error == 0) error = write(file, context);
-  if (error == 0) error = TruncateAtEnd(file);
-  if (error == 0) error = SyncFile(file);
   ReplaceResult result;
-  if (error != 0) {
-    result = Failure(error, file.SystemError, "write");
-    // Where the old bytes cannot go back, the journal stays for the next start.
-    if (PutBack(file, journal, copy) == 0) EndJournal(journal);
-  } else {
-    result.Written = IdentityOfDescriptor(file.Descriptor);
-  }
+  if (int failed = WriteOver(file, write, context)) result = Failure(failed, file.SystemError, "write");
+  if (result.Code == 0) result.Written = IdentityOfDescriptor(file.Descriptor);
   const int closed = CloseFile(file);
   if (result.Code == 0 && closed != 0) result = Failure(closed, file.SystemError, "write");
-  if (result.Code == 0) EndJournal(journal);
-  if (journal.Descriptor >= 0) close(journal.Descriptor);
+  if (result.Code == 0) {
+    if (int failed = CommitJournal(journal)) result = Failure(WriteFaultCode, failed, "write");
+  }
+  // Where the old bytes cannot go back, the journal stays for the next start.
+  if (result.Code == 0 || PutBack(kept, journal, copy) == 0) EndJournal(journal);
+  if (journal.Descriptor >= 0) Sys.Close(journal.Descriptor);
+  Sys.Close(kept);
   std::free(copy.Bytes);
   return result;
 }
@@ -115,17 +133,17 @@ ReplaceResult WriteInPlace(ByteFile& file, const Text& target, ContentWriter wri
 // false when the system refuses (only root may give a file away).
 bool TakeOwnership(const ByteFile& file, const struct stat& old, unsigned mode) {
   struct stat status;
-  if (fstat(file.Descriptor, &status) != 0) return false;
+  if (Sys.FStat(file.Descriptor, &status) != 0) return false;
   if (status.st_uid == old.st_uid && status.st_gid == old.st_gid) return true;
   // A change of owner clears the set-user and set-group bits: they are set again.
-  return fchown(file.Descriptor, old.st_uid, old.st_gid) == 0 && fchmod(file.Descriptor, mode) == 0;
+  return Sys.FChown(file.Descriptor, old.st_uid, old.st_gid) == 0 && Sys.FChmod(file.Descriptor, mode) == 0;
 }
 
 // Puts the finished temporary file in place of `name`. Keeping an existing
 // file, link(2) refuses atomically where a test and a rename could race.
 int PutInPlace(const Text& temporary, const Text& name, ReplaceMode mode) {
   if (mode == ReplaceMode::Replace) return RenameFile(temporary, name);
-  if (link(temporary.c_str(), name.c_str()) != 0) return errno;
+  if (Sys.Link(temporary.c_str(), name.c_str()) != 0) return errno;
   DeleteFile(temporary);
   return 0;
 }
@@ -137,10 +155,10 @@ int PutInPlace(const Text& temporary, const Text& name, ReplaceMode mode) {
 // user save again for nothing. Some file systems cannot flush a directory at
 // all, and a directory without read permission cannot be opened to do it.
 void SyncDirectoryOf(const Text& name) {
-  const int directory = open(DirectoryName(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory = Sys.Open(DirectoryName(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (directory < 0) return;
-  fsync(directory);
-  close(directory);
+  Sys.FSync(directory);
+  Sys.Close(directory);
 }
 
 int WriteString(ByteFile& file, const void* context) {
@@ -171,8 +189,13 @@ ReplaceResult Prepare(const Text& target, bool& replacesFile, struct stat& old) 
   return ReplaceResult{};
 }
 
-// Opens the existing file to be written in place; false when it cannot be.
-bool OpenInPlace(const Text& target, ByteFile& file) { return OpenFile(file, target, FileAccess::ReadWrite) == 0; }
+// Opens the existing file to be written in place: 0, or the errno.
+int OpenInPlace(const Text& target, ByteFile& file) { return OpenFile(file, target, FileAccess::ReadWrite); }
+
+// Only a file that the user may not write is replaced where it should have
+// been written in place (it becomes the user's); any other failure to open
+// it fails the save, which would otherwise part it from its other names.
+bool MayNotWrite(int error) { return error == EACCES || error == EPERM; }
 
 ReplaceResult Replace(const Text& name, ContentWriter write, const void* context, ReplaceMode mode) {
   Text target = name;
@@ -180,13 +203,16 @@ ReplaceResult Replace(const Text& name, ContentWriter write, const void* context
   bool replacesFile = false;
   ByteFile inPlace;
   if (mode == ReplaceMode::Replace) {
-    if (int error = FollowLinks(name, target)) return Failure(error, error, "create");
+    Text refusal;
+    if (int error = FollowLinks(name, target, &refusal)) return Failure(error, error, "create", refusal);
     ReplaceResult prepared = Prepare(target, replacesFile, old);
     if (prepared.Code != 0) return prepared;
     // A new file would leave the other names with the old contents. A file
     // that cannot be written in place is still replaced, as it always was.
-    if (replacesFile && old.st_nlink > 1 && OpenInPlace(target, inPlace)) {
-      return WriteInPlace(inPlace, target, write, context);
+    if (replacesFile && old.st_nlink > 1) {
+      const int error = OpenInPlace(target, inPlace);
+      if (error == 0) return WriteInPlace(inPlace, target, write, context);
+      if (!MayNotWrite(error)) return Failure(error, error, "create");
     }
   } else {
     RemoveLeftOverTemporaryFiles(target);
@@ -195,18 +221,21 @@ ReplaceResult Replace(const Text& name, ContentWriter write, const void* context
   Text temporary;
   ByteFile file;
   if (int error = CreateTemporaryFile(file, target, permissions, temporary)) {
-    if (replacesFile && OpenInPlace(target, inPlace)) return WriteInPlace(inPlace, target, write, context);
+    if (replacesFile && OpenInPlace(target, inPlace) == 0) return WriteInPlace(inPlace, target, write, context);
     return Failure(error, file.SystemError, "create");
   }
   // Where the new file cannot take the owner, group or attributes of the old
   // one, the old one is written in place; a file that cannot be written in
   // place becomes the saving user's, as it always did.
   if (replacesFile &&
-      (!TakeOwnership(file, old, permissions) || CopyExtendedAttributes(target, file.Descriptor) != 0) &&
-      OpenInPlace(target, inPlace)) {
-    CloseFile(file);
-    DeleteFile(temporary);
-    return WriteInPlace(inPlace, target, write, context);
+      (!TakeOwnership(file, old, permissions) || CopyExtendedAttributes(target, file.Descriptor) != 0)) {
+    const int error = OpenInPlace(target, inPlace);
+    if (error == 0 || !MayNotWrite(error)) {
+      CloseFile(file);
+      DeleteFile(temporary);
+      if (error != 0) return Failure(error, error, "create");
+      return WriteInPlace(inPlace, target, write, context);
+    }
   }
   ReplaceResult result;
   int error = write(file, context);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/access_list.h"
+#include "testing/fault_injection.h"
 #include "testing/file_size_limit.h"
 #include "testing/ordinary_user.h"
 #include "testing/scratch_directory.h"
@@ -46,6 +49,14 @@ struct stat StatusOf(const std::string& path) {
   if (lstat(path.c_str(), &status) != 0) ADD_FAILURE() << "no " << path;
   return status;
 }
+
+// Gives `path` the attribute user.panel "jury 1" and the list `acl`; false
+// where the file system keeps neither.
+bool GiveAttributes(const std::string& path, const std::string& acl) {
+  return setxattr(path.c_str(), "user.panel", "jury 1", 6, 0) == 0 &&
+         setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+}
+
 
 // In a death-test child: saves, writes the outcome to standard error for
 // the parent to match, and ends with the result code.
@@ -127,23 +138,59 @@ TEST(FileReplaceTest, LinksThatLeadNowhereWritableFailAtCreate) {
   }
 }
 
-// Another user's link in a directory everyone may write could point at any
-// file the saving user may write: it is not followed.
-TEST(FileReplaceTest, ForeignLinkInASharedStickyDirectoryIsNotFollowed) {
-  if (!RunningAsRoot()) GTEST_SKIP() << "needs root to hand the link to another user";
-  ScratchDirectory scratch;
-  WriteFileBytes("PRECIOUS", OldBytes);
-  fs::create_directory("shared");
-  chmod("shared", 01777);
-  ASSERT_EQ(chown("shared", OrdinaryUserId, OrdinaryUserId), 0);
-  fs::create_symlink(scratch.Path() + "/PRECIOUS", "shared/A.VAL");
-  ASSERT_EQ(lchown("shared/A.VAL", OrdinaryUserId - 1, OrdinaryUserId - 1), 0);
+// Another user's link in a directory that others may write could point at
+// any file the saving user may write: it is followed only when it is the
+// saving user's, root's or the directory owner's. The links are planted by
+// the ordinary user, who is a member of the directory's group.
+TEST(FileReplaceTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root and a second user";
+  struct Case {
+    const char* Description;
+    mode_t Mode;
+    uid_t DirectoryOwner;
+    bool PlantedByOrdinaryUser;
+    bool Followed;
+  };
+  const Case cases[] = {
+      {"sticky, everyone writes, another user's link", 01777, 0, true, false},
+      {"group-writable, a group member's link", 02775, 0, true, false},
+      {"group-writable, the directory owner's link", 02775, OrdinaryUserId, true, true},
+      {"group-writable, the saving user's own link", 02775, OrdinaryUserId, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Description);
+    ScratchDirectory scratch;
+    ASSERT_EQ(chmod(".", 0755), 0);  // the ordinary user may reach "shared"
+    WriteFileBytes("PRECIOUS", OldBytes);
+    chmod("PRECIOUS", 0600);
+    fs::create_directory("shared");
+    ASSERT_EQ(chown("shared", c.DirectoryOwner, OrdinaryUserId), 0);
+    ASSERT_EQ(chmod("shared", c.Mode), 0);
+    const std::string precious = scratch.Path() + "/PRECIOUS";
+    const auto plant = [&] { return symlink(precious.c_str(), "shared/A.VAL") == 0 ? 0 : 1; };
+    if (c.PlantedByOrdinaryUser) {
+      ASSERT_EQ(RunInChild([&] {
+                  BecomeOrdinaryUser();
+                  return plant();
+                }).Status,
+                0);
+    } else {
+      ASSERT_EQ(plant(), 0);
+    }
 
-  const ReplaceResult result = ReplaceFileWith("shared/A.VAL", NewBytes);
-  EXPECT_EQ(result.Code, EACCES);
-  EXPECT_EQ(result.Operation, "create");
-  EXPECT_EQ(ReadFileBytes("PRECIOUS"), OldBytes);
-  EXPECT_TRUE(fs::is_symlink("shared/A.VAL"));
+    const ReplaceResult result = ReplaceFileWith("shared/A.VAL", NewBytes);
+    if (c.Followed) {
+      EXPECT_EQ(result.Code, 0) << ReplaceFailureText(result);
+      EXPECT_EQ(ReadFileBytes("PRECIOUS"), NewBytes);
+    } else {
+      EXPECT_EQ(result.Code, EACCES);
+      EXPECT_EQ(result.Operation, "create");
+      EXPECT_EQ(ReplaceFailureText(result),
+                "the symbolic link shared/A.VAL belongs to nobody, who does not own its directory; it is not followed");
+      EXPECT_EQ(ReadFileBytes("PRECIOUS"), OldBytes);
+    }
+    EXPECT_TRUE(fs::is_symlink("shared/A.VAL"));
+  }
 }
 
 TEST(FileReplaceTest, HardLinkedFileIsWrittenInPlace) {
@@ -370,15 +417,8 @@ TEST(FileReplaceTest, ExtendedAttributesAndTheAccessListStay) {
   ScratchDirectory scratch;
   WriteFileBytes("A.VAL", OldBytes);
   chmod("A.VAL", 0640);
-  // user::rw-, user 65534:r--, group::r--, mask::r--, other::---
-  const struct {
-    std::uint16_t Tag, Permissions;
-    std::uint32_t Id;
-  } entries[] = {{0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
-  std::string acl("\x02\0\0\0", 4);
-  for (const auto& entry : entries) acl.append(reinterpret_cast<const char*>(&entry), sizeof entry);
-  if (setxattr("A.VAL", "user.panel", "jury 1", 6, 0) != 0 ||
-      setxattr("A.VAL", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+  const std::string acl = ReadingListForOrdinaryUser();
+  if (!GiveAttributes("A.VAL", acl)) {
     GTEST_SKIP() << "the file system keeps no extended attributes or access lists: " << std::strerror(errno);
   }
   const ino_t inode = StatusOf("A.VAL").st_ino;
@@ -387,11 +427,8 @@ TEST(FileReplaceTest, ExtendedAttributesAndTheAccessListStay) {
 
   EXPECT_NE(StatusOf("A.VAL").st_ino, inode) << "replaced, not written in place";
   EXPECT_EQ(ReadFileBytes("A.VAL"), NewBytes);
-  char value[256];
-  const ssize_t length = getxattr("A.VAL", "user.panel", value, sizeof value);
-  EXPECT_EQ(std::string(value, length > 0 ? length : 0), "jury 1");
-  const ssize_t aclLength = getxattr("A.VAL", "system.posix_acl_access", value, sizeof value);
-  EXPECT_EQ(std::string(value, aclLength > 0 ? aclLength : 0), acl);
+  EXPECT_EQ(AttributeOf("A.VAL", "user.panel"), "jury 1");
+  EXPECT_EQ(AttributeOf("A.VAL", "system.posix_acl_access"), acl);
   EXPECT_EQ(StatusOf("A.VAL").st_mode & 07777, 0640u);
 }
 
@@ -466,3 +503,116 @@ TEST(FileReplaceTest, KeepExistingLeavesWhateverStandsUnderTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names in the current directory, sorted.
+std::vector<std::string> EntriesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What a program's next start does in the directory; it may undo a save,
+// never fail to.
+void StartAgain() {
+  for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
+    EXPECT_NE(save.Outcome, RollBackOutcome::Failed) << RollBackNotice(save);
+  }
+}
+
+}  // namespace
+
+// A save killed at each of its calls, or with each call failing in turn:
+// after the next start the file is whole, old or new, with its other name,
+// attributes and mode; a save that reported success left the new bytes, one
+// that reported a failure the old; what is left over neither changes a
+// second start nor stands in the way of the next save.
+TEST(FileReplaceTest, EveryCallOfASaveKilledOrFailed) {
+  struct Case {
+    const char* Description;
+    bool SecondName;  // B.VAL: the file is written in place behind a journal
+    bool Attributes;
+  };
+  const Case cases[] = {
+      {"a save through a rename", false, false},
+      {"a save in place", true, false},
+      {"a save with extended attributes and an access list", false, true},
+  };
+  const std::string acl = ReadingListForOrdinaryUser();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Description);
+    ScratchDirectory scratch;
+    const auto setUp = [&] {
+      for (const std::string& name : EntriesHere()) fs::remove_all(name);
+      WriteFileBytes("A.VAL", OldBytes);
+      chmod("A.VAL", 0640);
+      if (c.SecondName) {
+        ASSERT_EQ(link("A.VAL", "B.VAL"), 0);
+      }
+      if (c.Attributes) {
+        ASSERT_TRUE(GiveAttributes("A.VAL", acl)) << std::strerror(errno);
+      }
+    };
+    if (c.Attributes && (WriteFileBytes("probe", ""), !GiveAttributes("probe", acl))) {
+      std::printf("skipped: the file system keeps no extended attributes or access lists\n");
+      continue;
+    }
+    const std::vector<std::string> files = c.SecondName ? std::vector<std::string>{"A.VAL", "B.VAL"}
+                                                        : std::vector<std::string>{"A.VAL"};
+    ForEachFault(setUp, [] { return ReplaceFileWith("A.VAL", NewBytes).Code == 0 ? 0 : 1; },
+                 [&](const InjectedFault&, const ChildEnd& end) {
+                   StartAgain();
+                   const std::string bytes = ReadFileBytes("A.VAL");
+                   EXPECT_TRUE(bytes == OldBytes || bytes == NewBytes) << bytes;
+                   if (!end.Killed) {
+                     EXPECT_EQ(bytes, end.Status == 0 ? NewBytes : OldBytes) << "the outcome reported";
+                   }
+                   if (c.SecondName) {
+                     EXPECT_EQ(StatusOf("B.VAL").st_ino, StatusOf("A.VAL").st_ino);
+                   }
+                   if (c.Attributes) {
+                     EXPECT_EQ(AttributeOf("A.VAL", "user.panel"), "jury 1");
+                     EXPECT_EQ(AttributeOf("A.VAL", "system.posix_acl_access"), acl);
+                   }
+                   EXPECT_EQ(StatusOf("A.VAL").st_mode & 07777, 0640u);
+                   EXPECT_EQ(RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"}).size(), 0u) << "a second start";
+                   EXPECT_EQ(ReadFileBytes("A.VAL"), bytes);
+                   ASSERT_EQ(ReplaceFileWith("A.VAL", "the next save").Code, 0);
+                   EXPECT_EQ(EntriesHere(), files);
+                 });
+  }
+}
+
+// A save in place whose removal of the journal fails (the file is new and
+// on disk) succeeds, and the journal left never undoes it. One whose close,
+// or any other call after the write began, fails has put the old bytes back
+// by the time it reports the failure, without waiting for a next start.
+TEST(FileReplaceTest, AnInPlaceSaveTellsTheTruthWhenACallFails) {
+  for (const char* call : {"Unlink", "Close", "FSync", "PWrite", "Write", "FTruncate"}) {
+    ScratchDirectory scratch;
+    const auto setUp = [] {
+      fs::remove("A.VAL");
+      fs::remove("B.VAL");
+      WriteFileBytes("A.VAL", OldBytes);
+      ASSERT_EQ(link("A.VAL", "B.VAL"), 0);
+    };
+    setUp();
+    const CallCount count = CountCalls([] { return ReplaceFileWith("A.VAL", NewBytes).Code; }, call);
+    ASSERT_EQ(count.Status, 0);
+    for (long n = 1; n <= count.Calls; ++n) {
+      SCOPED_TRACE(std::string(call) + " number " + std::to_string(n) + " fails");
+      setUp();
+      InjectFaults({.FailAt = n, .Error = EIO, .Only = call});
+      const ReplaceResult result = ReplaceFileWith("A.VAL", NewBytes);
+      StopInjectingFaults();
+      EXPECT_EQ(ReadFileBytes("B.VAL"), result.Code == 0 ? NewBytes : OldBytes) << ReplaceFailureText(result);
+      if (result.Code != 0) {
+        EXPECT_EQ(EntriesHere(), (std::vector<std::string>{"A.VAL", "B.VAL"}));
+      }
+      EXPECT_EQ(RollBackInterruptedSaves(".", {"*.VAL"}).size(), 0u) << "the next start";
+      EXPECT_EQ(ReadFileBytes("B.VAL"), result.Code == 0 ? NewBytes : OldBytes);
+    }
+  }
+}

@@ -11,17 +11,39 @@
 
 #include "platform/byte_file.h"
 #include "platform/file_paths.h"
+#include "platform/own_file.h"
+#include "platform/system_calls.h"
 #include "platform/temporary_file.h"
 
 namespace {
 
-constexpr char Magic[8] = {'V', 'O', 'R', 'N', 'J', 'N', 'L', '1'};
-constexpr std::size_t HeaderSize = 32;  // the magic, device, inode and length
+constexpr char Magic[8] = {'V', 'O', 'R', 'N', 'J', 'N', 'L', '2'};
+// The magic, the file's device, inode, length and owner, and its kind.
+constexpr std::size_t HeaderSize = 48;
+constexpr std::size_t KindSize = 8;
 constexpr std::size_t ChecksumSize = 8;
+// After the checksum: whether the save is done. A journal marked done is
+// only left over, and is never applied.
+constexpr std::size_t StateSize = 8;
+constexpr char Open[StateSize] = {'O', 'P', 'E', 'N', 0, 0, 0, 0};
+constexpr char Done[StateSize] = {'D', 'O', 'N', 'E', 0, 0, 0, 0};
 constexpr std::size_t ChunkSize = 64 * 1024;
 constexpr const char* JournalSuffix = ".journal";
 
 Text JournalNameOf(const Text& target) { return DirectoryPart(target) + "." + BasePart(target) + JournalSuffix; }
+
+// The kind of file a journal is for: the name's extension in capitals
+// ("VAL", "WGT"), at most KindSize letters, zeros after it.
+void KindOf(const Text& target, std::uint8_t* kind) {
+  std::memset(kind, 0, KindSize);
+  const Text base = BasePart(target);
+  const std::size_t dot = base.rfind('.');
+  if (dot == Text::npos) return;
+  for (std::size_t i = 0; i < KindSize && dot + 1 + i < base.size(); ++i) {
+    const char c = base[dot + 1 + i];
+    kind[i] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+}
 
 // FNV-1a, 64 bits: enough to tell a damaged journal from a whole one.
 struct Checksum {
@@ -45,7 +67,7 @@ std::uint64_t DecodeNumber(const std::uint8_t* bytes) {
 // that ends too soon).
 int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
   while (count > 0) {
-    const ssize_t got = pread(descriptor, bytes, count, static_cast<off_t>(offset));
+    const ssize_t got = Sys.PRead(descriptor, bytes, count, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return EIO;
@@ -58,7 +80,7 @@ int ReadAt(int descriptor, std::uint8_t* bytes, std::size_t count, std::uint64_t
 
 int WriteAt(int descriptor, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset) {
   while (count > 0) {
-    const ssize_t put = pwrite(descriptor, bytes, count, static_cast<off_t>(offset));
+    const ssize_t put = Sys.PWrite(descriptor, bytes, count, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return put == 0 ? ENOSPC : errno;
     bytes += put;
@@ -69,21 +91,24 @@ int WriteAt(int descriptor, const std::uint8_t* bytes, std::size_t count, std::u
 }
 
 void SyncDirectory(const Text& file) {
-  const int directory = open(DirectoryName(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int directory = Sys.Open(DirectoryName(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (directory < 0) return;
-  fsync(directory);
-  close(directory);
+  Sys.FSync(directory);
+  Sys.Close(directory);
 }
 
-// Writes the journal's contents for the file `file` into `journal`.
-int WriteJournalContents(ByteFile& journal, int file) {
+// Writes the journal's contents for the file `file` (named `target`) into
+// `journal`, marked open.
+int WriteJournalContents(ByteFile& journal, const Text& target, int file) {
   struct stat status;
-  if (fstat(file, &status) != 0) return errno;
+  if (Sys.FStat(file, &status) != 0) return errno;
   std::uint8_t header[HeaderSize];
   std::memcpy(header, Magic, sizeof Magic);
   EncodeNumber(status.st_dev, header + 8);
   EncodeNumber(status.st_ino, header + 16);
   EncodeNumber(static_cast<std::uint64_t>(status.st_size), header + 24);
+  EncodeNumber(status.st_uid, header + 32);
+  KindOf(target, header + 40);
   Checksum sum;
   sum.Add(header, sizeof header);
   if (WriteBytes(journal, header, sizeof header) != 0) return journal.SystemError;
@@ -98,19 +123,30 @@ int WriteJournalContents(ByteFile& journal, int file) {
   }
   std::uint8_t trailer[ChecksumSize];
   EncodeNumber(sum.Value, trailer);
-  if (WriteBytes(journal, trailer, sizeof trailer) != 0 || SyncFile(journal) != 0) return journal.SystemError;
+  if (WriteBytes(journal, trailer, sizeof trailer) != 0 ||
+      WriteBytes(journal, reinterpret_cast<const std::uint8_t*>(Open), StateSize) != 0 || SyncFile(journal) != 0) {
+    return journal.SystemError;
+  }
   return 0;
 }
 
+// What a whole journal says.
+struct JournalRecord {
+  std::uint64_t Device = 0, Inode = 0;  // the file it belongs to
+  std::uint64_t Owner = 0;              // the file's owner at the save
+  std::uint8_t Kind[KindSize] = {};
+  bool Done = false;                    // the save ended well
+};
+
 // The old bytes of a journal, checked: their length, or -1 when the journal
-// is damaged. `device` and `inode` name the file it belongs to.
-std::int64_t CheckJournal(int journal, std::uint64_t& device, std::uint64_t& inode) {
+// is damaged. `record` says what it is for.
+std::int64_t CheckJournal(int journal, JournalRecord& record) {
   struct stat status;
   std::uint8_t header[HeaderSize];
-  if (fstat(journal, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  if (Sys.FStat(journal, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
   if (ReadAt(journal, header, sizeof header, 0) != 0 || std::memcmp(header, Magic, sizeof Magic) != 0) return -1;
   const std::uint64_t size = DecodeNumber(header + 24);
-  if (static_cast<std::uint64_t>(status.st_size) != HeaderSize + size + ChecksumSize) return -1;
+  if (static_cast<std::uint64_t>(status.st_size) != HeaderSize + size + ChecksumSize + StateSize) return -1;
   Checksum sum;
   sum.Add(header, sizeof header);
   std::uint8_t chunk[ChunkSize];
@@ -120,12 +156,17 @@ std::int64_t CheckJournal(int journal, std::uint64_t& device, std::uint64_t& ino
     sum.Add(chunk, count);
     done += count;
   }
-  std::uint8_t trailer[ChecksumSize];
+  std::uint8_t trailer[ChecksumSize + StateSize];
   if (ReadAt(journal, trailer, sizeof trailer, HeaderSize + size) != 0 || DecodeNumber(trailer) != sum.Value) {
     return -1;
   }
-  device = DecodeNumber(header + 8);
-  inode = DecodeNumber(header + 16);
+  const bool open = std::memcmp(trailer + ChecksumSize, Open, StateSize) == 0;
+  record.Done = std::memcmp(trailer + ChecksumSize, Done, StateSize) == 0;
+  if (!open && !record.Done) return -1;
+  record.Device = DecodeNumber(header + 8);
+  record.Inode = DecodeNumber(header + 16);
+  record.Owner = DecodeNumber(header + 32);
+  std::memcpy(record.Kind, header + 40, KindSize);
   return static_cast<std::int64_t>(size);
 }
 
@@ -138,7 +179,7 @@ int CopyBack(int journal, int file, std::uint64_t size) {
     if (int error = WriteAt(file, chunk, count, done)) return error;
     done += count;
   }
-  if (ftruncate(file, static_cast<off_t>(size)) != 0 || fsync(file) != 0) return errno;
+  if (Sys.FTruncate(file, static_cast<off_t>(size)) != 0 || Sys.FSync(file) != 0) return errno;
   return 0;
 }
 
@@ -148,7 +189,48 @@ std::uint64_t JournalLength(int journal) {
 }
 
 RolledBackSave Outcome(const Text& target, RollBackOutcome outcome, int error = 0) {
-  return RolledBackSave{target, outcome, error};
+  return RolledBackSave{target, outcome, error, Text(), Text()};
+}
+
+RolledBackSave SetAside(const Text& target, const Text& journal, const Text& problem) {
+  return RolledBackSave{target, RollBackOutcome::SetAside, 0, journal, problem};
+}
+
+void RemoveJournal(const Text& name) {
+  Sys.Unlink(name.c_str());
+  SyncDirectory(name);
+}
+
+// Applies the checked journal `journal` of `target` (`size` old bytes).
+RolledBackSave Apply(const Text& target, const Text& name, int journal, const JournalRecord& record,
+                     std::int64_t size) {
+  std::uint8_t kind[KindSize];
+  KindOf(target, kind);
+  if (std::memcmp(kind, record.Kind, KindSize) != 0) {
+    return SetAside(target, name, "it is the journal of another kind of file");
+  }
+  const int file = Sys.Open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (file < 0) {
+    if (errno != ENOENT) return Outcome(target, RollBackOutcome::Failed, errno);
+    RemoveJournal(name);  // the file it belongs to is gone
+    return Outcome(target, RollBackOutcome::NothingToDo);
+  }
+  struct stat status;
+  RolledBackSave result = Outcome(target, RollBackOutcome::Restored);
+  if (Sys.FStat(file, &status) != 0) {
+    result = Outcome(target, RollBackOutcome::Failed, errno);
+  } else if (status.st_dev != record.Device || status.st_ino != record.Inode) {
+    RemoveJournal(name);  // the file it belonged to has been replaced since
+    result = Outcome(target, RollBackOutcome::NothingToDo);
+  } else if (status.st_uid != record.Owner) {
+    result = SetAside(target, name, "the file has another owner than the one it records");
+  } else if (int error = CopyBack(journal, file, static_cast<std::uint64_t>(size))) {
+    result = Outcome(target, RollBackOutcome::Failed, error);
+  } else {
+    RemoveJournal(name);
+  }
+  Sys.Close(file);
+  return result;
 }
 
 }  // namespace
@@ -159,10 +241,14 @@ int BeginJournal(SaveJournal& journal, const Text& target, int file) {
   ByteFile written;
   Text temporary;
   if (int error = CreateTemporaryFile(written, target, 0600, temporary)) return error;
-  int error = WriteJournalContents(written, file);
+  int error = WriteJournalContents(written, target, file);
   const Text name = JournalNameOf(target);
-  if (error == 0 && link(temporary.c_str(), name.c_str()) != 0) error = errno == EEXIST ? EBUSY : errno;
-  unlink(temporary.c_str());
+  if (error == 0 && Sys.Link(temporary.c_str(), name.c_str()) != 0) {
+    error = errno;
+    // Another save's journal, or one set aside that is not ours to apply.
+    if (error == EEXIST) error = AnotherSaveRuns(target) ? EBUSY : EEXIST;
+  }
+  Sys.Unlink(temporary.c_str());
   if (error != 0) {
     CloseFile(written);
     return error;
@@ -179,12 +265,31 @@ int PutBackFromJournal(const SaveJournal& journal, int file) {
   return CopyBack(journal.Descriptor, file, JournalLength(journal.Descriptor));
 }
 
+int CommitJournal(const SaveJournal& journal) {
+  if (journal.Descriptor < 0) return 0;
+  struct stat status;
+  if (Sys.FStat(journal.Descriptor, &status) != 0) return errno;
+  if (int error = WriteAt(journal.Descriptor, reinterpret_cast<const std::uint8_t*>(Done), StateSize,
+                          static_cast<std::uint64_t>(status.st_size) - StateSize)) {
+    return error;
+  }
+  return Sys.FSync(journal.Descriptor) == 0 ? 0 : errno;
+}
+
+bool AnotherSaveRuns(const Text& target) {
+  const OwnFile journal = OpenOwnFile(JournalNameOf(target), O_RDONLY);
+  if (journal.Descriptor < 0) return false;
+  const bool running = BeingWrittenElsewhere(journal.Descriptor);
+  Sys.Close(journal.Descriptor);
+  return running;
+}
+
 void EndJournal(SaveJournal& journal) {
   if (journal.Descriptor < 0) return;
   // Removed before its lock goes, so that nobody meets it unlocked.
-  unlink(journal.Name.c_str());
+  Sys.Unlink(journal.Name.c_str());
   SyncDirectory(journal.Name);
-  close(journal.Descriptor);
+  Sys.Close(journal.Descriptor);
   journal = SaveJournal{};
 }
 
@@ -195,35 +300,30 @@ RolledBackSave RollBackInterruptedSave(const Text& target, bool* busy) {
   // for a journal that cannot be applied.
   struct stat entry;
   if (lstat(name.c_str(), &entry) != 0 && errno == ENOENT) return Outcome(target, RollBackOutcome::NothingToDo);
-  const int journal = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (journal < 0) {
-    return errno == ENOENT ? Outcome(target, RollBackOutcome::NothingToDo) : Outcome(target, RollBackOutcome::Failed, errno);
+  // A journal rewrites its file: one that another user could have put there
+  // is left where it stands and never taken at its word.
+  const OwnFile journal = OpenOwnFile(name, O_RDWR);
+  if (!journal.Problem.empty()) return SetAside(target, name, journal.Problem);
+  if (journal.Descriptor < 0) {
+    return journal.Error == ENOENT ? Outcome(target, RollBackOutcome::NothingToDo)
+                                   : Outcome(target, RollBackOutcome::Failed, journal.Error);
   }
-  if (!MarkBeingWritten(journal) && (errno == EAGAIN || errno == EACCES)) {
-    close(journal);
+  if (!MarkBeingWritten(journal.Descriptor) && (errno == EAGAIN || errno == EACCES)) {
+    Sys.Close(journal.Descriptor);
     if (busy != nullptr) *busy = true;
     return Outcome(target, RollBackOutcome::NothingToDo);
   }
-  RolledBackSave result = Outcome(target, RollBackOutcome::Restored);
-  std::uint64_t device = 0, inode = 0;
-  const std::int64_t size = CheckJournal(journal, device, inode);
-  const int file = size < 0 ? -1 : open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat status;
+  JournalRecord record;
+  const std::int64_t size = CheckJournal(journal.Descriptor, record);
+  RolledBackSave result = Outcome(target, RollBackOutcome::NothingToDo);
   if (size < 0) {
     result = Outcome(target, RollBackOutcome::Failed, EBADMSG);
-  } else if (file < 0 && errno != ENOENT) {
-    result = Outcome(target, RollBackOutcome::Failed, errno);
-  } else if (file < 0 || fstat(file, &status) != 0 || status.st_dev != device || status.st_ino != inode) {
-    result = Outcome(target, RollBackOutcome::NothingToDo);  // the file it belongs to is gone
-  } else if (int error = CopyBack(journal, file, static_cast<std::uint64_t>(size))) {
-    result = Outcome(target, RollBackOutcome::Failed, error);
+  } else if (record.Done) {
+    RemoveJournal(name);  // its save ended well; only the removal failed
+  } else {
+    result = Apply(target, name, journal.Descriptor, record, size);
   }
-  if (file >= 0) close(file);
-  if (result.Outcome != RollBackOutcome::Failed) {
-    unlink(name.c_str());
-    SyncDirectory(name);
-  }
-  close(journal);
+  Sys.Close(journal.Descriptor);
   return result;
 }
 
@@ -251,6 +351,9 @@ std::vector<RolledBackSave> RollBackJournalsIn(const Text& directory) {
 
 Text RollBackNoticeAfterName(const RolledBackSave& save) {
   if (save.Outcome == RollBackOutcome::Restored) return ": an interrupted save was undone.";
+  if (save.Outcome == RollBackOutcome::SetAside) {
+    return ": the journal " + BasePart(save.Journal) + " is set aside and not applied: " + save.Problem + ".";
+  }
   const Text reason = save.Error == EBADMSG ? Text("its journal is damaged") : Text(std::strerror(save.Error));
   return " may be half written by an interrupted save: " + reason;
 }

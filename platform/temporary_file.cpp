@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_paths.h"
+#include "platform/system_calls.h"
 
 namespace {
 
@@ -48,12 +49,12 @@ struct flock WholeFileLock(short type) {
 
 // True when `path` is a regular file that nobody writes any more.
 bool LeftOver(const Text& path) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int descriptor = Sys.Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (descriptor < 0) return false;
   struct stat status;
   const bool leftOver =
-      fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && !BeingWrittenElsewhere(descriptor);
-  close(descriptor);
+      Sys.FStat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && !BeingWrittenElsewhere(descriptor);
+  Sys.Close(descriptor);
   return leftOver;
 }
 
@@ -87,7 +88,7 @@ void RemoveLeftOverTemporaryFiles(const Text& target) {
     const pid_t maker = MakerOf(entry->d_name, prefix);
     if (maker == 0 || ProcessRuns(maker)) continue;
     const Text path = directoryPart + entry->d_name;
-    if (LeftOver(path)) unlink(path.c_str());
+    if (LeftOver(path)) Sys.Unlink(path.c_str());
   }
   closedir(directory);
 }

@@ -1,6 +1,8 @@
 // The names the password database gives the user the process runs as.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 struct UserNames {
@@ -15,3 +17,7 @@ std::string FullNameFromGecos(const std::string& gecos);
 // Looks the real user id up; never fails (a user without an entry has a
 // login name at most).
 UserNames CurrentUserNames();
+
+// The login name of the user `id`, or "user ID" where the password database
+// has none.
+std::string UserNameOf(uid_t id);

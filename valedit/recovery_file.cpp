@@ -1,3 +1,4 @@
+
 #include "valedit/recovery_file.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "model/values_file.h"
+#include "platform/system_calls.h"
 #include "platform/terminal.h"
 #include "valedit/outline_view.h"
 
@@ -44,15 +46,15 @@ int WriteToFreeName(char* name, std::size_t room, const char* valuesFile) {
   int error = EEXIST;
   for (int attempt = 0; attempt < MostRecoveryFiles && error == EEXIST; ++attempt) {
     RecoveryName(name, room, valuesFile, attempt);
-    const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int descriptor = Sys.Open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0) {
       error = errno;
       continue;
     }
     error = WriteValuesFileTo(descriptor);
-    if (error == 0 && fsync(descriptor) != 0) error = errno;
-    if (close(descriptor) != 0 && error == 0) error = errno;
-    if (error != 0) unlink(name);
+    if (error == 0 && Sys.FSync(descriptor) != 0) error = errno;
+    if (Sys.Close(descriptor) != 0 && error == 0) error = errno;
+    if (error != 0) Sys.Unlink(name);
     return error;
   }
   return error;

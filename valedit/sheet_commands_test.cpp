@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "model/values_file.h"
+#include "platform/file_replace.h"
+#include "testing/fault_injection.h"
 #include "testing/ordinary_user.h"
 #include "testing/program_state.h"
 #include "testing/scratch_directory.h"
@@ -401,6 +403,88 @@ TEST_F(SheetCommandsTest, TargetsThatAreNoValuesFile) {
   EXPECT_EQ(Import("SHEET.csv", "NEW.VAL", "Bo"), 0) << Contents(err);
   EXPECT_TRUE(std::filesystem::is_symlink("NEW.VAL"));
   EXPECT_EQ(ReadFileBytes("real/NEW.VAL"), Saved("Bo", PanelValues));
+}
+
+}  // namespace
+
+namespace {
+
+// An import killed at each of its calls, or with each call failing in turn,
+// over a file replaced through a rename and over one written in place (it
+// has a second name): after the next start the file is whole, old or new,
+// so every value stands on its own path; an import that answered 0 left the
+// new values on disk and one that answered 1 the old; the weights file is
+// untouched; a second start finds nothing to do; and the next import runs
+// and leaves nothing behind.
+TEST_F(SheetCommandsTest, EveryCallOfAnImportKilledOrFailed) {
+  const std::string oldBytes = Saved("Jury 1", PanelValues);
+  const std::string newBytes = Saved("Jury 1", {10, 20, 30, 40, 50, 60});
+  const std::string weights = ReadFileBytes("PANEL.WGT");
+  for (const bool secondName : {false, true}) {
+    SCOPED_TRACE(secondName ? "written in place" : "replaced");
+    std::vector<std::string> names = {"JURY1.VAL", "PANEL.WGT", "SHEET.csv"};
+    if (secondName) names.push_back("SAME.VAL");
+    std::sort(names.begin(), names.end());
+    const auto setUp = [&] {
+      for (const std::string& name : Files()) std::filesystem::remove_all(name);
+      WriteFileBytes("PANEL.WGT", weights);
+      WriteFileBytes("SHEET.csv", "feature,A,B\nCost > Price,10,20\nCost > Upkeep,30,40\nQuality,50,60\n");
+      WriteFileBytes("JURY1.VAL", oldBytes);
+      if (secondName) {
+        ASSERT_EQ(link("JURY1.VAL", "SAME.VAL"), 0);
+      }
+    };
+    const auto import = [&] {
+      Fresh();
+      return ImportValues("SHEET.csv", "JURY1.VAL", {}, false, err);
+    };
+    ForEachFault(setUp, import, [&](const InjectedFault&, const ChildEnd& end) {
+      for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
+        EXPECT_EQ(save.Outcome, RollBackOutcome::Restored) << RollBackNotice(save);
+      }
+      const std::string bytes = ReadFileBytes("JURY1.VAL");
+      EXPECT_TRUE(bytes == oldBytes || bytes == newBytes) << "torn";
+      if (!end.Killed) {
+        EXPECT_EQ(bytes, end.Status == 0 ? newBytes : oldBytes) << "the answer was " << end.Status;
+      }
+      if (secondName) {
+        EXPECT_EQ(ReadFileBytes("SAME.VAL"), bytes);
+      }
+      EXPECT_EQ(ReadFileBytes("PANEL.WGT"), weights);
+      EXPECT_TRUE(RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"}).empty()) << "a second start";
+      ASSERT_EQ(import(), 0) << Contents(err);
+      EXPECT_EQ(ReadFileBytes("JURY1.VAL"), newBytes);
+      EXPECT_EQ(Files(), names);
+    });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// In a group's directory (2775), a group member links ANNA.VAL to a file
+// of root's elsewhere: root's forced import refuses to write through the
+// link, names it and its owner, and the file it points at keeps its bytes.
+TEST_F(SheetCommandsTest, AnImportDoesNotWriteThroughAGroupMembersLink) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root and a second user";
+  std::filesystem::create_directory("private");
+  WriteFileBytes("private/notes.txt", "root's notes");
+  ASSERT_EQ(chmod("private/notes.txt", 0600), 0);
+  const std::string notes = std::filesystem::absolute("private/notes.txt").string();
+  ASSERT_EQ(chown(".", 0, OrdinaryUserId), 0);
+  ASSERT_EQ(chmod(".", 02775), 0);
+  WriteFileBytes("SHEET.csv", PanelSheet);
+  ASSERT_EQ(RunInChild([&] {
+              BecomeOrdinaryUser();
+              return symlink(notes.c_str(), "ANNA.VAL") == 0 ? 0 : 1;
+            }).Status,
+            0);
+
+  EXPECT_EQ(ImportForced("SHEET.csv", "ANNA.VAL"), 1);
+  EXPECT_NE(Contents(err).find("the symbolic link ANNA.VAL belongs to nobody"), std::string::npos) << Contents(err);
+  EXPECT_EQ(ReadFileBytes("private/notes.txt"), "root's notes");
+  EXPECT_TRUE(std::filesystem::is_symlink("ANNA.VAL"));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "platform/directory.h"
+#include "platform/extended_attributes.h"
 #include "platform/file_replace.h"
+#include "platform/system_calls.h"
 #include "weights/values_fit.h"
 
 namespace {
@@ -52,7 +54,7 @@ unsigned long HighestBackup(const std::vector<std::string>& names, const std::st
 
 bool WriteAll(int descriptor, const std::string& bytes) {
   for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
+    const ssize_t count = Sys.Write(descriptor, bytes.data() + written, bytes.size() - written);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return false;
     written += static_cast<std::size_t>(count);
@@ -60,10 +62,31 @@ bool WriteAll(int descriptor, const std::string& bytes) {
   return true;
 }
 
+// Gives the backup `descriptor` the owner, group, mode and attributes (the
+// access list among them) of `path`; where any of them cannot be given, the
+// backup is left to its owner alone (0600). False only when even that fails.
+bool TakeOwnerAndAttributes(const std::string& path, const struct stat& status, int descriptor) {
+  std::string target;
+  const bool owned = FollowLinks(path, target) == 0 &&
+                     (Sys.FChown(descriptor, status.st_uid, status.st_gid) == 0 ||
+                      (status.st_uid == geteuid() && status.st_gid == getegid()));
+  if (owned && Sys.FChmod(descriptor, status.st_mode & 0777) == 0 &&
+      CopyExtendedAttributes(target, descriptor) == 0) {
+    return true;
+  }
+  return Sys.FChmod(descriptor, 0600) == 0;
+}
+
 }  // namespace
 
 bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& problem, std::size_t limit) {
   file = ValuesFileRead{path, {}, 0, 0, 0, {}};
+  // A file reached through another user's link is neither migrated nor copied.
+  std::string target;
+  if (FollowLinks(path, target, &problem) != 0) {
+    if (problem.empty()) problem = std::strerror(errno);
+    return false;
+  }
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     problem = std::strerror(errno);
@@ -163,25 +186,24 @@ bool KeepBackup(const std::string& path, const std::string& bytes, std::string& 
   int descriptor = -1;
   for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
     backup = path + "." + std::to_string(++number);
-    descriptor = open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    descriptor = Sys.Open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0 && errno != EEXIST) break;
   }
   if (descriptor < 0) {
     problem = std::strerror(errno);
     return false;
   }
-  // The owner and group may stay the saving user's where they cannot be
-  // given; the permission bits never grant more than the file's.
-  [[maybe_unused]] const int owned = fchown(descriptor, status.st_uid, status.st_gid);
-  const bool kept = fchmod(descriptor, status.st_mode & 0777) == 0 && WriteAll(descriptor, bytes) &&
-                    fsync(descriptor) == 0;
+  // The backup is never more readable than the file: it keeps the file's
+  // owner, group, mode, access list and extended attributes, or stays 0600.
+  const bool kept = WriteAll(descriptor, bytes) && Sys.FSync(descriptor) == 0 &&
+                    TakeOwnerAndAttributes(path, status, descriptor);
   if (!kept) problem = std::strerror(errno);
-  if (close(descriptor) != 0 && kept) {
+  if (Sys.Close(descriptor) != 0 && kept) {
     problem = std::strerror(errno);
-    unlink(backup.c_str());
+    Sys.Unlink(backup.c_str());
     return false;
   }
-  if (!kept) unlink(backup.c_str());
+  if (!kept) Sys.Unlink(backup.c_str());
   return kept;
 }
 

@@ -4,12 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <grp.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "testing/access_list.h"
+#include "testing/fault_injection.h"
 #include "testing/file_size_limit.h"
+#include "testing/ordinary_user.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
 
@@ -129,6 +137,92 @@ TEST_F(MigrationFilesTest, TheRestOfAFileIsReadOnlyWhileItIsTheSameFile) {
   ASSERT_TRUE(ReadValuesFile("ANNA.VAL", again, problem)) << problem;
   EXPECT_TRUE(ReplaceValuesFile(again, "moved", problem)) << problem;
   EXPECT_EQ(ReadFileBytes("ANNA.VAL"), "moved");
+}
+
+}  // namespace
+
+namespace {
+
+// What the user `user` of group `group` may do with `path`: read it or not.
+bool MayRead(const std::string& path, uid_t user, gid_t group) {
+  return RunInChild([&] {
+           if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) return 2;
+           const int descriptor = open(path.c_str(), O_RDONLY);
+           return descriptor >= 0 ? 0 : 1;
+         }).Status == 0;
+}
+
+// A backup is never more readable than its file: a file of mode 0600 with
+// an access list that lets one other user read keeps the list on its
+// backup, so that the file's group, which the mode's group bits seem to
+// let in, may read neither. Where the list cannot be given, the backup is
+// left to its owner alone.
+TEST_F(MigrationFilesTest, ABackupIsNeverMoreReadableThanItsFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root and two other users";
+  constexpr uid_t GroupMember = OrdinaryUserId - 1;
+  constexpr gid_t Group = OrdinaryUserId - 1;
+  ASSERT_EQ(chmod(".", 0755), 0);  // the other users may reach the files
+  WriteFileBytes("ANNA.VAL", "values");
+  ASSERT_EQ(chown("ANNA.VAL", 0, Group), 0);
+  ASSERT_EQ(chmod("ANNA.VAL", 0600), 0);
+  const std::string acl = ReadingListForOrdinaryUser();
+  if (setxattr("ANNA.VAL", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      setxattr("ANNA.VAL", "user.panel", "jury 1", 6, 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no access lists: " << std::strerror(errno);
+  }
+  ASSERT_TRUE(MayRead("ANNA.VAL", OrdinaryUserId, OrdinaryUserId));
+  ASSERT_FALSE(MayRead("ANNA.VAL", GroupMember, Group));
+
+  std::string backup;
+  std::string problem;
+  ASSERT_TRUE(KeepBackup("ANNA.VAL", "old values", backup, problem)) << problem;
+  struct stat status;
+  ASSERT_EQ(stat(backup.c_str(), &status), 0);
+  EXPECT_EQ(status.st_gid, Group);
+  EXPECT_EQ(status.st_mode & 0777, 0640u) << "the list's mask in the group bits, as on the file";
+  EXPECT_EQ(AttributeOf(backup, "system.posix_acl_access"), acl);
+  EXPECT_EQ(AttributeOf(backup, "user.panel"), "jury 1");
+  EXPECT_TRUE(MayRead(backup, OrdinaryUserId, OrdinaryUserId));
+  EXPECT_FALSE(MayRead(backup, GroupMember, Group));
+
+  InjectFaults({.FailAt = 1, .Error = EOPNOTSUPP, .Only = "FSetXattr"});
+  const bool kept = KeepBackup("ANNA.VAL", "old values", backup, problem);
+  StopInjectingFaults();
+  ASSERT_TRUE(kept) << problem;
+  ASSERT_EQ(stat(backup.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_FALSE(MayRead(backup, OrdinaryUserId, OrdinaryUserId));
+  EXPECT_FALSE(MayRead(backup, GroupMember, Group));
+}
+
+// Another user's link in a directory that others may write is neither
+// migrated nor copied: reading a values file through it is refused and
+// names the link, in a sticky directory and in a group's (2775), where the
+// ordinary user is a member of the group and plants the link.
+TEST_F(MigrationFilesTest, AnotherUsersLinkInASharedDirectoryIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root and a second user";
+  ASSERT_EQ(chmod(".", 0755), 0);
+  WriteFileBytes("PRIVATE.VAL", "root's own values");
+  chmod("PRIVATE.VAL", 0600);
+  const std::string target = fs::absolute("PRIVATE.VAL").string();
+  for (const mode_t mode : {01777, 02775}) {
+    SCOPED_TRACE(mode == 01777 ? "sticky" : "group-writable");
+    fs::remove_all("shared");
+    fs::create_directory("shared");
+    ASSERT_EQ(chown("shared", 0, OrdinaryUserId), 0);
+    ASSERT_EQ(chmod("shared", mode), 0);
+    ASSERT_EQ(RunInChild([&] {
+                BecomeOrdinaryUser();
+                return symlink(target.c_str(), "shared/ZED.VAL") == 0 ? 0 : 1;
+              }).Status,
+              0);
+    ValuesFileRead file;
+    std::string problem;
+    EXPECT_FALSE(ReadValuesFile("shared/ZED.VAL", file, problem, 1 << 20));
+    EXPECT_EQ(problem,
+              "the symbolic link shared/ZED.VAL belongs to nobody, who does not own its directory; it is not followed");
+    EXPECT_TRUE(file.Bytes.empty());
+  }
 }
 
 }  // namespace

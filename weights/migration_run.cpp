@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/system_calls.h"
 #include "weights/values_fit.h"
 
 namespace {
@@ -143,10 +144,10 @@ bool KeepBackups(BuildMigration& migration, std::FILE* err) {
 
 void DropBackups(BuildMigration& migration) {
   for (ValuesFileOutcome& outcome : migration.Files) {
-    if (!outcome.Backup.empty()) unlink(outcome.Backup.c_str());
+    if (!outcome.Backup.empty()) Sys.Unlink(outcome.Backup.c_str());
     outcome.Backup.clear();
   }
-  if (!migration.WeightsBackup.empty()) unlink(migration.WeightsBackup.c_str());
+  if (!migration.WeightsBackup.empty()) Sys.Unlink(migration.WeightsBackup.c_str());
   migration.WeightsBackup.clear();
 }
 
@@ -162,12 +163,12 @@ int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err) {
     } else {
       std::fprintf(err, "vornwgt: cannot write %s: %s; it still holds its values for the old tree\n", path.c_str(),
                    problem.c_str());
-      unlink(outcome.Backup.c_str());
+      Sys.Unlink(outcome.Backup.c_str());
       failed.push_back(path);
     }
   }
   if (failed.empty()) {
-    if (!migration.WeightsBackup.empty()) unlink(migration.WeightsBackup.c_str());
+    if (!migration.WeightsBackup.empty()) Sys.Unlink(migration.WeightsBackup.c_str());
     return std::fflush(out) == 0 ? 0 : 1;
   }
   const std::string& backup = migration.WeightsBackup;
@@ -218,7 +219,7 @@ int MigrateValuesFiles(const std::string& oldName, const Outline& old, const New
     } else if (std::string backup; !KeepBackup(path, file.Bytes, backup, problem)) {
       line = "vornwgt: cannot keep a backup of " + path + ": " + problem + "; left as it is";
     } else if (!ReplaceValuesFile(file, migrated, problem)) {
-      unlink(backup.c_str());
+      Sys.Unlink(backup.c_str());
       line = "vornwgt: cannot write " + path + ": " + problem + "; left as it is";
     } else {
       std::fprintf(out, "%s\n", MovedLine(path, backup, plan, file.Bytes).c_str());
