@@ -139,16 +139,13 @@ bool ReadInput(const std::string& path, std::string& bytes, std::FILE* err) {
   return read || CannotRead(path, input, err);
 }
 
-std::size_t ReadPiece(void* input, char* buffer, std::size_t size) {
-  return ReadTextInput(*static_cast<TextInput*>(input), buffer, size);
-}
-
 // The outline at `path`, read a piece at a time; false, with the reason on
 // `err`, when it cannot be read.
 bool ReadOutlineInput(const std::string& path, Outline& outline, OutlineReport& report, std::FILE* err) {
   TextInput input;
   if (!OpenTextInput(input, path)) return CannotRead(path, input, err);
-  ReadOutline(YamlSource{ReadPiece, &input}, outline, report);
+  auto read = [&input](char* buffer, std::size_t size) { return ReadTextInput(input, buffer, size); };
+  ReadOutline(YamlSource{read}, outline, report);
   CloseTextInput(input);
   return input.Problem.empty() || CannotRead(path, input, err);
 }
@@ -231,8 +228,9 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
     return 1;
   }
   if (!KeepBackups(migration, err)) return 1;
-  const ReplaceResult result = ReplaceFile(command.Output, WriteWeightsFile, &outline,
-                                           command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
+  const ReplaceResult result =
+      ReplaceFile(command.Output, [&outline](ByteFile& file) { return WriteWeightsFile(file, outline); },
+                  command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
   if (result.Code != 0) DropBackups(migration);
   if (result.Code == EEXIST && result.Operation == "rename" && !command.Force) {
     std::fprintf(err, "vornwgt: %s exists%s; --force replaces it\n", command.Output.c_str(),
