@@ -1,6 +1,7 @@
 #include "web/page_evaluator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "batch/page_text.h"
@@ -56,18 +57,40 @@ struct Ancestry {
   }
 };
 
-void AppendCell(std::string& out, const EvaluatorPage& page, const PageFeature& leaf, std::size_t cell,
+// A cell's number as text, appended without a temporary string.
+void AppendNumber(std::string& out, long long number) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, end);
+}
+
+// One field with its label and the leaf's text for the option; the
+// option's label is escaped once for the whole page (`optionHtml`).
+void AppendCell(std::string& out, const PageFeature& leaf, const std::string& optionHtml, std::size_t cell,
                 std::size_t option, std::int16_t value) {
-  const std::string id = std::to_string(cell);
   const bool hasText = option < leaf.OptionTexts.size() && !leaf.OptionTexts[option].empty();
-  out += "<div class=\"cell\"><label for=\"c" + id + "\">" + NameHtml(page.OptionNames[option]) +
-         "</label><input id=\"c" + id + "\" name=\"c" + id +
-         "\" type=\"number\" min=\"0\" max=\"100\" step=\"1\" inputmode=\"numeric\" value=\"" +
-         std::to_string(value) + "\"";
-  if (hasText) out += " aria-describedby=\"t" + id + "\"";
-  out += ">";
-  if (hasText) out += "<p class=\"text\" id=\"t" + id + "\">" + NameHtml(leaf.OptionTexts[option]) + "</p>";
-  out += "</div>";
+  out += "<div class=\"cell\"><label for=\"c";
+  AppendNumber(out, static_cast<long long>(cell));
+  out += "\">";
+  out += optionHtml;
+  out += "</label><input id=\"c";
+  AppendNumber(out, static_cast<long long>(cell));
+  out += "\" name=\"c";
+  AppendNumber(out, static_cast<long long>(cell));
+  out += "\" type=\"number\" min=\"0\" max=\"100\" inputmode=\"numeric\" value=\"";
+  AppendNumber(out, value);
+  out += '"';
+  if (hasText) {
+    out += " aria-describedby=\"t";
+    AppendNumber(out, static_cast<long long>(cell));
+    out += "\"><p class=\"text\" id=\"t";
+    AppendNumber(out, static_cast<long long>(cell));
+    out += "\">";
+    out += NameHtml(leaf.OptionTexts[option]);
+    out += "</p></div>";
+  } else {
+    out += "></div>";
+  }
 }
 
 }  // namespace
@@ -106,6 +129,9 @@ std::string EvaluatorPageHtml(const EvaluatorPage& page) {
          PlainHtml(page.Version) + "\">\n";
   if (options == 0) out += "<p>The weights file names no options: there is nothing to enter.</p>\n";
 
+  std::vector<std::string> optionHtml;
+  for (const Text& name : page.OptionNames) optionHtml.push_back(NameHtml(name));
+  out.reserve(out.size() + page.Values.size() * 160 + page.Features.size() * 120);
   std::string zeros;
   std::int64_t zeroCount = 0;
   Ancestry ancestry;
@@ -126,11 +152,12 @@ std::string EvaluatorPageHtml(const EvaluatorPage& page) {
            NameHtml(feature.Name) + "</legend>" + notes + "<div class=\"cells\">";
     for (std::size_t option = 0; option < options && cell < page.Values.size(); ++option, ++cell) {
       const std::int16_t value = page.Values[cell];
-      AppendCell(out, page, feature, cell, option, value);
-      if (value == 0) {
-        ++zeroCount;
-        zeros += "<li><a href=\"#c" + std::to_string(cell) + "\">" + path + ": " + NameHtml(page.OptionNames[option]) + "</a></li>\n";
-      }
+      AppendCell(out, feature, optionHtml[option], cell, option, value);
+      if (value != 0) continue;
+      if (++zeroCount > static_cast<std::int64_t>(ZeroLinksShown)) continue;
+      zeros += "<li><a href=\"#c";
+      AppendNumber(zeros, static_cast<long long>(cell));
+      zeros += "\">" + path + ": " + optionHtml[option] + "</a></li>\n";
     }
     out += "</div></fieldset>\n";
   }
@@ -142,7 +169,13 @@ std::string EvaluatorPageHtml(const EvaluatorPage& page) {
                          : CountOf(zeroCount, "value is", "values are") +
                                " still at 0. A 0 is a value like any other; follow a link to "
                                "change one.") +
-         "</p>\n<ul id=\"zeros\">\n" + zeros + "</ul>\n";
+         "</p>\n<ul id=\"zeros\" data-shown=\"" + std::to_string(ZeroLinksShown) + "\">\n" + zeros + "</ul>\n";
+  out += "<p id=\"zeros-more\">";
+  if (zeroCount > static_cast<std::int64_t>(ZeroLinksShown)) {
+    out += "The list shows the first " + std::to_string(ZeroLinksShown) + "; " +
+           CountOf(zeroCount - static_cast<std::int64_t>(ZeroLinksShown), "more is", "more are") + " at 0.";
+  }
+  out += "</p>\n";
   if (page.Finished) out += "<p>You have said you have finished.</p>\n";
   out += "<p class=\"actions\"><button type=\"submit\" name=\"save\" value=\"1\">Save</button> "
          "<button type=\"submit\" name=\"finish\" value=\"1\">I have finished</button></p>\n</section>\n";

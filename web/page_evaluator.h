@@ -3,10 +3,15 @@
 // the values still at 0 before "I have finished".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "web/page_model.h"
+
+// The list of values still at 0 links to this many at most, in outline
+// order, and counts the rest: a new file of a large tree is all zeros.
+constexpr std::size_t ZeroLinksShown = 100;
 
 // The whole HTML document. Every name, note and text is shown as its code
 // page 437 glyphs and escaped; fields, labels and links go leaf by leaf and

@@ -47,7 +47,7 @@ TEST(EvaluatorPageTest, ShowsTheOutlineWithOneLabelledFieldPerLeafAndOption) {
     last = field;
   }
   EXPECT_EQ(html.find("id=\"c6\""), std::string::npos);
-  EXPECT_NE(html.find("name=\"c1\" type=\"number\" min=\"0\" max=\"100\" step=\"1\" inputmode=\"numeric\" "
+  EXPECT_NE(html.find("name=\"c1\" type=\"number\" min=\"0\" max=\"100\" inputmode=\"numeric\" "
                       "value=\"60\" aria-describedby=\"t1\"><p class=\"text\" id=\"t1\">9,500</p>"),
             std::string::npos);
   // A leaf without option texts points at none.
@@ -58,7 +58,7 @@ TEST(EvaluatorPageTest, CountsTheEnteredValuesAndLinksEveryZeroToItsField) {
   const std::string html = EvaluatorPageHtml(ExamplePage());
   EXPECT_NE(html.find("<p id=\"progress\">4 of 6 values entered</p>"), std::string::npos);
   EXPECT_NE(html.find("2 values are still at 0."), std::string::npos);
-  const std::size_t list = Find(html, "<ul id=\"zeros\">");
+  const std::size_t list = Find(html, "<ul id=\"zeros\" data-shown=\"100\">");
   const std::size_t upkeep = Find(html, "<li><a href=\"#c3\">Cost \xE2\x80\xBA Upkeep: B</a></li>");
   const std::size_t quality = Find(html, "<li><a href=\"#c5\">Quality: B</a></li>");
   const std::size_t finish = Find(html, "<button type=\"submit\" name=\"finish\" value=\"1\">I have finished</button>");
@@ -72,6 +72,25 @@ TEST(EvaluatorPageTest, CountsTheEnteredValuesAndLinksEveryZeroToItsField) {
   EXPECT_NE(done.find("6 of 6 values entered"), std::string::npos);
   EXPECT_NE(done.find("No value is still at 0."), std::string::npos);
   EXPECT_EQ(done.find("<li>"), std::string::npos);
+}
+
+// A new file of a large outline is all zeros: the list links to the first
+// ones and counts the rest.
+TEST(EvaluatorPageTest, TheListOfZerosLinksToTheFirstHundred) {
+  EvaluatorPage page;
+  page.OptionNames = {"A"};
+  for (int leaf = 0; leaf < 150; ++leaf) page.Features.push_back({1, true, "L" + std::to_string(leaf), "", {}});
+  page.Values.assign(150, 0);
+  page.Values[3] = 9;
+  const std::string html = EvaluatorPageHtml(page);
+  EXPECT_EQ(HtmlFault(html), "");
+  std::size_t links = 0;
+  for (std::size_t at = html.find("<li>"); at != std::string::npos; at = html.find("<li>", at + 1)) ++links;
+  EXPECT_EQ(links, ZeroLinksShown);
+  EXPECT_NE(html.find("<li><a href=\"#c100\">L100: A</a></li>\n</ul>"), std::string::npos);
+  EXPECT_EQ(html.find("href=\"#c3\""), std::string::npos);
+  EXPECT_NE(html.find("149 values are still at 0."), std::string::npos);
+  EXPECT_NE(html.find("<p id=\"zeros-more\">The list shows the first 100; 49 more are at 0.</p>"), std::string::npos);
 }
 
 TEST(EvaluatorPageTest, TheFormPostsTheGuardAndTheVersionWithoutTheScript) {

@@ -61,25 +61,51 @@
       ' still at 0. A 0 is a value like any other; follow a link to change one.';
   }
 
-  function refreshSummary() {
-    var entered = 0;
+  // The progress and the count of zeros follow each keystroke; the list of
+  // links to zeros (the first `shown` of them) is made anew after a pause,
+  // since a large outline has tens of thousands of fields.
+  var shown = Number(zeros.getAttribute('data-shown')) || 100;
+  var more = document.getElementById('zeros-more');
+  var isZero = [];
+  var zeroTotal = 0;
+  var listTimer = null;
+
+  function rebuildList() {
     var list = document.createDocumentFragment();
-    fields.forEach(function (field) {
-      var value = valueOf(field);
-      if (value === 0) {
-        var item = document.createElement('li');
-        var link = document.createElement('a');
-        link.href = '#' + field.id;
-        link.textContent = pathOf(field);
-        item.appendChild(link);
-        list.appendChild(item);
-      } else {
-        entered++;
-      }
-    });
-    progress.textContent = entered + ' of ' + fields.length + ' values entered';
-    zeroCount.textContent = countText(fields.length - entered);
+    var listed = 0;
+    for (var k = 0; k < fields.length && listed < shown; ++k) {
+      if (!isZero[k]) continue;
+      var item = document.createElement('li');
+      var link = document.createElement('a');
+      link.href = '#' + fields[k].id;
+      link.textContent = pathOf(fields[k]);
+      item.appendChild(link);
+      list.appendChild(item);
+      listed++;
+    }
     zeros.replaceChildren(list);
+    var rest = zeroTotal - listed;
+    more.textContent = rest > 0 ? 'The list shows the first ' + listed + '; ' + rest +
+      (rest === 1 ? ' more is' : ' more are') + ' at 0.' : '';
+  }
+
+  // With a field, after that field changed; without, counted anew.
+  function refreshSummary(field) {
+    if (field) {
+      var k = Number(field.id.slice(1));
+      var zero = valueOf(field) === 0;
+      if (fields[k] === field && isZero[k] !== zero) {
+        isZero[k] = zero;
+        zeroTotal += zero ? 1 : -1;
+      }
+    } else {
+      isZero = fields.map(function (each) { return valueOf(each) === 0; });
+      zeroTotal = isZero.filter(Boolean).length;
+    }
+    progress.textContent = (fields.length - zeroTotal) + ' of ' + fields.length + ' values entered';
+    zeroCount.textContent = countText(zeroTotal);
+    clearTimeout(listTimer);
+    listTimer = setTimeout(rebuildList, field ? 250 : 0);
   }
 
   function keep(kept) {
@@ -231,10 +257,12 @@
     show('unsaved', 'not saved');
   }
 
-  // Whether the file or the outline changed since the page was made: a new
-  // outline is announced; another tab's save reloads a page with nothing
-  // typed since, so that it shows the values as they are.
-  function ask() {
+  // Whether the outline or the file changed since the page was made. A new
+  // outline is announced. When the page is shown again (`shown`), another
+  // tab's save reloads it if nothing was typed here since, so that it shows
+  // the values as they are; a page that has typed values learns of the
+  // change at its next save instead, which puts them back over the file.
+  function ask(shown) {
     if (!askPath || saving || leaving || document.hidden) return;
     var before = saves;
     fetch(askPath, { credentials: 'same-origin', redirect: 'error', headers: { 'Accept': 'application/json' } })
@@ -250,7 +278,7 @@
           button.addEventListener('click', function () { reloadForOutline(pending); });
           notice('The outline has changed (the chair rebuilt the weights file). ', button);
           show('unsaved', hasPending() ? 'not saved: the outline changed' : 'the outline changed');
-        } else if (typeof answer.version === 'string' && answer.version !== form.elements.version.value &&
+        } else if (shown && typeof answer.version === 'string' && answer.version !== form.elements.version.value &&
                    !hasPending() && !form.querySelector('.kept')) {
           reload();
         }
@@ -262,7 +290,7 @@
     if (event.target.type !== 'number') return;
     event.target.classList.remove('kept');
     changed(event.target);
-    refreshSummary();
+    refreshSummary(event.target);
   });
 
   form.addEventListener('submit', function (event) {
@@ -289,8 +317,8 @@
     field.select();
   });
 
-  document.addEventListener('visibilitychange', ask);
-  setInterval(ask, Every);
+  document.addEventListener('visibilitychange', function () { ask(true); });
+  setInterval(function () { ask(false); }, Every);
   restoreKept();
   refreshSummary();
 })();
