@@ -20,6 +20,8 @@
 #include "e2e/tmux_session.h"
 #include "model/values_file.h"
 #include "testing/entry_watch.h"
+#include "testing/ordinary_user.h"
+#include "testing/planted_files.h"
 #include "testing/program_state.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
@@ -305,6 +307,55 @@ TEST(SaveFaultsTest, TwoEditorsOnOneFile) {
   first.SendKeys({"M-q"});  // nothing changed since its save: no question
   EXPECT_TRUE(first.WaitForText("first status 0")) << first.PaneText();
   EXPECT_EQ(ReadFileBytes("JURY1.VAL"), saved(82));
+}
+
+}  // namespace
+
+namespace {
+
+// In a sticky directory that everyone may write, and in a group's, another
+// user leaves journals for root's values file (its bytes replaced by the
+// attacker's) and weights file (cut to nothing), valid in every other way.
+// Root's vorncalc sets both aside and names them, ranks as before and
+// changes neither file; root's import over the values file, written in
+// place behind a journal of its own, is not blocked.
+TEST(SaveFaultsTest, JournalsPlantedByAnotherUserChangeNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root and a second user";
+  constexpr int Leaves = 3;
+  for (const mode_t mode : {01777, 02775}) {
+    SCOPED_TRACE(mode == 01777 ? "sticky" : "group-writable");
+    const ScratchDirectory directory;
+    ASSERT_EQ(chown(".", 0, OrdinaryUserId), 0);
+    ASSERT_EQ(chmod(".", mode), 0);
+    const std::string weights = WideWeightsFileBytes(Leaves, {"A", "B"});
+    const std::string values = Values(Leaves, 4, false);
+    WriteFileBytes("CARS.WGT", weights);
+    WriteFileBytes("ANNA.VAL", values);
+    ASSERT_EQ(Shell("'" + Programs + "/vorncalc' --report"), 0);
+    const std::string ranking = ReadFileBytes("out.txt");
+    ForgeJournal("ANNA.VAL", Values(Leaves, 9, false));
+    PlantAsOrdinaryUser(".ANNA.VAL.journal");
+    ForgeJournal("CARS.WGT", "");
+    PlantAsOrdinaryUser(".CARS.WGT.journal");
+
+    EXPECT_EQ(Shell("'" + Programs + "/vorncalc' --report"), 0);
+    const std::string notices = ReadFileBytes("err.txt");
+    EXPECT_NE(notices.find("vorncalc: ANNA.VAL: .ANNA.VAL.journal set aside: it belongs to nobody.\n"),
+              std::string::npos)
+        << notices;
+    EXPECT_NE(notices.find("vorncalc: CARS.WGT: .CARS.WGT.journal set aside: it belongs to nobody.\n"),
+              std::string::npos)
+        << notices;
+    EXPECT_EQ(ReadFileBytes("out.txt"), ranking);
+    EXPECT_EQ(ReadFileBytes("ANNA.VAL"), values);
+    EXPECT_EQ(ReadFileBytes("CARS.WGT"), weights);
+
+    fs::create_hard_link("ANNA.VAL", "ANNA.BAK");
+    WriteFileBytes("SHEET.csv", Sheet(Leaves, 7));
+    EXPECT_EQ(Shell("'" + Programs + "/vornval' --import SHEET.csv ANNA.VAL"), 0) << ReadFileBytes("err.txt");
+    EXPECT_EQ(ReadFileBytes("ANNA.BAK"), Values(Leaves, 7, true)) << "written in place";
+    EXPECT_EQ(ReadFileBytes("CARS.WGT"), weights);
+  }
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ RolledBackSave Apply(const Text& target, const Text& name, int journal, const Jo
   std::uint8_t kind[KindSize];
   KindOf(target, kind);
   if (std::memcmp(kind, record.Kind, KindSize) != 0) {
-    return SetAside(target, name, "it is the journal of another kind of file");
+    return SetAside(target, name, "it is for another kind of file");
   }
   const int file = Sys.Open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (file < 0) {
@@ -223,7 +223,7 @@ RolledBackSave Apply(const Text& target, const Text& name, int journal, const Jo
     RemoveJournal(name);  // the file it belonged to has been replaced since
     result = Outcome(target, RollBackOutcome::NothingToDo);
   } else if (status.st_uid != record.Owner) {
-    result = SetAside(target, name, "the file has another owner than the one it records");
+    result = SetAside(target, name, "the file's owner has changed");
   } else if (int error = CopyBack(journal, file, static_cast<std::uint64_t>(size))) {
     result = Outcome(target, RollBackOutcome::Failed, error);
   } else {
@@ -352,7 +352,7 @@ std::vector<RolledBackSave> RollBackJournalsIn(const Text& directory) {
 Text RollBackNoticeAfterName(const RolledBackSave& save) {
   if (save.Outcome == RollBackOutcome::Restored) return ": an interrupted save was undone.";
   if (save.Outcome == RollBackOutcome::SetAside) {
-    return ": the journal " + BasePart(save.Journal) + " is set aside and not applied: " + save.Problem + ".";
+    return ": " + BasePart(save.Journal) + " set aside: " + save.Problem + ".";
   }
   const Text reason = save.Error == EBADMSG ? Text("its journal is damaged") : Text(std::strerror(save.Error));
   return " may be half written by an interrupted save: " + reason;

@@ -22,7 +22,9 @@
 #include "platform/file_replace.h"
 #include "platform/run_error.h"
 #include "testing/entry_watch.h"
+#include "testing/fault_injection.h"
 #include "testing/ordinary_user.h"
+#include "testing/planted_files.h"
 #include "testing/scratch_directory.h"
 #include "testing/weights_writer.h"
 
@@ -255,24 +257,6 @@ namespace {
 const std::string RootsValues = "root's own values";
 const std::string AttackersValues = "the attacker's values";
 
-// A journal of `target` that holds `bytes` as the old contents, with the
-// right device, inode and checksum: anyone who may read a file can forge
-// one, so only its owner tells it from a journal of a real save.
-void ForgeJournal(const std::string& target, const std::string& bytes, const std::string& recordedAs) {
-  const std::string kept = ReadFileBytes(target);
-  const int file = open(target.c_str(), O_RDWR);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(pwrite(file, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-  ASSERT_EQ(ftruncate(file, static_cast<off_t>(bytes.size())), 0);
-  SaveJournal journal;
-  ASSERT_EQ(BeginJournal(journal, recordedAs, file), 0);
-  close(journal.Descriptor);
-  ASSERT_EQ(pwrite(file, kept.data(), kept.size(), 0), static_cast<ssize_t>(kept.size()));
-  ASSERT_EQ(ftruncate(file, static_cast<off_t>(kept.size())), 0);
-  close(file);
-  if (recordedAs != target) fs::rename("." + recordedAs + ".journal", "." + target + ".journal");
-}
-
 // Journals that the program must not take at its word, in a sticky
 // directory that everyone may write and in a group-writable one: each is
 // set aside with a notice that names it, the file keeps its bytes, the
@@ -288,13 +272,13 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
   const Case cases[] = {
       {"a valid journal of another user",
        [] {
-         ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.VAL");
-         ASSERT_EQ(chown(".ANNA.VAL.journal", OrdinaryUserId, OrdinaryUserId), 0);
+         ForgeJournal("ANNA.VAL", AttackersValues);
+         PlantAsOrdinaryUser(".ANNA.VAL.journal");
        },
        "it belongs to nobody"},
       {"a link to a journal",
        [] {
-         ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.VAL");
+         ForgeJournal("ANNA.VAL", AttackersValues);
          fs::rename(".ANNA.VAL.journal", "elsewhere");
          fs::create_symlink("elsewhere", ".ANNA.VAL.journal");
        },
@@ -302,7 +286,7 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
       {"garbage of another user",
        [] {
          WriteFileBytes(".ANNA.VAL.journal", "garbage");
-         ASSERT_EQ(chown(".ANNA.VAL.journal", OrdinaryUserId, OrdinaryUserId), 0);
+         PlantAsOrdinaryUser(".ANNA.VAL.journal");
        },
        "it belongs to nobody"},
       {"a journal of a weights file under a values file's name",
@@ -310,19 +294,20 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
          WriteFileBytes("ANNA.WGT", "");
          ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.WGT");
        },
-       "it is the journal of another kind of file"},
+       "it is for another kind of file"},
       {"a journal of the file when it had another owner",
        [] {
          ASSERT_EQ(chown("ANNA.VAL", OrdinaryUserId, OrdinaryUserId), 0);
-         ForgeJournal("ANNA.VAL", AttackersValues, "ANNA.VAL");
+         ForgeJournal("ANNA.VAL", AttackersValues);
          ASSERT_EQ(chown("ANNA.VAL", 0, 0), 0);
        },
-       "the file has another owner than the one it records"},
+       "the file's owner has changed"},
   };
   for (const mode_t directoryMode : {01777, 02775}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.Description) + (directoryMode == 01777 ? ", sticky" : ", group-writable"));
       ScratchDirectory scratch;
+      ASSERT_EQ(chown(".", 0, OrdinaryUserId), 0);  // the ordinary user is of the directory's group
       ASSERT_EQ(chmod(".", directoryMode), 0);
       WriteFileBytes("ANNA.VAL", RootsValues);
       c.Plant();
@@ -331,8 +316,7 @@ TEST(SaveJournalTest, AJournalThatIsNotTheProgramsOwnIsSetAside) {
       const std::vector<RolledBackSave> start = RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"});
       ASSERT_EQ(start.size(), 1u);
       EXPECT_EQ(start[0].Outcome, RollBackOutcome::SetAside);
-      EXPECT_EQ(RollBackNotice(start[0]), "ANNA.VAL: the journal .ANNA.VAL.journal is set aside and not applied: " +
-                                              std::string(c.Problem) + ".");
+      EXPECT_EQ(RollBackNotice(start[0]), "ANNA.VAL: .ANNA.VAL.journal set aside: " + std::string(c.Problem) + ".");
       EXPECT_EQ(ReadFileBytes("ANNA.VAL"), RootsValues);
 
       ASSERT_EQ(link("ANNA.VAL", "ANNA2.VAL"), 0);  // written in place, behind a journal

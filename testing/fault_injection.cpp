@@ -177,20 +177,22 @@ CallCount CountCalls(const std::function<int()>& body, const char* only) {
 }
 
 std::string Describe(const InjectedFault& fault) {
-  const std::string what = fault.Kill ? "kill" : fault.Error == ENOSPC ? "ENOSPC" : std::strerror(fault.Error);
+  const char* name = fault.Kill ? "kill" : strerrorname_np(fault.Error);
+  const std::string what = name != nullptr ? name : std::strerror(fault.Error);
   return what + " at call " + std::to_string(fault.Call) + " (" + fault.CallName + ")";
 }
 
 void ForEachFault(const std::function<void()>& setUp, const std::function<int()>& operation,
-                  const std::function<void(const InjectedFault&, const ChildEnd&)>& check) {
+                  const std::function<void(const InjectedFault&, const ChildEnd&)>& check,
+                  const std::vector<int>& errors) {
   setUp();
   const CallCount count = CountCalls(operation);
   ASSERT_EQ(count.Status, 0) << "the operation fails without a fault";
   ASSERT_GT(count.Calls, 0) << "the operation makes no call through the table";
   for (long call = 1; call <= count.Calls; ++call) {
-    for (const InjectedFault& fault : {InjectedFault{call, count.Names[call - 1], true, 0},
-                                      InjectedFault{call, count.Names[call - 1], false, EIO},
-                                      InjectedFault{call, count.Names[call - 1], false, ENOSPC}}) {
+    std::vector<InjectedFault> faults = {InjectedFault{call, count.Names[call - 1], true, 0}};
+    for (const int error : errors) faults.push_back(InjectedFault{call, count.Names[call - 1], false, error});
+    for (const InjectedFault& fault : faults) {
       SCOPED_TRACE(Describe(fault));
       setUp();
       const ChildEnd end = RunInChild([&] {

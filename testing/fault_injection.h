@@ -24,6 +24,18 @@
 // Names are the table's field names ("Write", "FSync", "Unlink").
 // InjectFaults in the test process itself (no kill) is fine too; call
 // StopInjectingFaults at the end.
+//
+// Most loops need only ForEachFault: `setUp` lays the files out afresh,
+// `operation` is the whole command as a program runs it, answering its exit
+// status (a save, an import, a build or a migration with its output going
+// to a file or /dev/null), and `check` looks at the files after each run.
+// A useful check first does what the next start of a program does
+// (RollBackInterruptedSaves, or finishing what the command left), then
+// compares every file with its old and its new bytes, and runs the command
+// once more without a fault. Each run is a fork of the test, so the state
+// the operation changes is the child's own; the operation must still begin
+// from a known state (call ResetSharedState or the like inside it).
+// A trace line names the fault of a failing run: "kill at call 7 (FSync)".
 #pragma once
 
 #include <cerrno>
@@ -77,9 +89,11 @@ struct InjectedFault {
 std::string Describe(const InjectedFault& fault);
 
 // Runs `operation` in a child once without faults, to count its calls, and
-// then once for every call and fault: killed there, failed with EIO, failed
-// with ENOSPC. `setUp` puts the files back as they were before each run;
-// `check` looks at what the run left, told the fault and how the child
-// ended. The runs stop at the first check that records a failure.
+// then once for every call and fault: killed there, and failed with each of
+// `errors` (EIO and ENOSPC unless told; {} for kills only). `setUp` puts the
+// files back as they were before each run; `check` looks at what the run
+// left, told the fault and how the child ended. The runs stop at the first
+// check that records a failure.
 void ForEachFault(const std::function<void()>& setUp, const std::function<int()>& operation,
-                  const std::function<void(const InjectedFault&, const ChildEnd&)>& check);
+                  const std::function<void(const InjectedFault&, const ChildEnd&)>& check,
+                  const std::vector<int>& errors = {EIO, ENOSPC});

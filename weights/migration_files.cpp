@@ -87,13 +87,13 @@ bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& 
     if (problem.empty()) problem = std::strerror(errno);
     return false;
   }
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int descriptor = Sys.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (descriptor < 0) {
     problem = std::strerror(errno);
     return false;
   }
   struct stat status = {};
-  bool read = fstat(descriptor, &status) == 0;
+  bool read = Sys.FStat(descriptor, &status) == 0;
   if (!read) {
     problem = std::strerror(errno);
   } else if (!S_ISREG(status.st_mode)) {
@@ -102,7 +102,7 @@ bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& 
   }
   char buffer[65536];
   while (read && file.Bytes.size() < limit) {
-    const ssize_t count = ::read(descriptor, buffer, std::min(sizeof buffer, limit - file.Bytes.size()));
+    const ssize_t count = Sys.Read(descriptor, buffer, std::min(sizeof buffer, limit - file.Bytes.size()));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       read = false;
@@ -111,7 +111,7 @@ bool ReadValuesFile(const std::string& path, ValuesFileRead& file, std::string& 
     if (count <= 0) break;
     file.Bytes.append(buffer, static_cast<std::size_t>(count));
   }
-  close(descriptor);
+  Sys.Close(descriptor);
   file.Size = static_cast<std::uintmax_t>(status.st_size);
   file.Device = status.st_dev;
   file.Inode = status.st_ino;
@@ -171,6 +171,12 @@ std::string SameFileAs(const std::vector<ValuesFileRead>& files, std::size_t ind
 }
 
 bool KeepBackup(const std::string& path, const std::string& bytes, std::string& backup, std::string& problem) {
+  // Nothing reached through another user's link is copied.
+  std::string target;
+  if (FollowLinks(path, target, &problem) != 0) {
+    if (problem.empty()) problem = std::strerror(errno);
+    return false;
+  }
   struct stat status;
   if (stat(path.c_str(), &status) != 0) {
     problem = std::strerror(errno);

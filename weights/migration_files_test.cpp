@@ -196,8 +196,8 @@ TEST_F(MigrationFilesTest, ABackupIsNeverMoreReadableThanItsFile) {
 }
 
 // Another user's link in a directory that others may write is neither
-// migrated nor copied: reading a values file through it is refused and
-// names the link, in a sticky directory and in a group's (2775), where the
+// migrated nor copied: reading a values file through it, or keeping a
+// backup of it, is refused and names the link, in a sticky directory and in a group's (2775), where the
 // ordinary user is a member of the group and plants the link.
 TEST_F(MigrationFilesTest, AnotherUsersLinkInASharedDirectoryIsNotRead) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root and a second user";
@@ -222,6 +222,9 @@ TEST_F(MigrationFilesTest, AnotherUsersLinkInASharedDirectoryIsNotRead) {
     EXPECT_EQ(problem,
               "the symbolic link shared/ZED.VAL belongs to nobody, who does not own its directory; it is not followed");
     EXPECT_TRUE(file.Bytes.empty());
+    std::string backup;
+    EXPECT_FALSE(KeepBackup("shared/ZED.VAL", "root's own values", backup, problem));
+    EXPECT_FALSE(fs::exists("shared/ZED.VAL.1")) << "no copy of the link's target";
   }
 }
 
