@@ -11,14 +11,16 @@ CMAKE ?= cmake
 CTEST ?= ctest
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = weights_file values_file sheet outline migration page_escape
+FUZZ_TARGETS = weights_file values_file sheet outline migration page_escape form_decoder
 PREFIX ?= /usr/local
 DESTDIR ?=
 
 # Debian packages the build needs, and those the tests need besides; a
 # missing one is installed (apt-get as root) or named, and the make stops.
-BUILD_PACKAGES = cmake g++ libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libcsv-dev
-TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium
+BUILD_PACKAGES = cmake g++ pkg-config libncurses-dev libyaml-cpp-dev nlohmann-json3-dev libcsv-dev \
+  libmicrohttpd-dev libgnutls28-dev libsqlite3-dev
+TEST_PACKAGES = libgtest-dev tmux groff-base clang libclang-rt-14-dev chromium libcurl4-openssl-dev curl \
+  slowhttptest gnutls-bin testssl.sh
 ENSURE_PACKAGES = sh scripts/ensure-packages
 
 .PHONY: all test demo demo-editor bench fuzz install man-check clean packages test-packages
@@ -32,6 +34,20 @@ packages:
 test-packages: packages
 	@$(ENSURE_PACKAGES) $(TEST_PACKAGES)
 
+# The browser tests run on node, with the npm packages (puppeteer-core,
+# axe-core) that the lock file in e2e/browser names; they are installed
+# again when it changes. npm comes with nodejs on some machines and as
+# Debian's npm on others.
+BROWSER_PACKAGES = nodejs
+BROWSER_STAMP = e2e/browser/node_modules/.installed
+.PHONY: browser-packages
+browser-packages: $(BROWSER_STAMP)
+$(BROWSER_STAMP): e2e/browser/package.json e2e/browser/package-lock.json
+	@$(ENSURE_PACKAGES) $(BROWSER_PACKAGES)
+	@command -v npm > /dev/null || $(ENSURE_PACKAGES) npm
+	cd e2e/browser && npm ci --no-audit --no-fund --loglevel=error
+	touch $@
+
 all: packages
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
@@ -40,7 +56,7 @@ all: packages
 # fuzzers run even when a ctest test failed; the last line counts ctest's
 # tests and the fuzz targets ("N passed, N failed"), and the make fails when
 # anything failed.
-test: test-packages all
+test: test-packages browser-packages all
 	$(CMAKE) -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON \
 	  -DVORN_PROGRAMS_DIR=$(CURDIR)/$(BUILD)
 	$(CMAKE) --build $(TEST_BUILD) -j $(JOBS)
@@ -74,6 +90,9 @@ bench: packages
 	$(BUILD)/editor_bench $(BUILD)/bench-editor
 	$(BUILD)/wgt_bench $(BUILD)/vornwgt $(BUILD)/bench-wgt
 	$(BUILD)/input_bench $(BUILD)/vornwgt $(BUILD)/vornval $(BUILD)/bench-inputs
+	@$(ENSURE_PACKAGES) testssl.sh gnutls-bin
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target vornweb
+	sh bench/tls_check.sh $(BUILD)/vornweb
 
 # The file readers under libFuzzer, built with clang in $(FUZZ_BUILD): first
 # the inputs that once found a fault (fuzz/regressions), then each target for

@@ -37,7 +37,7 @@ std::string ShareHtml(double share, std::int64_t samples) { return EscapeHtml(Sh
 std::string Bar(const Explanation& e, const RankAcceptability& model, int option) {
   const std::vector<double>& shares = model.Shares[static_cast<std::size_t>(option - 1)];
   std::string out = "<svg viewBox=\"0 0 " + Fixed(BarWidth, 0) + " 16\" role=\"img\" aria-label=\"" +
-                    OptionHtml(e, option) + ": first in " + ShareHtml(shares[0], model.Samples) + "\">";
+                    OptionText(e, option) + ": first in " + ShareHtml(shares[0], model.Samples) + "\">";
   double x = 0;
   for (std::size_t r = 0; r < shares.size(); ++r) {
     const double width = BarWidth * Finite(shares[r]);

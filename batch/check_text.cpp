@@ -24,23 +24,42 @@ std::string FormatValuesCheck(const ValuesCheck& check, const std::vector<Text>&
     if (!file.Fits) addUtf8(file.Problem, 2);
     if (file.Fits) {
       ++fitting;
+      // Each option's name with its count stays on one line.
       std::string zeros = "leaves at 0:";
       for (std::size_t i = 0; i < file.Zeros.size(); ++i) {
-        zeros += ' ';
-        if (i < optionNames.size()) {
-          zeros += optionNames[i];
-        } else {
-          zeros += '#';
-          zeros += std::to_string(i + 1);
-        }
-        zeros += ' ';
-        zeros += std::to_string(file.Zeros[i]);
-        if (i + 1 < file.Zeros.size()) zeros += ',';
+        const std::string option = i < optionNames.size() ? CodePage437ToUtf8(optionNames[i]) : "#" + std::to_string(i + 1);
+        zeros += ' ' + KeepTogether(option + ' ' + std::to_string(file.Zeros[i]) + (i + 1 < file.Zeros.size() ? "," : ""));
       }
-      add(zeros, 2);
+      addUtf8(zeros, 2);
     }
     if (!file.Warnings.empty()) ++warned;
     for (const std::string& warning : file.Warnings) addUtf8("warning: " + warning, 2);
+  }
+  auto pathText = [](const std::vector<Text>& path) {
+    std::string text;
+    for (const Text& name : path) text += (text.empty() ? "" : " > ") + KeepTogether(CodePage437ToUtf8(name));
+    return text;
+  };
+  if (!check.LoneZeros.empty()) {
+    addUtf8("Values one evaluator left at 0 where every other file holds another (" +
+                std::to_string(check.LoneZeroCount) + "):",
+            0);
+    for (const LoneZero& zero : check.LoneZeros) {
+      const std::string option = zero.Option >= 1 && static_cast<std::size_t>(zero.Option) <= optionNames.size()
+                                     ? CodePage437ToUtf8(optionNames[static_cast<std::size_t>(zero.Option - 1)])
+                                     : "#" + std::to_string(zero.Option);
+      addUtf8(NameInUtf8(zero.File) + ": " + pathText(zero.Leaf) + ", " + KeepTogether(option), 2);
+    }
+    if (check.LoneZeroCount > static_cast<std::int64_t>(check.LoneZeros.size())) {
+      addUtf8("and " + std::to_string(check.LoneZeroCount - static_cast<std::int64_t>(check.LoneZeros.size())) +
+                  " more",
+              2);
+    }
+  }
+  if (!check.Unrated.empty()) {
+    std::string names;
+    for (const std::vector<Text>& path : check.Unrated) names += (names.empty() ? "" : ", ") + pathText(path);
+    addUtf8("Not yet rated (every file holds 0 for every option): " + names + ".", 0);
   }
   const std::size_t files = check.Files.size();
   add(Plural(static_cast<std::int64_t>(files), "values file", "values files") + ": " +

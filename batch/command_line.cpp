@@ -6,12 +6,12 @@
 
 const char* const UsageLine =
     "usage: vorncalc [--report [--format text|csv|json] | --explain [--format text|json|html] "
-    "[--depth N] [--samples N] [--seed S] [--spread P] | --check [--strict]] [DIR]";
+    "[--brief] [--depth N] [--samples N] [--seed S] [--spread P] | --check [--strict]] [DIR]";
 
 const char* const HelpText =
     "Usage: vorncalc [--report [--format text|csv|json] [DIR]]\n"
-    "       vorncalc --explain [--format text|json|html] [--depth N] [--samples N]\n"
-    "                [--seed S] [--spread P] [DIR]\n"
+    "       vorncalc --explain [--format text|json|html] [--brief] [--depth N]\n"
+    "                [--samples N] [--seed S] [--spread P] [DIR]\n"
     "       vorncalc --check [--strict] [DIR]\n"
     "Rank the options of a weighted evaluation by their scores, averaged over\n"
     "the values files (.VAL) of the evaluators, against the weights file (.WGT).\n"
@@ -30,6 +30,8 @@ const char* const HelpText =
     "                    its group's sum with the others rescaled, and how often\n"
     "                    each option comes first when the weights or the files\n"
     "                    are drawn again at random\n"
+    "  --brief           with --explain as text: the verdict, the ranking and the\n"
+    "                    cells where the evaluators disagree most, nothing more\n"
     "  --depth N         with --explain: contributions down to depth N (default\n"
     "                    1, the top-level features)\n"
     "  --samples N       with --explain: samples per model (default 10000; 0 for\n"
@@ -154,7 +156,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return command;
   std::string mode;  // the option that chose it
   std::string format, depth, samples, seed, spread;
-  bool strict = false;
+  bool strict = false, brief = false;
   bool directoryGiven = false;
   bool operandsOnly = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -180,6 +182,8 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
       mode = argument;
     } else if (argument == "--strict") {
       strict = true;
+    } else if (argument == "--brief") {
+      brief = true;
     } else if (Names(argument, "--format")) {
       if (!OptionValue(arguments, i, "--format", format, problem)) return Usage(problem);
       ReportFormat parsed;
@@ -218,10 +222,13 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!format.empty()) return Usage("option '--format' needs '--report' or '--explain'");
     if (!depth.empty()) return Usage("option '--depth' needs '--explain'");
     if (strict) return Usage("option '--strict' needs '--check'");
+    if (brief) return Usage("option '--brief' needs '--explain'");
     return Usage("a directory needs '--report', '--explain' or '--check'");
   }
   if (!depth.empty() && mode != "--explain") return Usage("option '--depth' needs '--explain'");
   if (strict && mode != "--check") return Usage("option '--strict' needs '--check'");
+  if (brief && mode != "--explain") return Usage("option '--brief' needs '--explain'");
+  if (brief && command.Format != ReportFormat::Text) return Usage("option '--brief' goes with the text only");
   if (!format.empty() && mode == "--check") return Usage("option '--format' does not go with '--check'");
   if (mode == "--explain" && command.Format == ReportFormat::Csv) {
     return Usage("format 'csv' does not go with '--explain'");
@@ -230,6 +237,7 @@ Command ParseCommandLine(const std::vector<std::string>& arguments) {
     return Usage("format 'html' does not go with '--report'");
   }
   command.Strict = strict;
+  command.Brief = brief;
   command.Kind = mode == "--report"    ? CommandKind::Report
                  : mode == "--explain" ? CommandKind::Explain
                                        : CommandKind::Check;

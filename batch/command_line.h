@@ -20,6 +20,7 @@ struct Command {
   int Depth = 1;        // --explain: contributions down to this depth
   SamplingSettings Sampling;  // --explain: --samples, --seed, --spread
   bool Strict = false;  // --check: warnings count as failures
+  bool Brief = false;   // --explain as text: the verdict, the ranking and the agenda only
   std::string Problem;  // for Usage: what was wrong
 };
 

@@ -5,6 +5,7 @@
 #include "batch/explain_html.h"
 #include "batch/explain_json.h"
 #include "batch/explain_text.h"
+#include "batch/run_heading.h"
 #include "engine/panel_run.h"
 
 int RunExplain(const Command& command, std::FILE* out, std::FILE* err, RunStatus& failure) {
@@ -18,9 +19,13 @@ int RunExplain(const Command& command, std::FILE* out, std::FILE* err, RunStatus
   // Only the page draws the ends of the sensitivity lines.
   settings.LineEnds = command.Format == ReportFormat::Html;
   Explanation explanation;
+  const std::int64_t started = RunTimeNow();
   if (int exit = EndOfCall(ExplainPanel(files, settings, explanation), err, failure)) return exit;
+  explanation.RunTime = started;
   if (command.Format == ReportFormat::Html) return WriteOutput(FormatExplanationHtml(explanation), out, err);
-  if (command.Format != ReportFormat::Json) return WriteOutput(FormatExplanationText(explanation), out, err);
+  if (command.Format != ReportFormat::Json) {
+    return WriteOutput(FormatExplanationText(explanation, command.Brief), out, err);
+  }
   return WriteExplanationJson(explanation, out, err);
 }
 

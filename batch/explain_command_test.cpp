@@ -257,10 +257,12 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   std::vector<std::string> top;
   for (auto item = ordered.begin(); item != ordered.end(); ++item) top.push_back(item.key());
   const nlohmann::json json = nlohmann::json::parse(run.Out);
-  EXPECT_EQ(top, (std::vector<std::string>{"options", "ranking", "files", "contributions",
-                                            "spread", "margin", "margin_exact", "leave_one_out",
-                                            "weight_changes", "value_changes", "sensitivity",
-                                            "acceptability"}));
+  EXPECT_EQ(top, (std::vector<std::string>{"title", "run_time", "verdict", "options", "ranking", "files",
+                                            "contributions", "spread", "margin", "margin_exact", "leave_one_out",
+                                            "weight_changes", "value_changes", "sensitivity", "acceptability",
+                                            "disagreement", "not_yet_rated"}));
+  EXPECT_EQ(json["title"], "PANEL.WGT");
+  EXPECT_EQ(Keys(json["verdict"]), (std::set<std::string>{"class", "headline", "contenders", "reasons"}));
   EXPECT_EQ(json["options"], nlohmann::json::parse(R"(["A","B"])"));
   EXPECT_EQ(json["ranking"][0],
             nlohmann::json::parse(R"({"rank":1,"option":"A","score":70.4,"score_exact":"352/5"})"));
@@ -462,6 +464,94 @@ TEST_F(ExplainCommandTest, FileNamesShowAsTheFileSystemHasThem) {
   EXPECT_EQ(files, (std::vector<std::string>{"JOS\xC3\xA9.VAL", "JOS\xC3\xA9.VAL", "\xC5\xBD" "AN.VAL",
                                              wide + ".VAL"}));
   EXPECT_EQ(parsed["files"][2]["warnings"][0], "the same values as JOS\xC3\xA9.VAL: a stray copy?");
+}
+
+// The worked example's tree, Quality left at 0 by everyone (as a leaf
+// added after a migration is) and Price of B left at 0 by JURY2 alone.
+void WriteUnratedPanel() {
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Anna", {80, 60, 40, 90, 0, 0}));
+  WriteFileBytes("JURY2.VAL", ValuesFileBytes("Boris", {60, 0, 60, 50, 0, 0}));
+  WriteFileBytes("JURY3.VAL", ValuesFileBytes("Clara", {70, 50, 30, 40, 0, 0}));
+}
+
+TEST_F(ExplainCommandTest, CheckExplainAndJsonNameTheLoneZerosAndWhatNobodyRated) {
+  WriteUnratedPanel();
+  const Outcome check = RunVorncalc({"--check"});
+  EXPECT_EQ(check.Status, 0) << check.Err;
+  EXPECT_TRUE(Contains(check.Out, "Values one evaluator left at 0 where every other file holds another (1):\n"
+                                  "  JURY2.VAL: Cost > Price, B\n"))
+      << check.Out;
+  EXPECT_TRUE(Contains(check.Out, "Not yet rated (every file holds 0 for every option): Quality.\n")) << check.Out;
+
+  const Outcome text = RunVorncalc({"--explain"});
+  EXPECT_TRUE(Contains(text.Out, "Not yet rated (every file holds 0 for every option): Quality.")) << text.Out;
+  const nlohmann::json json = nlohmann::json::parse(RunVorncalc({"--explain", "--format", "json"}).Out);
+  EXPECT_EQ(json["not_yet_rated"], nlohmann::json::parse(R"([["Quality"]])"));
+  // Quality's weight moves nothing while nobody rated it; its values would.
+  for (const nlohmann::json& change : json["value_changes"]) {
+    if (change["path"] == nlohmann::json::parse(R"(["Quality"])")) {
+      EXPECT_TRUE(Contains(text.Out, "Quality (not yet rated), ")) << text.Out;
+    }
+  }
+  const std::string page = RunVorncalc({"--explain", "--format", "html"}).Out;
+  EXPECT_NE(page.find("<strong>Not yet rated</strong> (every file holds 0 for every option): Quality."),
+            std::string::npos);
+}
+
+// Option names of two words each, more than fit a line: the counts of the
+// leaves at 0 break between the options, never inside a name.
+TEST_F(ExplainCommandTest, CheckKeepsEachOptionsNameOnOneLine) {
+  WeightsFixture fixture;
+  fixture.Options = {"Mei Lin", "Ayo Okafor", "Priya Raman", "Tomas Ortega", "Johannes Vandersteen"};
+  fixture.Features = {{"Skills", "", 60, {}, {}}, {"Team", "", 40, {}, {}}};
+  WriteFileBytes("PANEL.WGT", WeightsFileBytes(fixture));
+  WriteFileBytes("JURY1.VAL", ValuesFileBytes("Anna", std::vector<std::int16_t>(10, 50)));
+  const Outcome check = RunVorncalc({"--check"});
+  ASSERT_EQ(check.Status, 0) << check.Err;
+  for (const char* name : {"Mei Lin 0", "Ayo Okafor 0", "Priya Raman 0", "Tomas Ortega 0", "Johannes Vandersteen 0"}) {
+    EXPECT_NE(check.Out.find(name), std::string::npos) << name << " on one line\n" << check.Out;
+  }
+  const std::size_t first = check.Out.find("Mei Lin 0"), last = check.Out.find("Johannes Vandersteen 0");
+  ASSERT_LT(first, last);
+  EXPECT_NE(check.Out.substr(first, last - first).find('\n'), std::string::npos) << "the line does wrap";
+}
+
+// The text opens with the title, the date, the verdict and the ranking,
+// all within its first 25 rows; --brief stops after the agenda and the
+// files.
+TEST_F(ExplainCommandTest, TheTextOpensWithTheVerdictAndTheRanking) {
+  WriteUnratedPanel();
+  setenv("SOURCE_DATE_EPOCH", "1798765432", 1);
+  const Outcome text = RunVorncalc({"--explain"});
+  const Outcome brief = RunVorncalc({"--explain", "--brief"});
+  unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  std::string first;
+  std::size_t at = 0;
+  for (int row = 0; row < 25 && at != std::string::npos; ++row) {
+    const std::size_t end = text.Out.find('\n', at);
+    first += text.Out.substr(at, end - at + 1);
+    at = end == std::string::npos ? end : end + 1;
+  }
+  EXPECT_EQ(first.rfind("PANEL.WGT\nExplained on 2027-01-01 01:03 UTC\n\nVerdict: ", 0), 0u) << first;
+  // The reasons' lines joined again where they wrap.
+  for (std::size_t wrap = first.find("\n    "); wrap != std::string::npos; wrap = first.find("\n    ", wrap)) {
+    first.replace(wrap, first.find_first_not_of(' ', wrap + 1) - wrap, " ");
+  }
+  const nlohmann::json json = nlohmann::json::parse(RunVorncalc({"--explain", "--format", "json"}).Out);
+  EXPECT_TRUE(Contains(first, "Verdict: " + json["verdict"]["headline"].get<std::string>())) << first;
+  for (const nlohmann::json& reason : json["verdict"]["reasons"]) {
+    EXPECT_TRUE(Contains(first, "- " + reason["text"].get<std::string>())) << first;
+  }
+  for (const nlohmann::json& entry : json["ranking"]) {
+    EXPECT_NE(first.find(entry["option"].get<std::string>() + "."), std::string::npos) << first;
+  }
+  ASSERT_EQ(brief.Status, 0);
+  EXPECT_EQ(text.Out.rfind(brief.Out, 0), 0u) << "the brief text is the text's opening";
+  EXPECT_NE(brief.Out.find("Values files (and their owners): JURY1.VAL (Anna)"), std::string::npos) << brief.Out;
+  EXPECT_EQ(brief.Out.find("Contributions"), std::string::npos);
+  EXPECT_NE(text.Out.find("Contributions"), std::string::npos);
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include "batch/figure_sums.h"
 #include "batch/page_text.h"
 #include "batch/ranking_chart.h"
+#include "batch/run_heading.h"
 #include "batch/sensitivity_chart.h"
+#include "batch/sensitivity_text.h"
+#include "batch/verdict_text.h"
 #include "engine/score_text.h"
 #include "model/text.h"
 #include "platform/codepage.h"
+#include "platform/file_name_text.h"
 
 namespace {
 
@@ -20,12 +24,18 @@ namespace {
 
 const Figure Zero(0, {true, 0, 1});
 
+// Beside a feature nobody has rated yet, whose changes rest on no value.
+std::string UnratedFlag(const Explanation& explanation, std::int32_t feature) {
+  return IsUnrated(explanation, feature) ? " <span class=\"flag\">not yet rated</span>" : "";
+}
+
+
 std::string MarginText(const Figure& margin) {
   if (Below(Zero, margin) && Number(margin) == "0.00") return "less than 0.01 points";
   return Number(margin) + " points";
 }
 
-std::string Verdict(const Explanation& explanation) {
+std::string Leader(const Explanation& explanation) {
   const std::vector<RankingEntry>& ranking = explanation.Ranking;
   if (ranking.empty()) return "There are no options to rank.";
   const std::string first = "<strong>" + OptionHtml(explanation, ranking[0].Option) + "</strong>";
@@ -54,6 +64,83 @@ std::string Verdict(const Explanation& explanation) {
   return out;
 }
 
+// The verdict first: its class in a headline, the reasons that decide it,
+// then the leader's score and lead.
+std::string Strong(const std::string& utf8) { return "<strong>" + BreakableHtml(utf8) + "</strong>"; }
+std::string Titled(const std::string& utf8) { return BreakableHtml(utf8); }
+
+// The words of the verdict's texts are escaped by the names' style; the
+// words around them are plain ASCII with nothing to escape.
+std::string VerdictBlock(const Explanation& explanation) {
+  const char* const classes[] = {"clear", "likely", "close"};
+  std::string out = "<section class=\"verdict " + std::string(classes[static_cast<int>(explanation.Verdict.Class)]) +
+                    "\"><p class=\"headline\">" + VerdictHeadline(explanation, Strong) + "</p>";
+  if (explanation.Ranking.empty()) return out + "</section>";
+  const std::vector<std::string> reasons = VerdictReasonTexts(explanation, Titled);
+  if (!reasons.empty()) {
+    out += "<ul class=\"reasons\">";
+    for (const std::string& reason : reasons) out += "<li>" + reason + "</li>";
+    out += "</ul>";
+  }
+  return out + "<p class=\"leader\">" + Leader(explanation) + "</p></section>";
+}
+
+// ---------------------------------------------------------------- agenda
+
+// Red of a spread from 0 to 100 points.
+std::string HeatColour(int range) {
+  const double share = std::clamp(range, 0, 100) / 100.0;
+  return "rgba(179,38,30," + Fixed(0.08 + 0.72 * share, 2) + ")";
+}
+
+std::string SpreadMapTable(const Explanation& explanation) {
+  if (explanation.SpreadMap.empty()) return "";
+  const std::vector<int> options = [&] {
+    std::vector<int> list;
+    for (const RankingEntry& entry : explanation.Ranking) list.push_back(entry.Option);
+    return list;
+  }();
+  std::string out = "<div class=\"keep\"><h3>Spread of the values, leaf by option</h3><table class=\"data heat" +
+                    std::string(options.size() <= 5 ? "" : " many") + "\"><thead><tr><th>Leaf</th>";
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    out += "<th class=\"num opt\">" + OptionHtml(explanation, options[k]) + "</th>";
+  }
+  out += "</tr></thead><tbody>";
+  for (const SpreadRow& row : explanation.SpreadMap) {
+    out += "<tr><td>" + PathHtml(explanation, row.Feature) + UnratedFlag(explanation, row.Feature) + "</td>";
+    for (int option : options) {
+      const int range = static_cast<std::size_t>(option - 1) < row.Ranges.size() ? row.Ranges[option - 1] : 0;
+      out += "<td class=\"num\" style=\"background:" + HeatColour(range) + "\">" + std::to_string(range) + "</td>";
+    }
+    out += "</tr>";
+  }
+  out += "</tbody></table><p class=\"caption\">Each cell: the highest value any evaluator gave, less the lowest; "
+         "the deeper the red, the wider apart they are.";
+  return out + "</p></div>";
+}
+
+std::string AgendaSection(const Explanation& explanation) {
+  if (explanation.Disagreement.empty() && explanation.Unrated.empty()) return "";
+  std::string out = "<section class=\"agenda\"><h2>Where the panel disagrees</h2>";
+  if (!explanation.Disagreement.empty()) {
+    out += "<p class=\"caption\">The cells worth discussing, most at stake first: how far the option's score, "
+           "and so the margin, would move between every evaluator at the lowest value and every evaluator at "
+           "the highest (the weights down to the leaf times the range).</p><ol class=\"cells\">";
+    for (const DisagreementCell& cell : explanation.Disagreement) {
+      out += "<li>" + DisagreementText(explanation, cell, Titled) + "</li>";
+    }
+    out += "</ol>";
+  }
+  if (!explanation.Unrated.empty()) {
+    out += "<p class=\"unrated\"><strong>Not yet rated</strong> (every file holds 0 for every option): ";
+    for (std::size_t k = 0; k < explanation.Unrated.size(); ++k) {
+      out += (k > 0 ? ", " : "") + PathHtml(explanation, explanation.Unrated[k]);
+    }
+    out += ".</p>";
+  }
+  return out + SpreadMapTable(explanation) + "</section>";
+}
+
 // How sure the ranking is, in a few sentences from the robustness figures.
 std::string Sureness(const Explanation& explanation) {
   const int winner = PanelWinner(explanation);
@@ -70,27 +157,25 @@ std::string Sureness(const Explanation& explanation) {
     if (changes == 0) {
       out += "<li>Leaving out any one values file keeps the same winner.</li>";
     } else {
-      out += "<li>Without " + PlainHtml(example->File) + ", " + OptionHtml(explanation, example->Winner) +
+      out += "<li>Without " + FileHtml(example->File) + ", " + OptionHtml(explanation, example->Winner) +
              " would win";
-      if (changes > 1) out += " (" + std::to_string(changes) + " files decide the winner alone)";
+      if (changes > 1) {
+        out += "; leaving out any one of " + std::to_string(changes - 1) + " other files changes the winner too";
+      }
       out += ".</li>";
     }
   }
   if (explanation.Ranking.size() > 1) {
     if (explanation.WeightChanges.empty()) {
       out += "<li>No single weight, set anywhere from 0 to 100, changes the winner.</li>";
-    } else {
-      const WeightChange& change = explanation.WeightChanges.front();
-      out += "<li>The smallest weight change that changes the winner: " + PathHtml(explanation, change.Feature) +
-             " from " + std::to_string(change.Weight) + " to " + std::to_string(change.NewWeight) +
-             " (then " + OptionHtml(explanation, change.Winner) + " wins).</li>";
     }
     if (explanation.ValueChanges.empty()) {
       out += "<li>No single value, set anywhere from 0 to 100, changes the winner.</li>";
     } else {
       const ValueChange& change = explanation.ValueChanges.front();
-      out += "<li>The smallest value change that changes the winner: " + PlainHtml(change.File) +
-             ", " + PathHtml(explanation, change.Feature) + " for " + OptionHtml(explanation, change.Option) +
+      out += "<li>The smallest value change that changes the winner: " + FileHtml(change.File) +
+             ", " + PathHtml(explanation, change.Feature) + UnratedFlag(explanation, change.Feature) + " for " +
+             OptionHtml(explanation, change.Option) +
              " from " + std::to_string(change.Value) + " to " + std::to_string(change.NewValue) +
              " (then " + OptionHtml(explanation, change.Winner) + " wins).</li>";
     }
@@ -160,7 +245,7 @@ std::string FilesSection(const Explanation& explanation) {
     std::string warningsHtml;
     for (const std::string& warning : file.Warnings) warningsHtml += "<div>" + PlainHtml(warning) + "</div>";
     const std::string row = "<tr" + std::string(dissents ? " class=\"dissent\"" : "") + "><td class=\"file\">" +
-                            FileHtml(file.File) + "</td><td>" + NameHtml(file.Owner) + "</td>" +
+                            FileHtml(file.File) + "</td><td>" + KeptNameHtml(file.Owner) + "</td>" +
                             FileScoreCells(file, options);
     if (roomy) {
       if (warningsHtml.empty()) warningsHtml = "<span class=\"none\">none</span>";
@@ -177,7 +262,7 @@ std::string FilesSection(const Explanation& explanation) {
   if (!explanation.Dissenting.empty()) {
     out += " Own winner differs from the panel's: ";
     for (std::size_t k = 0; k < explanation.Dissenting.size(); ++k) {
-      out += (k > 0 ? ", " : "") + PlainHtml(explanation.Dissenting[k]);
+      out += (k > 0 ? ", " : "") + FileHtml(explanation.Dissenting[k]);
     }
     out += ".";
   }
@@ -216,7 +301,7 @@ std::string ContributionsSection(const Explanation& explanation) {
     const int indent = std::clamp(contribution.Depth - 1, 0, 12);
     out += "<tr" + std::string(separating ? " class=\"decides\"" : "") + "><td style=\"padding-left:" +
            Fixed(0.4 + 1.1 * indent, 1) + "em\">" +
-           NameHtml(contribution.Path.empty() ? Text() : contribution.Path.back()) +
+           KeptNameHtml(contribution.Path.empty() ? Text() : contribution.Path.back()) +
            "</td><td class=\"num\">" + std::to_string(contribution.Weight) + "</td>";
     for (int option : options) out += "<td class=\"num\">" + Number(ScoreOf(contribution.Scores, option)) + "</td>";
     if (lead) {
@@ -230,7 +315,7 @@ std::string ContributionsSection(const Explanation& explanation) {
   for (const RankingEntry& entry : explanation.Ranking) out += "<th class=\"num\">" + ScoreHtml(entry) + "</th>";
   if (lead) out += "<th class=\"num\">" + Number(explanation.Margin) + "</th>";
   out += "</tr></tfoot></table><p class=\"caption\">Each feature's share of the averaged score, in points; "
-         "under each feature its parts add up to it, the top-level features to the score";
+         "under each feature its parts add up to it, the features at the top to the score";
   if (!explanation.Separating.empty()) out += "; the highlighted row separates the first two options most";
   out += ".";
   if (!RoundedPartsAddUp(explanation, lead)) out += std::string(" ") + RoundingNote;
@@ -251,28 +336,44 @@ std::string LeaveOneOutTable(const Explanation& explanation) {
   return out + "</tbody></table></div>";
 }
 
+// One row per feature with both ways of changing its weight side by side.
 std::string WeightTable(const Explanation& explanation) {
-  // With none, the sentence above the tables says so.
-  if (explanation.WeightChanges.empty()) return "";
-  std::string out = "<div class=\"keep\"><h3>Weight changes</h3>";
-  out += "<table class=\"data\"><thead><tr><th>Feature</th><th class=\"num\">Weight</th>"
-         "<th class=\"num\">Winner changes at</th><th class=\"num\">Change</th><th>Winner then</th>"
+  const std::vector<WeightRow> rows = JoinedWeightRows(explanation);
+  if (rows.empty()) return "";
+  std::string out = "<div class=\"keep\"><h3>Weight changes that change the winner</h3>";
+  out += "<table class=\"data weights\"><thead><tr><th>Feature</th><th class=\"num\">Weight</th>"
+         "<th>Alone <span class=\"how\">(the other weights stay, the group\xE2\x80\x99s sum changes): the nearest "
+         "whole weight</span></th>"
+         "<th>Within its group <span class=\"how\">(the other weights rescaled, the sum stays)</span></th>"
          "</tr></thead><tbody>";
-  const std::size_t shown = std::min(explanation.WeightChanges.size(), WeightChangesShown);
+  const std::size_t shown = std::min(rows.size(), WeightRowsShown);
   for (std::size_t k = 0; k < shown; ++k) {
-    const WeightChange& change = explanation.WeightChanges[k];
-    const int step = change.NewWeight - change.Weight;
-    out += "<tr><td>" + PathHtml(explanation, change.Feature) + "</td><td class=\"num\">" + std::to_string(change.Weight) +
-           "</td><td class=\"num\">" + std::to_string(change.NewWeight) + "</td><td class=\"num\">" +
-           (step > 0 ? "+" : "") + std::to_string(step) + "</td><td>" +
-           OptionHtml(explanation, change.Winner) + "</td></tr>";
+    const WeightRow& row = rows[k];
+    out += "<tr><td>" + PathHtml(explanation, row.Feature) +
+           UnratedFlag(explanation, row.Feature) + "</td><td class=\"num\">" + std::to_string(row.Weight) + "</td><td>";
+    if (row.Alone != nullptr) {
+      const int step = row.Alone->NewWeight - row.Alone->Weight;
+      out += "at " + std::to_string(row.Alone->NewWeight) + " (" + (step > 0 ? "+" : "") + std::to_string(step) +
+             "): " + OptionHtml(explanation, row.Alone->Winner) + " wins";
+    } else {
+      out += "<span class=\"none\">none from 0 to 100</span>";
+    }
+    out += "</td><td>";
+    if (row.Group != nullptr) {
+      out += EscapeHtml(GroupFlipText(explanation, *row.Group)) + " of " + std::to_string(row.Group->Sum) + ": " +
+             OptionHtml(explanation, row.Group->FlipWinner) + " wins";
+    } else {
+      out += "<span class=\"none\">none</span>";
+    }
+    out += "</td></tr>";
   }
-  out += "</tbody></table>";
-  if (explanation.WeightChanges.size() > shown) {
-    out += "<p class=\"caption\">and " + std::to_string(explanation.WeightChanges.size() - shown) +
-           " more, none of them smaller (--format json lists them all)</p>";
+  out += "</tbody></table><p class=\"caption\">Nearest change first. The plots below draw the column "
+         "\xE2\x80\x9Cwithin its group\xE2\x80\x9D.";
+  if (rows.size() > shown) {
+    out += " And " + std::to_string(rows.size() - shown) + " more features, none of them nearer (--format json "
+           "lists every change).";
   }
-  return out + "</div>";
+  return out + "</p></div>";
 }
 
 std::string ValueTable(const Explanation& explanation) {
@@ -282,7 +383,7 @@ std::string ValueTable(const Explanation& explanation) {
          "<th class=\"num\">Value</th><th class=\"num\">New value</th><th>Winner then</th></tr></thead><tbody>";
   for (const ValueChange& change : explanation.ValueChanges) {
     out += "<tr><td class=\"file\">" + FileHtml(change.File) + "</td><td>" + PathHtml(explanation, change.Feature) +
-           "</td><td>" + OptionHtml(explanation, change.Option) + "</td><td class=\"num\">" +
+           UnratedFlag(explanation, change.Feature) + "</td><td>" + OptionHtml(explanation, change.Option) + "</td><td class=\"num\">" +
            std::to_string(change.Value) + "</td><td class=\"num\">" + std::to_string(change.NewValue) +
            "</td><td>" + OptionHtml(explanation, change.Winner) + "</td></tr>";
   }
@@ -309,12 +410,17 @@ body { margin: 0; background: #eef0f3; color: #1d2430;
   font: 10pt/1.45 "Helvetica Neue", Helvetica, Arial, "Liberation Sans", "DejaVu Sans", sans-serif;
   font-variant-numeric: tabular-nums; }
 main { max-width: 184mm; margin: 8mm auto; padding: 10mm 11mm; background: #fff;
-  box-shadow: 0 1px 4px rgba(0,0,0,.15); overflow-wrap: anywhere; }
+  box-shadow: 0 1px 4px rgba(0,0,0,.15); overflow-wrap: normal; }
 header { border-bottom: 2px solid #1d2430; padding-bottom: 3mm; margin-bottom: 4mm; }
 h1 { font-size: 17pt; margin: 0 0 1mm; letter-spacing: .01em; }
 .sub { color: #5b6573; font-size: 9pt; margin: 0; }
-.verdict { font-size: 11.5pt; line-height: 1.5; margin: 0 0 2mm; padding: 2.5mm 3.5mm;
-  background: #f3f6fa; border-left: 3px solid #4e79a7; }
+.verdict { margin: 0 0 2mm; padding: 2.5mm 3.5mm; background: #f3f6fa; border-left: 4px solid #4e79a7; }
+.verdict.likely { border-left-color: #e0a030; }
+.verdict.close { border-left-color: #b3261e; background: #fbf2f1; }
+.verdict .headline { font-size: 13pt; line-height: 1.4; font-weight: 600; margin: 0 0 1.5mm; }
+.verdict .reasons { margin: 0 0 1.5mm; padding-left: 5mm; font-size: 10.5pt; }
+.verdict .reasons li { margin: .4mm 0; }
+.verdict .leader { margin: 0; font-size: 9.5pt; color: #3a4350; }
 h2 { font-size: 12pt; margin: 6mm 0 2mm; padding-bottom: 1mm; border-bottom: 1px solid #c9ced6;
   break-after: avoid; }
 h3 { font-size: 10pt; margin: 4mm 0 1.5mm; break-after: avoid; }
@@ -325,7 +431,7 @@ th { text-align: left; font-weight: 600; color: #3a4350; }
 .chart th { font-size: 8.5pt; padding-bottom: .5mm; }
 .chart td { border-top: 1px solid #eceff3; }
 .chart .rank { width: 6mm; color: #5b6573; text-align: right; }
-.chart .name { width: 36mm; overflow-wrap: anywhere; }
+.chart .name { width: 36mm; }
 .chart .plot { width: auto; padding: 0; }
 .chart .score { width: 14mm; font-weight: 600; }
 .chart tr.first .name, .chart tr.first .score { font-weight: 700; }
@@ -337,7 +443,7 @@ line.range { stroke: #1d2430; stroke-width: 1.2; }
 circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .legend { list-style: none; padding: 0; margin: 1.5mm 0 0; display: flex; flex-wrap: wrap;
   gap: 1mm 5mm; font-size: 9pt; }
-.legend li { display: flex; align-items: center; gap: 1.5mm; overflow-wrap: anywhere; }
+.legend li { display: flex; align-items: center; gap: 1.5mm; }
 .swatch { height: 3.2mm; width: auto; flex: none; }
 .caption { font-size: 8.5pt; color: #5b6573; margin: 1.5mm 0 0; }
 .data { font-size: 9pt; }
@@ -351,10 +457,8 @@ circle.dot { fill: #1d2430; fill-opacity: .55; stroke: #fff; stroke-width: .8; }
 .data td.more { padding-top: 0; color: #3a4350; }
 .files .data.many tbody tr:first-child td { border-bottom: none; }
 .data td.warn { min-width: 30mm; }
-.data td { overflow-wrap: anywhere; }
-.data td.file { overflow-wrap: normal; }
+.data td.warn { overflow-wrap: anywhere; }
 .place { display: block; color: #5b6573; font-weight: 400; }
-.long { overflow-wrap: anywhere; }
 .data .winner { min-width: 22mm; }
 .data.margin { width: auto; font-size: 10pt; }
 .data.narrow { width: auto; min-width: 55%; }
@@ -378,6 +482,28 @@ thead { display: table-header-group; }
 }
 )CSS";
 
+// Where the page's sections override the charts' own styles: names wrap at
+// their blanks only.
+const char* const PageStyle = R"CSS(
+.accept .name, figure.plot figcaption { overflow-wrap: normal; }
+.plots { grid-template-columns: repeat(2, minmax(0, 1fr)); gap: 4mm 6mm; }
+figure.plot { font-size: 9.5pt; }
+.agenda .cells { margin: 1.5mm 0 0; padding-left: 6mm; }
+.agenda .cells li { margin: .6mm 0; }
+.agenda .unrated { margin: 2mm 0 0; }
+.data.heat td.num { min-width: 9mm; }
+.data.weights .how { display: block; font-weight: 400; color: #5b6573; }
+.cut { display: inline-block; max-width: 34mm; overflow: hidden; text-overflow: ellipsis; white-space: nowrap;
+  vertical-align: bottom; }
+.data .cut { max-width: 20mm; }
+.data th.opt .cut { max-width: 14mm; }
+.chart .name .cut, .accept .name .cut { max-width: 34mm; }
+.data.many .cut { max-width: 11mm; }
+.verdict .cut, .agenda li .cut, .agenda .unrated .cut, .sure .cut { max-width: 60mm; }
+h1 .cut { max-width: 100%; }
+.nb { white-space: nowrap; }
+)CSS";
+
 std::string Subtitle(const Explanation& explanation) {
   const std::size_t options = explanation.OptionNames.size(), files = explanation.Files.size();
   return std::to_string(options) + (options == 1 ? " option, " : " options, ") + std::to_string(files) +
@@ -391,19 +517,23 @@ std::string FormatExplanationHtml(const Explanation& explanation) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>";
-  out += explanation.Ranking.empty()
-             ? std::string("VORNCALC ranking")
-             : "VORNCALC ranking: " + OptionHtml(explanation, explanation.Ranking.front().Option) + " first";
+  out += EscapeHtml(TitleText(explanation));
+  if (!explanation.Ranking.empty()) out += ": " + EscapeHtml(VerdictHeadline(explanation, [](const std::string& n) { return n; }));
   out += "</title>\n<style>";
   out += Style;
   out += SensitivityStyle;
   out += AcceptabilityStyle;
-  out += "</style>\n</head>\n<body>\n<main>\n<header><h1>Ranking of the options</h1><p class=\"sub\">" +
-         Subtitle(explanation) + "</p></header>\n";
-  out += "<p class=\"verdict\">" + Verdict(explanation) + "</p>\n";
+  out += PageStyle;
+  out += "</style>\n</head>\n<body>\n<main>\n<header><h1>" + BreakableHtml(TitleText(explanation)) +
+         "</h1><p class=\"sub\">Ranking of the options. ";
+  const std::string when = RunTimeText(explanation.RunTime);
+  if (!when.empty()) out += "Explained on <time>" + when + "</time>. ";
+  out += Subtitle(explanation) + "</p></header>\n";
+  out += VerdictBlock(explanation) + "\n";
   out += RankingSection(explanation) + "\n";
-  out += ContributionsSection(explanation) + "\n";
+  out += AgendaSection(explanation) + "\n";
   out += FilesSection(explanation) + "\n";
+  out += ContributionsSection(explanation) + "\n";
   out += SpreadSection(explanation) + "\n";
   out += RobustnessSection(explanation) + "\n";
   out += SensitivitySection(explanation) + "\n";

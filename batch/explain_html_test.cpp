@@ -75,23 +75,28 @@ TEST(ExplanationPageTest, NamesShowTheGlyphsOfTheirCodePageBytes) {
 }
 
 // Column headings give the option's place in the ranking, as the text
-// numbers its columns, and its name; the words stay whole, and only a run
-// of more than 16 characters without a blank may break anywhere.
-TEST(ExplanationPageTest, LongOptionNamesMayBreakInColumnHeadings) {
+// numbers its columns, and its name; the words stay whole, and a name with
+// a run of more than 16 characters without a blank stands in a span the
+// page may cut short, whole in its title.
+TEST(ExplanationPageTest, LongOptionNamesAreCutShortWithTheirWholeNameInTheTitle) {
   Explanation record = RankedOptionsRecord(3);
   record.OptionNames = {"Aurora Compact Estate", "ABCDEFGHIJKL&<>DEFGHIJKLMNOP", std::string(17, '\x82') + " " +
                                                                                  std::string(16, '\x82')};
   const std::string page = FormatExplanationHtml(record);
   std::string sixteen;
   for (int k = 0; k < 16; ++k) sixteen += "\xC3\xA9";  // é
+  const std::string letters = "ABCDEFGHIJKL&amp;&lt;&gt;DEFGHIJKLMNOP";
+  const std::string accents = "\xC3\xA9" + sixteen + " " + sixteen;
   for (const std::string& heading :
        {std::string("#1</span>Aurora Compact Estate"),
-        std::string("#2</span><span class=\"long\">ABCDEFGHIJKL&amp;&lt;&gt;DEFGHIJKLMNOP</span>"),
-        "#3</span><span class=\"long\">\xC3\xA9" + sixteen + "</span> " + sixteen}) {
+        "#2</span><span class=\"cut\" title=\"" + letters + "\">" + letters + "</span>",
+        "#3</span><span class=\"cut\" title=\"" + accents + "\">" + accents + "</span>"}) {
     // In the contributions and the files.
     EXPECT_EQ(Count(page, "<th class=\"num opt\"><span class=\"place\">" + heading + "</th>"), 2) << heading;
   }
-  EXPECT_TRUE(Has(page, "<td class=\"name\">ABCDEFGHIJKL&amp;&lt;&gt;DEFGHIJKLMNOP</td>")) << "whole in the ranking";
+  EXPECT_TRUE(Has(page, "<td class=\"name\"><span class=\"cut\" title=\"" + letters + "\">" + letters + "</span></td>"))
+      << "in the ranking";
+  EXPECT_TRUE(Has(page, "<td class=\"name\">Aurora Compact Estate</td>"));
 }
 
 // Every page, whatever the record, is one file: nothing fetched, nothing run,
@@ -121,7 +126,7 @@ TEST(ExplanationPageTest, EveryPageIsSelfContainedAndDrawsOnlyFiniteFigures) {
 
 TEST(ExplanationPageTest, NoOptionsOneOptionAndNineOptions) {
   const std::string none = FormatExplanationHtml(RankedOptionsRecord(0));
-  EXPECT_TRUE(Has(none, "<p class=\"verdict\">There are no options to rank.</p>"));
+  EXPECT_TRUE(Has(none, "<p class=\"headline\">There are no options to rank.</p></section>"));
   EXPECT_FALSE(Has(none, "class=\"bar\""));
   EXPECT_FALSE(Has(none, "How sure"));
 
@@ -215,12 +220,14 @@ TEST(ExplanationPageTest, MoreTopLevelFeaturesThanColoursShareOneGreyPart) {
 TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
   const std::string page = FormatExplanationHtml(CarsRecord());
   EXPECT_TRUE(Has(page,
-                  "<p class=\"verdict\"><strong>Brisa Estate</strong> wins with 81.60 points, 5.27 points "
+                  "<p class=\"leader\"><strong>Brisa Estate</strong> wins with 81.60 points, 5.27 points "
                   "ahead of <strong>Corvan Hybrid</strong>. <strong>Practicality</strong> gives Brisa Estate "
                   "6.36 points more than Corvan Hybrid; the other features give back 1.09, leaving "
                   "5.27.</p>"));
   EXPECT_TRUE(Has(page, "<li>Leaving out any one values file keeps the same winner.</li>"));
-  EXPECT_TRUE(Has(page, "Costs <span class=\"sep\">\xE2\x80\xBA</span> Running costs from 50 to 96"));
+  // The weight changes stand in one table, both kinds side by side.
+  EXPECT_TRUE(Has(page, "Costs <span class=\"sep\">\xE2\x80\xBA</span> Running costs</td><td class=\"num\">50</td>"
+                        "<td>at 96 (+46): Corvan Hybrid wins</td><td><span class=\"none\">none</span></td>"));
 
   struct Case {
     double Second;
@@ -253,16 +260,20 @@ TEST(ExplanationPageTest, TheVerdictSaysWhoWonByHowMuchAndWhatDecides) {
                   "<strong>Corvan Hybrid</strong>."));
 }
 
-// The page lists the weight changes the text lists, so that the page of a
-// deep tree, with a long path for every feature, stays small.
+// The page lists the features the text lists, so that the page of a deep
+// tree, with a long path for every feature, stays small.
 TEST(ExplanationPageTest, WeightChangesStopAtTheTextsFifteen) {
   for (const std::size_t changes : {std::size_t{15}, std::size_t{20}}) {
     Explanation record = CarsRecord();
-    record.WeightChanges.assign(changes, record.WeightChanges.front());
-    const std::string table = Between(FormatExplanationHtml(record), "<h3>Weight changes</h3>", "</div>");
+    record.WeightChanges.clear();
+    for (std::size_t k = 0; k < changes; ++k) {
+      record.Features.push_back({"Extra " + std::to_string(k), -1, 1});
+      record.WeightChanges.push_back({static_cast<std::int32_t>(record.Features.size() - 1), 10, 90, 3});
+    }
+    const std::string table =
+        Between(FormatExplanationHtml(record), "<h3>Weight changes that change the winner</h3>", "</div>");
     EXPECT_EQ(Count(table, "<tr><td>"), 15) << changes;
-    EXPECT_EQ(Has(table, "<p class=\"caption\">and 5 more, none of them smaller (--format json lists them "
-                         "all)</p>"),
+    EXPECT_EQ(Has(table, "And 5 more features, none of them nearer (--format json lists every change).</p>"),
               changes == 20);
   }
 }
@@ -299,8 +310,7 @@ TEST(ExplanationPageTest, FilesTableShowsZerosWarningsAndDissent) {
   EXPECT_TRUE(Has(robust, "<td class=\"num\">66.00 points</td>"));
   EXPECT_TRUE(Has(robust, "<li>Without A.VAL, Middle would win.</li>"));
   EXPECT_TRUE(Has(robust, "<td class=\"file\">A.VAL</td><td>Middle <span class=\"flag\">changes</span>"));
-  EXPECT_TRUE(Has(robust, "<td>Gain</td><td class=\"num\">80</td><td class=\"num\">10</td>"
-                          "<td class=\"num\">-70</td><td>Middle</td>"));
+  EXPECT_TRUE(Has(robust, "<td>Gain</td><td class=\"num\">80</td><td>at 10 (-70): Middle wins</td>"));
   EXPECT_TRUE(Has(robust, "No single value, set anywhere from 0 to 100, changes the winner."));
 }
 

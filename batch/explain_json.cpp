@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch/run_heading.h"
+#include "batch/verdict_json.h"
 #include "engine/figure.h"
 #include "engine/scoring.h"
 #include "engine/work_sharing.h"
@@ -310,6 +312,16 @@ struct Writer {
                   (160 + 40 * Of.OptionNames.size()) * Of.Sensitivity.size());
     }
     for (const Text& name : Of.OptionNames) Names.push_back(StringOf(name));
+    Key("title");
+    PutUtf8(TitleText(Of));
+    Key("run_time");
+    if (Of.RunTime < 0) {
+      Put("null");
+    } else {
+      PutUtf8(RunTimeIso(Of.RunTime));
+    }
+    Key("verdict");
+    Out += VerdictJson(Of);
     List("options", Of.OptionNames, [&](const Text& name) { PutText(name); });
     List("ranking", Of.Ranking, [&](const RankingEntry& entry) {
       Put("{\"rank\":");
@@ -409,6 +421,10 @@ struct Writer {
     });
     LongList("sensitivity", Of.Sensitivity.size(), [](Writer& w, std::size_t k) { w.PutSensitivity(k); });
     List("acceptability", Of.Acceptability, [&](const RankAcceptability& a) { PutAcceptability(a); });
+    Key("disagreement");
+    Out += DisagreementJson(Of);
+    Key("not_yet_rated");
+    Out += NotYetRatedJson(Of);
     Out += "\n}\n";
     Flush(true);
     return std::move(Out);

@@ -6,8 +6,10 @@
 #include "batch/acceptability_text.h"
 #include "batch/figure_sums.h"
 #include "batch/figure_table.h"
+#include "batch/run_heading.h"
 #include "batch/sensitivity_text.h"
 #include "batch/text_wrap.h"
+#include "batch/verdict_text.h"
 #include "engine/score_text.h"
 #include "engine/values_check.h"
 #include "model/text.h"
@@ -88,10 +90,62 @@ void RankingSection(Page& page) {
     page.Wrapped(page.Name(e.Ranking[0].Option) + " leads " + page.Name(e.Ranking[1].Option) +
                  " by " + Number(e.Margin) + " points.");
   }
+}
+
+// What the tables' columns stand for, before the first of them.
+void ColumnLegend(Page& page) {
+  const Explanation& e = page.Of;
   page.Add("The tables below give the options in the order of the ranking:");
   for (const RankingEntry& entry : e.Ranking) {
     page.Wrapped(RankNumber(static_cast<std::size_t>(entry.Rank)) + " " + page.Name(entry.Option), 4);
   }
+}
+
+std::string Kept(const std::string& utf8) { return KeepTogether(utf8); }
+
+void HeadingSection(Page& page) {
+  const Explanation& e = page.Of;
+  page.AddUtf8(TitleText(e));
+  const std::string when = RunTimeText(e.RunTime);
+  if (!when.empty()) page.AddUtf8("Explained on " + when);
+  page.Add();
+}
+
+void VerdictSection(Page& page) {
+  const Explanation& e = page.Of;
+  page.WrappedUtf8("Verdict: " + VerdictHeadline(e, Kept));
+  for (const std::string& reason : VerdictReasonTexts(e, Kept)) page.WrappedUtf8("- " + reason, 2, 2);
+  page.Add();
+}
+
+void AgendaSection(Page& page) {
+  const Explanation& e = page.Of;
+  if (e.Disagreement.empty() && e.Unrated.empty()) return;
+  page.Add();
+  page.Add("Where the panel disagrees");
+  if (!e.Disagreement.empty()) {
+    page.Wrapped("(the cells worth discussing, a leaf and an option each, most at stake first: how far the "
+                 "option's score, and so the margin, moves between every evaluator at the lowest value and every "
+                 "evaluator at the highest)",
+                 2, 1);
+  }
+  for (const DisagreementCell& cell : e.Disagreement) page.WrappedUtf8(DisagreementText(e, cell, Kept), 2, 4);
+  if (e.Unrated.empty()) return;
+  std::string names;
+  for (std::size_t k = 0; k < e.Unrated.size(); ++k) {
+    names += (k > 0 ? ", " : "") + Kept(U(FeaturePathText(e, e.Unrated[k])));
+  }
+  page.WrappedUtf8("Not yet rated (every file holds 0 for every option): " + names + ".", 2, 4);
+}
+
+void FileListSection(Page& page) {
+  const Explanation& e = page.Of;
+  std::string list;
+  for (std::size_t k = 0; k < e.Files.size(); ++k) {
+    list += (k > 0 ? "; " : "") + Kept(NameInUtf8(e.Files[k].File) + " (" + U(e.Files[k].Owner) + ")");
+  }
+  page.Add();
+  page.WrappedUtf8("Values files (and their owners): " + list + ".");
 }
 
 void FilesSection(Page& page) {
@@ -197,26 +251,7 @@ void RobustnessSection(Page& page) {
                        4);
     }
   }
-  page.Wrapped("Weight changes that change the winner (the nearest whole weight from 0 "
-               "to 100, one feature at a time):",
-               2);
-  if (e.WeightChanges.empty()) {
-    page.Wrapped("none: " + page.Name(winner) + " stays the winner at every weight from 0 to 100 "
-                 "of every feature",
-                 4);
-  }
-  for (std::size_t k = 0; k < e.WeightChanges.size() && k < WeightChangesShown; ++k) {
-    const WeightChange& change = e.WeightChanges[k];
-    page.Wrapped(FeaturePathText(e, change.Feature) + ": " + std::to_string(change.Weight) + " -> " +
-                     std::to_string(change.NewWeight) + ", " + page.Winner(change.Winner) +
-                     " wins",
-                 4);
-  }
-  if (e.WeightChanges.size() > WeightChangesShown) {
-    page.Wrapped("and " + std::to_string(e.WeightChanges.size() - WeightChangesShown) +
-                     " more, none of them smaller (--format json lists them all)",
-                 4);
-  }
+  page.Add("  Weight changes: in their own section below.");
   page.Wrapped("The smallest changes of one value (one file, one leaf, one option, "
                "to a value from 0 to 100) that change the winner:",
                2);
@@ -227,23 +262,32 @@ void RobustnessSection(Page& page) {
   }
   for (const ValueChange& change : e.ValueChanges) {
     page.WrappedUtf8(NameInUtf8(change.File) +
-                         U(", " + FeaturePathText(e, change.Feature) + ", " + page.Name(change.Option) + ": " +
-                           std::to_string(change.Value) + " -> " + std::to_string(change.NewValue) +
-                           ", " + page.Winner(change.Winner) + " wins"),
+                         U(", " + FeaturePathText(e, change.Feature) +
+                           (IsUnrated(e, change.Feature) ? " (not yet rated)" : "") + ", " +
+                           page.Name(change.Option) + ": " + std::to_string(change.Value) + " -> " +
+                           std::to_string(change.NewValue) + ", " + page.Winner(change.Winner) + " wins"),
                      4);
   }
 }
 
 }  // namespace
 
-std::string FormatExplanationText(const Explanation& explanation) {
+std::string FormatExplanationText(const Explanation& explanation, bool brief) {
   Page page{explanation, {}};
   // Room for the lines the tables give, most of the page, so that a long
   // page is not copied as it grows.
-  const std::size_t lines = explanation.Contributions.size() + 6 * explanation.Files.size() +
-                            4 * explanation.Ranking.size() + 120;
+  const std::size_t lines = explanation.Contributions.size() + 7 * explanation.Files.size() +
+                            4 * explanation.Ranking.size() + 160;
   page.Out.reserve(lines * (Width + 1));
+  HeadingSection(page);
+  VerdictSection(page);
   RankingSection(page);
+  AgendaSection(page);
+  FileListSection(page);
+  if (brief) return std::move(page.Out);
+  page.Add();
+  page.Add("The details follow, a section under each heading.");
+  ColumnLegend(page);
   FilesSection(page);
   ContributionsSection(page);
   SpreadSection(page);

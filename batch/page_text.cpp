@@ -24,20 +24,43 @@ std::string EscapeHtml(const std::string& text) {
 
 std::string NameHtml(const Text& text) { return EscapeHtml(CodePage437ToUtf8(text)); }
 
+std::string KeptNameHtml(const Text& text) { return BreakableHtml(CodePage437ToUtf8(text)); }
+
 std::string PlainHtml(const std::string& text) {
   return EscapeHtml(IsPlainUtf8(text) ? text : CodePage437ToUtf8(text));
 }
 
+namespace {
+
+std::size_t Characters(const std::string& utf8, std::size_t start, std::size_t end) {
+  std::size_t characters = 0;
+  for (std::size_t i = start; i < end; ++i) characters += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  return characters;
+}
+
+}  // namespace
+
 std::string BreakableHtml(const std::string& text) {
-  std::string out;
+  bool cut = false;
   std::size_t start = 0;
-  while (start < text.size()) {
+  while (start < text.size() && !cut) {
     std::size_t end = text.find(' ', start);
     if (end == std::string::npos) end = text.size();
-    std::size_t characters = 0;
-    for (std::size_t i = start; i < end; ++i) characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    cut = Characters(text, start, end) > LongestWord;
+    start = end + 1;
+  }
+  const std::string escaped = EscapeHtml(text);
+  if (cut) return "<span class=\"cut\" title=\"" + escaped + "\">" + escaped + "</span>";
+  if (text.find_first_of("-/") == std::string::npos) return escaped;
+  // A browser may break a line after a hyphen or a slash: such a word is
+  // kept on one line.
+  std::string out;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
     const std::string word = EscapeHtml(text.substr(start, end - start));
-    out += characters > 16 ? "<span class=\"long\">" + word + "</span>" : word;
+    const bool joined = text.find_first_of("-/", start) < end;
+    out += joined ? "<span class=\"nb\">" + word + "</span>" : word;
     if (end < text.size()) out += ' ';
     start = end + 1;
   }
@@ -57,7 +80,7 @@ std::string PathHtml(const FeaturePath& path) {
   const std::vector<Text> names = path.Names();
   for (std::size_t k = 0; k < names.size(); ++k) {
     if (k > 0) out += " <span class=\"sep\">\xE2\x80\xBA</span> ";
-    out += NameHtml(names[k]);
+    out += KeptNameHtml(names[k]);
   }
   return out;
 }
@@ -70,14 +93,19 @@ std::string PathHtml(const Explanation& explanation, std::int32_t feature) {
   std::string out;
   for (std::size_t k = chain.size(); k-- > 0;) {
     if (k + 1 < chain.size()) out += " <span class=\"sep\">\xE2\x80\xBA</span> ";
-    out += NameHtml(explanation.Features[static_cast<std::size_t>(chain[k])].Name);
+    out += KeptNameHtml(explanation.Features[static_cast<std::size_t>(chain[k])].Name);
   }
   return out;
 }
 
+std::string OptionText(const Explanation& explanation, int option) {
+  if (option < 1 || option > static_cast<int>(explanation.OptionNames.size())) return "\xE2\x80\x94";
+  return EscapeHtml(CodePage437ToUtf8(explanation.OptionNames[static_cast<std::size_t>(option - 1)]));
+}
+
 std::string OptionHtml(const Explanation& explanation, int option) {
   if (option < 1 || option > static_cast<int>(explanation.OptionNames.size())) return "\xE2\x80\x94";
-  return NameHtml(explanation.OptionNames[option - 1]);
+  return KeptNameHtml(explanation.OptionNames[option - 1]);
 }
 
 Figure ScoreOf(const std::vector<Figure>& scores, int option) {

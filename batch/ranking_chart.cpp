@@ -63,7 +63,7 @@ std::vector<Segment> Segments(const Explanation& explanation) {
       scores[o] = std::isfinite(score.Real) ? score : Figure(0);
     }
     if (own[k]) {
-      const std::string label = NameHtml(top[k]->Path.empty() ? Text() : top[k]->Path.back());
+      const std::string label = KeptNameHtml(top[k]->Path.empty() ? Text() : top[k]->Path.back());
       segments.push_back({label, Palette[segments.size()], std::move(scores)});
     } else {
       for (std::size_t o = 0; o < options; ++o) other.Scores[o] = other.Scores[o] + scores[o];
@@ -158,7 +158,7 @@ std::string BarSvg(const Explanation& explanation, const std::vector<Segment>& s
                    const Axis& axis, const RankingEntry& entry) {
   const double height = 36;
   std::string out = "<svg class=\"bar\" viewBox=\"-10 0 460 36\" role=\"img\" aria-label=\"" +
-                    OptionHtml(explanation, entry.Option) + ": " + ScoreHtml(entry) + "\">";
+                    OptionText(explanation, entry.Option) + ": " + ScoreHtml(entry) + "\">";
   out += TickLines(axis, height);
   double above = 0, below = 0;
   for (const Segment& segment : segments) {

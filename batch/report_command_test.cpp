@@ -225,7 +225,7 @@ TEST_F(ReportCommandTest, ReportsMissingFilesAndBadArgumentsWithTheirStatus) {
   EXPECT_EQ(usage.Status, 2);
   EXPECT_EQ(usage.Err,
             "vorncalc: unrecognized option '--frobnicate'; usage: vorncalc [--report [--format "
-            "text|csv|json] | --explain [--format text|json|html] [--depth N] [--samples N] [--seed S] "
+            "text|csv|json] | --explain [--format text|json|html] [--brief] [--depth N] [--samples N] [--seed S] "
             "[--spread P] | --check [--strict]] [DIR]\n");
   EXPECT_EQ(usage.Out, "");
 }

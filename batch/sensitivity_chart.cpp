@@ -7,6 +7,7 @@
 #include "batch/page_text.h"
 #include "engine/score_text.h"
 #include "model/text.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ std::string Plot(const Explanation& e, std::size_t k) {
   const FeaturePath path = FeaturePathOf(e, s.Feature);
   std::string out = "<figure class=\"plot keep\"><figcaption>" + PathHtml(path) + " <span class=\"weight\">" +
                     std::to_string(s.Weight) + " of " + std::to_string(s.Sum) + "</span></figcaption>";
-  out += "<svg viewBox=\"0 0 240 140\" role=\"img\" aria-label=\"" + NameHtml(path.back()) +
+  out += "<svg viewBox=\"0 0 240 140\" role=\"img\" aria-label=\"" + EscapeHtml(CodePage437ToUtf8(path.back())) +
          ": the scores as its weight goes from 0 to " + std::to_string(s.Sum) + "\">";
   // The frame, the lowest, middle and highest score, and the weight's ends.
   for (int tick = 0; tick <= 2; ++tick) {

@@ -102,16 +102,27 @@ void WrapAscii(const std::string& text, int width, int indent, Sink&& add) {
   if (line.find_first_not_of(' ') != std::string::npos || !any) add(line);
 }
 
+// The glue of KeepTogether becomes a blank again in the lines.
 template <class Sink>
 void Wrap(const std::string& text, int width, int indent, Sink&& add) {
-  if (IsAscii(text)) {
-    WrapAscii(text, width, indent, add);
-  } else {
-    WrapAny(text, width, indent, add);
+  if (text.find(Glue) == std::string::npos) {
+    if (IsAscii(text)) return WrapAscii(text, width, indent, add);
+    return WrapAny(text, width, indent, add);
   }
+  auto unglued = [&](std::string line) {
+    std::replace(line.begin(), line.end(), Glue, ' ');
+    add(line);
+  };
+  if (IsAscii(text)) return WrapAscii(text, width, indent, unglued);
+  WrapAny(text, width, indent, unglued);
 }
 
 }  // namespace
+
+std::string KeepTogether(std::string text) {
+  std::replace(text.begin(), text.end(), ' ', Glue);
+  return text;
+}
 
 std::vector<std::string> WrapText(const std::string& text, int width, int indent) {
   std::vector<std::string> lines;

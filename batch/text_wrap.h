@@ -11,6 +11,13 @@
 // line ends.
 std::vector<std::string> WrapText(const std::string& text, int width, int indent);
 
+// A name whose blanks the wrapping keeps (it breaks there only where the
+// name alone is wider than a line): its blanks turned into Glue, a control
+// byte that no text in UTF-8 from code page 437 holds, and which the lines
+// show as a blank again.
+constexpr char Glue = '\x1f';
+std::string KeepTogether(std::string text);
+
 // The same lines appended to `out`, each without its trailing blanks and
 // ended by a newline, as a page of text writes them.
 void AppendWrapped(std::string& out, const std::string& text, int width, int indent);

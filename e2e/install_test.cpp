@@ -1,5 +1,6 @@
 // The installation: `make install` hands PREFIX and DESTDIR to the build's
-// install rules, which put the programs and their manual pages in place.
+// install rules, which put the programs, their manual pages and the web
+// server's example systemd unit in place.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -35,18 +36,22 @@ TEST(InstallTest, PutsTheProgramsAndManualPagesUnderDestdirAndPrefix) {
     if (entry.is_regular_file()) installed.insert(fs::relative(entry.path(), root).string());
   }
   const std::set<std::string> expected = {"opt/vorn/bin/vorncalc", "opt/vorn/bin/vornval",
-                                          "opt/vorn/bin/vornwgt",
+                                          "opt/vorn/bin/vornwgt", "opt/vorn/bin/vornweb",
                                           "opt/vorn/share/man/man1/vorncalc.1",
                                           "opt/vorn/share/man/man1/vornval.1",
-                                          "opt/vorn/share/man/man1/vornwgt.1"};
+                                          "opt/vorn/share/man/man1/vornwgt.1",
+                                          "opt/vorn/share/man/man1/vornweb.1",
+                                          "opt/vorn/share/doc/vorn/examples/vornweb.service"};
   EXPECT_EQ(installed, expected);
 
-  for (const char* page : {"vorncalc.1", "vornval.1", "vornwgt.1"}) {
+  for (const char* page : {"vorncalc.1", "vornval.1", "vornwgt.1", "vornweb.1"}) {
     EXPECT_EQ(ReadFileBytes(root + "/opt/vorn/share/man/man1/" + page),
               ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/man/" + page))
         << page;
   }
-  for (const char* program : {"vorncalc", "vornval", "vornwgt"}) {
+  EXPECT_EQ(ReadFileBytes(root + "/opt/vorn/share/doc/vorn/examples/vornweb.service"),
+            ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/contrib/vornweb.service"));
+  for (const char* program : {"vorncalc", "vornval", "vornwgt", "vornweb"}) {
     const std::string path = root + "/opt/vorn/bin/" + program;
     EXPECT_TRUE((fs::status(path).permissions() & fs::perms::others_exec) != fs::perms::none) << path;
     ASSERT_EQ(Shell(ShellQuoted(path) + " --version > version.txt"), 0) << program;

@@ -182,6 +182,8 @@ const char* const OverflowProbe = R"(<script>
   const found = [];
   for (const element of document.querySelectorAll('main *')) {
     if (element.closest('svg') && element.tagName.toLowerCase() !== 'svg') continue;
+    // A name cut short with an ellipsis holds more than it shows, by design.
+    if (element.classList.contains('cut')) continue;
     const box = element.getBoundingClientRect();
     if (box.width === 0 && box.height === 0) continue;
     const name = element.tagName + '.' + (element.getAttribute('class') || '');
@@ -224,6 +226,108 @@ TEST_F(ReportPageTest, LongNamesWithoutBlanksWrapInsideThePage) {
     const std::size_t at = run.Out.find("OVERFLOW:");
     ASSERT_NE(at, std::string::npos) << "the probe ran\n" << run.Out;
     EXPECT_EQ(run.Out.substr(at, run.Out.find(';', at) + 1 - at), "OVERFLOW:;") << file;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Added to a copy of the page: where the verdict ends, and every word of
+// the page's text (outside the drawings and the warnings) that the layout
+// broke over two lines.
+const char* const LayoutProbe = R"(<script>
+(function () {
+  const verdict = document.querySelector('section.verdict').getBoundingClientRect();
+  const broken = [];
+  const walker = document.createTreeWalker(document.querySelector('main'), NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.parentElement.closest('svg, .warn, style')) continue;
+    const text = node.textContent;
+    const words = /\S+/g;
+    for (let match = words.exec(text); match; match = words.exec(text)) {
+      const range = document.createRange();
+      range.setStart(node, match.index);
+      range.setEnd(node, match.index + match[0].length);
+      const tops = new Set();
+      for (const rect of range.getClientRects()) if (rect.width > 0) tops.add(Math.round(rect.top));
+      if (tops.size > 1) broken.push(match[0]);
+    }
+  }
+  const result = document.createElement('pre');
+  result.id = 'layout';
+  result.textContent = 'VERDICT-BOTTOM:' + Math.ceil(verdict.bottom) + ';HEIGHT:' + window.innerHeight +
+                       ';BROKEN:' + broken.join('|') + ';';
+  document.body.appendChild(result);
+})();
+</script>)";
+
+// What the probe wrote after `start`, up to `end`.
+std::string Between(const std::string& text, const std::string& start, char end) {
+  const std::size_t at = text.find(start, text.find("<pre id=\"layout\">"));
+  if (at == std::string::npos) return "(missing " + start + ")";
+  const std::size_t from = at + start.size();
+  return text.substr(from, text.find(end, from) - from);
+}
+
+// Five candidates with names of two and three words, three evaluators
+// whose owner texts are long, and a title: the page a chair would mail.
+TEST_F(ReportPageTest, TheVerdictComesFirstAndNoNameBreaksInsideAWord) {
+  WeightsFixture fixture;
+  fixture.Options = {"Mei Lin", "Ayo Okafor", "Priya Raman", "Tom\xA0s Ortega", "Johannes-Maximilian Vandersteen"};
+  fixture.Features = {{"Skills", "", 50, {}, {{"Domain knowledge", "", 60, {}, {}}, {"Craft", "", 40, {}, {}}}},
+                      {"Collaboration", "", 30, {}, {}},
+                      {"Growth potential over the next years", "", 20, {}, {}}};
+  WriteFileBytes("HIRING.WGT", WeightsFileBytes(fixture));
+  WriteFileBytes("ANNA.VAL", ValuesFileBytes("Anna Maria Berg-Lindqvist, head of research",
+                                             {20, 70, 60, 50, 40, 80, 60, 60, 70, 50, 90, 50, 60, 80, 40, 70,
+                                              60, 50, 80, 40}));
+  WriteFileBytes("SOFIA.VAL", ValuesFileBytes("Sofia", {90, 60, 70, 50, 40, 60, 70, 80, 50, 50, 40, 80, 70, 60,
+                                                        40, 50, 60, 70, 60, 40}));
+  WriteFileBytes("LEE.VAL", ValuesFileBytes("Lee", {85, 80, 50, 60, 40, 70, 50, 70, 60, 50, 60, 60, 80, 50, 40,
+                                                    60, 70, 60, 50, 40}));
+  ASSERT_EQ(Vorncalc("--explain --format html --samples 2000 .", "page.html"), 0) << ReadFileBytes("vorncalc.err");
+  // The same run at a fixed time, through the environment.
+  const std::string fixed = "SOURCE_DATE_EPOCH=1798765432 " + ShellQuoted(Calculator);
+  ASSERT_EQ(std::system((fixed + " --explain --format html --samples 2000 . > fixed.html").c_str()), 0);
+  ASSERT_EQ(std::system((fixed + " --explain --format json --samples 2000 . > fixed.json").c_str()), 0);
+  const std::string page = ReadFileBytes("fixed.html");
+  EXPECT_NE(page.find("<h1>HIRING.WGT</h1>"), std::string::npos) << "the title";
+  EXPECT_NE(page.find("Explained on <time>2027-01-01 01:03 UTC</time>"), std::string::npos) << "the date";
+  const nlohmann::json json = nlohmann::json::parse(ReadFileBytes("fixed.json"));
+  EXPECT_EQ(json["run_time"], "2027-01-01T01:03:52Z");
+  EXPECT_NE(page.find(json["verdict"]["reasons"][0]["text"].get<std::string>().substr(0, 20)), std::string::npos);
+
+  std::string probed = page;
+  probed.insert(probed.rfind("</body>"), LayoutProbe);
+  WriteFileBytes("probed.html", probed);
+  std::string print = probed;
+  print.replace(print.find("@media print {"), 14, "@media all {");
+  WriteFileBytes("print.html", print);
+  for (const auto& [file, size] : {std::pair{"probed.html", "1280,800"}, std::pair{"print.html", "695,1100"}}) {
+    const BrowserRun run =
+        RunHeadless(chromium_, directory_.Path(), file, {"--dump-dom", std::string("--window-size=") + size},
+                    BrowserSeconds);
+    ASSERT_FALSE(run.TimedOut);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Between(run.Out, "BROKEN:", ';'), "") << file << ": words broken over two lines";
+    if (std::string(file) == "probed.html") {
+      const int bottom = std::stoi(Between(run.Out, "VERDICT-BOTTOM:", ';'));
+      const int height = std::stoi(Between(run.Out, "HEIGHT:", ';'));
+      EXPECT_GT(bottom, 0);
+      EXPECT_LE(bottom, height) << "the verdict stands above the fold of a 1280x800 window";
+    }
+  }
+  const BrowserRun shot = RunHeadless(chromium_, directory_.Path(), "fixed.html",
+                                      {"--hide-scrollbars", "--screenshot=verdict.png", "--window-size=1280,800"},
+                                      BrowserSeconds);
+  ASSERT_EQ(shot.Status, 0) << shot.Err;
+  int width = 0, height = 0;
+  ASSERT_TRUE(PngSize("verdict.png", width, height));
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+  if (const char* keep = std::getenv("VORN_KEEP_SCREENSHOT")) {
+    std::system(("cp verdict.png " + ShellQuoted(keep)).c_str());
   }
 }
 

@@ -47,6 +47,8 @@ struct Panel {
   // 65,535 files of 16-bit values and are then carried into the wide ones.
   std::vector<std::int32_t> Sums;
   std::vector<std::int64_t> WideSums;
+  // Per leaf and option, the lowest and the highest value of any file.
+  std::vector<std::int16_t> Lowest, Highest;
   int LargestValue = 0;  // the largest |value| of any file
   std::int64_t OutOfRange = 0;  // values outside 0 to 100 in all files
   ExactWhole ExactTotals[MaxOptions];  // the files' exact scores, added up

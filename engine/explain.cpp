@@ -6,11 +6,13 @@
 
 #include "engine/acceptability.h"
 #include "engine/analysis.h"
+#include "engine/disagreement.h"
 #include "engine/ranking.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
 #include "engine/sensitivity.h"
 #include "engine/sibling_groups.h"
+#include "engine/verdict.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ RunStatus ExplainRanking(ExplainInput input, int depth, Explanation& explanation
   ExplainStatistics& counts = statistics != nullptr ? *statistics : unused;
   explanation = Explanation{};
   explanation.ContributionDepth = depth;
+  explanation.Title = input.WeightsFile;
   const int options = input.Plan.OptionCount;
   explanation.OptionNames = std::move(input.OptionNames);
   explanation.OptionNames.resize(static_cast<std::size_t>(options));
@@ -93,7 +96,11 @@ RunStatus ExplainRanking(ExplainInput input, int depth, Explanation& explanation
   explanation.Margin = options >= 2 ? explanation.Ranking[0].Score - explanation.Ranking[1].Score
                                     : Figure(NotANumber);
   explanation.LeftOut = LeftOut(analysis);
-  if (!plan.TreePresent || options == 0) return {};
+  if (!plan.TreePresent || options == 0) {
+    explanation.Verdict = JudgeVerdict(explanation);
+    return {};
+  }
+  FindDisagreement(analysis, explanation);
   if (options >= 2) {
     explanation.WeightChanges = WeightChanges(analysis, counts);
     explanation.ValueChanges = ValueChanges(analysis, counts);
@@ -103,5 +110,6 @@ RunStatus ExplainRanking(ExplainInput input, int depth, Explanation& explanation
   const SiblingGroups groups = GroupSiblings(analysis.Features);
   ExplainSensitivity(analysis, groups, explanation, lineEnds);
   explanation.Acceptability = RankAcceptabilities(analysis, groups, sampling);
+  explanation.Verdict = JudgeVerdict(explanation);
   return {};
 }

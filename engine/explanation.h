@@ -135,7 +135,67 @@ struct RankAcceptability {
   std::vector<std::vector<double>> Pairwise;
 };
 
+// One cell (a leaf and an option) where the evaluators' values differ, for
+// the panel's agenda.
+struct DisagreementCell {
+  std::int32_t Feature = 0;  // the leaf: its place in Explanation::Features
+  int Option = 0;
+  std::vector<std::int16_t> Values;  // per file, in the order of Explanation::Files
+  std::int16_t Lowest = 0, Highest = 0;
+  Figure StandardDeviation;  // over the files (divided by their number), a Root
+  // What the cell's disagreement could move the option's averaged score,
+  // and so the margin: the product of the weights from the top down to
+  // the leaf, / 100 each, times (Highest - Lowest), the way from the whole
+  // panel at the lowest value to the whole panel at the highest.
+  Figure AtStake;
+  // The file furthest from the others: its distance from the median is
+  // more than three times the median absolute distance and no other file's
+  // is as far. -1 where there is none.
+  std::int32_t Outlier = -1;
+};
+
+// The spread (highest minus lowest value) of one leaf per option, a row of
+// the page's map of where the panel disagrees.
+struct SpreadRow {
+  std::int32_t Feature = 0;          // the leaf
+  std::vector<std::int16_t> Ranges;  // option order
+};
+
+// How sure the winner is, in one of three classes (engine/verdict.h has the
+// rule), with the figures that decide it.
+enum class VerdictClass { Clear, Likely, TooClose };
+
+enum class ReasonKind {
+  OneOption,    // nothing to compare
+  Tie,          // the first two are tied exactly
+  Margin,       // the lead of the first over the second
+  Files,        // how many files have the winner as their own
+  LeaveOneOut,  // a file left out gives another winner
+  WeightChange,       // a whole weight changed alone gives another winner
+  GroupWeightChange,  // a weight moved within its group gives another winner
+  ValueChange,  // one value changed gives another winner
+  Samples,      // the lowest share of first places over the sampling models
+  Stable,       // no single file, weight within the limit or value changes the winner
+};
+
+struct VerdictReason {
+  ReasonKind Kind = ReasonKind::Margin;
+  int Winner = 0;   // the option the change makes the winner (or the runner-up, for a margin)
+  Figure Amount;    // the margin; a share of first places (0 to 1); the group weight
+  std::int64_t Count = 0, Of = 0;  // files with the winner as their own, of all files
+  bool AllDiffer = false;          // every file has another own winner
+  std::size_t Entry = 0;  // the LeftOut, WeightChanges, NearestFlips or ValueChanges entry, or the model
+};
+
+struct PanelVerdict {
+  VerdictClass Class = VerdictClass::Clear;
+  std::vector<int> Contenders;          // in the ranking's order, the winner first
+  std::vector<VerdictReason> Reasons;   // the two or three that decide the class
+};
+
 struct Explanation {
+  Text Title;                 // the weights file's name, for the heading
+  std::int64_t RunTime = -1;  // seconds since 1970 (UTC) when the run began, -1 unknown
   std::vector<Text> OptionNames;        // option 1 first
   std::vector<RankingEntry> Ranking;    // best first
   std::vector<FileExplanation> Files;   // in the order they were scored
@@ -169,7 +229,23 @@ struct Explanation {
   std::vector<std::int32_t> SensitivityEndRow;
   std::vector<Figure> SensitivityAtZero, SensitivityAtSum;
   std::vector<RankAcceptability> Acceptability;  // weights, near, files (where there are 2 files)
+  // The cells most worth the panel's discussion, by what is at stake (then
+  // leaf, then option), at most DisagreementShown.
+  std::vector<DisagreementCell> Disagreement;
+  std::vector<SpreadRow> SpreadMap;     // pre-order: every leaf, or the leaves of most at stake
+  std::vector<std::int32_t> Unrated;    // leaves every file holds at 0 for every option, pre-order
+  std::vector<bool> UnratedFeature;     // per feature: it and every leaf below it unrated
+  PanelVerdict Verdict;
 };
+
+constexpr std::size_t DisagreementShown = 10;
+
+// Whether a feature (its place in Features) is unrated: every file holds 0
+// for every option of each leaf at or below it.
+inline bool IsUnrated(const Explanation& explanation, std::int32_t feature) {
+  return feature >= 0 && static_cast<std::size_t>(feature) < explanation.UnratedFeature.size() &&
+         explanation.UnratedFeature[static_cast<std::size_t>(feature)];
+}
 
 // The names from the top-level feature down to feature `feature`.
 inline FeaturePath FeaturePathOf(const Explanation& explanation, std::int32_t feature) {

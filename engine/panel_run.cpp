@@ -55,12 +55,12 @@ std::vector<Text> OptionNamesOf(const WeightsShapes& weights) {
 }
 
 // The path of each leaf from the features' shapes and names in pre-order,
-// as PathText joins the names from the top down.
+// the names from the top-level feature down.
 struct LeafPaths {
   const FeatureShapes& Shapes;
   const FeatureNames& Names;
 
-  Text operator()(std::int64_t leaf) const {
+  std::vector<Text> operator()(std::int64_t leaf) const {
     std::vector<Text> path;
     const char* name = Names.data();
     std::int64_t leaves = 0;
@@ -68,9 +68,9 @@ struct LeafPaths {
       path.resize(static_cast<std::size_t>(shape.Depth));
       path.push_back(PackedName(name));
       name += 1 + static_cast<unsigned char>(*name);
-      if (shape.Leaf && leaves++ == leaf) return PathText(path);
+      if (shape.Leaf && leaves++ == leaf) return path;
     }
-    return Text();
+    return {};
   }
 };
 

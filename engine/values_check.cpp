@@ -157,7 +157,7 @@ std::string HeldLeaves(std::int64_t valueBytes, int options) {
 
 }  // namespace
 
-ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& names, LeafPathText leafPath,
+ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& names, LeafPath leafPath,
                              const std::string& weightsFile) {
   ValuesCheck check;
   const std::int64_t leafCount = plan.TreePresent ? plan.LeafCount : 0;
@@ -166,6 +166,10 @@ ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& n
   const std::int64_t needed = leafCount * 2 * options;
   std::unordered_multimap<std::uint64_t, std::size_t> seen;  // fingerprint, file index
   ScoringScratch scratch, earlier;
+  // Per cell: how many files that fit hold 0 there, and the last of them.
+  std::vector<std::uint32_t> zeroFiles(static_cast<std::size_t>(needed / 2), 0);
+  std::vector<std::uint32_t> zeroFile(zeroFiles.size(), 0);
+  std::uint32_t fitting = 0;
   for (const Text& name : names) {
     ValuesFileCheck file;
     file.File = name;
@@ -190,6 +194,13 @@ ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& n
         const std::size_t count = static_cast<std::size_t>(needed / 2);
         const ValuesScan scan = ScanValues(values, leafCount, options);
         file.Zeros = scan.Zeros;
+        const std::uint32_t index = static_cast<std::uint32_t>(check.Files.size());
+        for (std::size_t c = 0; c < count; ++c) {
+          if (values[c] != 0) continue;
+          ++zeroFiles[c];
+          zeroFile[c] = index;
+        }
+        ++fitting;
         FileFindings findings{held - needed, weightsFile, ""};
         // Only the first file of equal values is kept, so that a copy names
         // the earliest file with its values; files whose fingerprints merely
@@ -205,13 +216,27 @@ ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& n
           }
         }
         if (findings.CopyOf.empty()) seen.emplace(print, check.Files.size());
-        const Text outOfRange = scan.OutOfRange > 0 ? leafPath(scan.FirstOutOfRange / options) : Text();
+        const Text outOfRange = scan.OutOfRange > 0 ? PathText(leafPath(scan.FirstOutOfRange / options)) : Text();
         file.Warnings = FileWarnings(findings, scan, leafCount, outOfRange, options);
       }
     }
     check.AllFit = check.AllFit && file.Fits;
     check.AnyWarning = check.AnyWarning || !file.Warnings.empty();
     check.Files.push_back(std::move(file));
+  }
+  if (fitting == 0 || options == 0) return check;
+  for (std::size_t leaf = 0; leaf < static_cast<std::size_t>(leafCount); ++leaf) {
+    bool rated = false;
+    for (int o = 0; o < options; ++o) {
+      const std::size_t c = leaf * static_cast<std::size_t>(options) + static_cast<std::size_t>(o);
+      rated = rated || zeroFiles[c] != fitting;
+      if (fitting < 2 || zeroFiles[c] != 1) continue;
+      if (check.LoneZeros.size() < LoneZerosKept) {
+        check.LoneZeros.push_back({check.Files[zeroFile[c]].File, leafPath(static_cast<std::int64_t>(leaf)), o + 1});
+      }
+      ++check.LoneZeroCount;
+    }
+    if (!rated) check.Unrated.push_back(leafPath(static_cast<std::int64_t>(leaf)));
   }
   return check;
 }

@@ -82,18 +82,36 @@ struct ValuesFileCheck {
   std::vector<std::string> Warnings;  // UTF-8
 };
 
+// A value one file left at 0 where every other file that fits holds
+// another.
+struct LoneZero {
+  std::string File;
+  std::vector<Text> Leaf;  // its path
+  int Option = 0;
+};
+
 struct ValuesCheck {
   std::vector<ValuesFileCheck> Files;  // in directory order
+  // Among two or more files that fit: the first LoneZerosKept lone zeros by
+  // leaf, then option, and how many there are in all.
+  std::vector<LoneZero> LoneZeros;
+  std::int64_t LoneZeroCount = 0;
+  // The leaves every file that fits holds at 0 for every option: nobody has
+  // rated them yet (a leaf added to the tree since, say).
+  std::vector<std::vector<Text>> Unrated;
   bool AllFit = true;       // every file read and fits
   bool AnyWarning = false;
 };
 
-// The path of a leaf (by its index in file order) as PathText gives it.
-using LeafPathText = FunctionRef<Text(std::int64_t leaf)>;
+constexpr std::size_t LoneZerosKept = 20;
+
+// The path of a leaf (by its index in file order), from the top-level
+// feature down, as PathOf gives it.
+using LeafPath = FunctionRef<std::vector<Text>(std::int64_t leaf)>;
 
 // Looks at the values files `names` of plan.Directory against the plan's
 // weights file (named `weightsFile` in the messages). Ends nothing: a file
 // that cannot be read or is too short is reported as such; a longer one fits
 // and is warned of, as the calculator reads its first values.
-ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& names, LeafPathText leafPath,
+ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& names, LeafPath leafPath,
                              const std::string& weightsFile);
