@@ -5,6 +5,13 @@
 #include "platform/codepage.h"
 #include "platform/file_name_text.h"
 
+std::string RecoveryFileLine(const RecoveryFile& file) {
+  const std::string values = NameInUtf8(file.ValuesFile);
+  return NameInUtf8(file.Name) + ": recovery file of " + values +
+         (file.Newer ? ", written after it; not counted, vornval " + values + " offers to take its values"
+                     : ", older than it; not counted");
+}
+
 std::string FormatValuesCheck(const ValuesCheck& check, const std::vector<Text>& optionNames) {
   // Lines in UTF-8: names and texts of the files in code page 437 are turned
   // into UTF-8 first; file names and the messages are UTF-8 already.
@@ -35,6 +42,7 @@ std::string FormatValuesCheck(const ValuesCheck& check, const std::vector<Text>&
     if (!file.Warnings.empty()) ++warned;
     for (const std::string& warning : file.Warnings) addUtf8("warning: " + warning, 2);
   }
+  for (const RecoveryFile& file : check.RecoveryFiles) addUtf8(RecoveryFileLine(file), 0);
   auto pathText = [](const std::vector<Text>& path) {
     std::string text;
     for (const Text& name : path) text += (text.empty() ? "" : " > ") + KeepTogether(CodePage437ToUtf8(name));

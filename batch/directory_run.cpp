@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/file_replace.h"
+#include "platform/migration_record.h"
 
 namespace {
 
@@ -25,7 +26,13 @@ bool OpenRunDirectory(const std::string& directory, std::FILE* err, FileDescript
     save.File = InDirectoryName(save.File, directory);
     std::fprintf(err, "vorncalc: %s\n", RollBackNotice(save).c_str());
   }
-  return true;
+  const std::vector<RolledForwardMigration> migrations = RollForwardMigrations(directory, {"*.VAL", "*.WGT"});
+  for (const RolledForwardMigration& migration : migrations) {
+    std::fprintf(err, "vorncalc: %s\n", MigrationNotice(migration).c_str());
+  }
+  if (!AnyUnfinished(migrations)) return true;
+  std::fputs("vorncalc: no values file is read while a migration is unfinished\n", err);
+  return false;
 }
 
 int EndOfCall(const PanelStatus& status, std::FILE* err, RunStatus& failure) {

@@ -22,6 +22,7 @@ int RunExplain(const Command& command, std::FILE* out, std::FILE* err, RunStatus
   const std::int64_t started = RunTimeNow();
   if (int exit = EndOfCall(ExplainPanel(files, settings, explanation), err, failure)) return exit;
   explanation.RunTime = started;
+  explanation.RecoveryFiles = RecoveryFilesIn(directory.Fd);
   if (command.Format == ReportFormat::Html) return WriteOutput(FormatExplanationHtml(explanation), out, err);
   if (command.Format != ReportFormat::Json) {
     return WriteOutput(FormatExplanationText(explanation, command.Brief), out, err);

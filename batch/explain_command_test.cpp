@@ -258,9 +258,9 @@ TEST_F(ExplainCommandTest, TheJsonHasTheDocumentedKeysAndNumbers) {
   for (auto item = ordered.begin(); item != ordered.end(); ++item) top.push_back(item.key());
   const nlohmann::json json = nlohmann::json::parse(run.Out);
   EXPECT_EQ(top, (std::vector<std::string>{"title", "run_time", "verdict", "options", "ranking", "files",
-                                            "contributions", "spread", "margin", "margin_exact", "leave_one_out",
-                                            "weight_changes", "value_changes", "sensitivity", "acceptability",
-                                            "disagreement", "not_yet_rated"}));
+                                            "recovery_files", "contributions", "spread", "margin", "margin_exact",
+                                            "leave_one_out", "weight_changes", "value_changes", "sensitivity",
+                                            "acceptability", "disagreement", "not_yet_rated"}));
   EXPECT_EQ(json["title"], "PANEL.WGT");
   EXPECT_EQ(Keys(json["verdict"]), (std::set<std::string>{"class", "headline", "contenders", "reasons"}));
   EXPECT_EQ(json["options"], nlohmann::json::parse(R"(["A","B"])"));

@@ -359,6 +359,13 @@ struct Writer {
       }
       Put("]}");
     });
+    List("recovery_files", Of.RecoveryFiles, [&](const RecoveryFile& file) {
+      Put("{\"file\":");
+      PutFileName(file.Name);
+      Put(",\"values_file\":");
+      PutFileName(file.ValuesFile);
+      Put(file.Newer ? ",\"newer\":true}" : ",\"newer\":false}");
+    });
     List("contributions", Of.Contributions, [&](const Contribution& c) {
       Put("{\"path\":");
       PutPath(c.Path);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "batch/acceptability_text.h"
+#include "batch/check_text.h"
 #include "batch/figure_sums.h"
 #include "batch/figure_table.h"
 #include "batch/run_heading.h"
@@ -167,6 +168,7 @@ void FilesSection(Page& page) {
     table.Row("    leaves at 0", zeros);
     for (const std::string& warning : file.Warnings) table.Text("warning: " + warning, 4, 8);
   }
+  for (const RecoveryFile& file : e.RecoveryFiles) table.Text(RecoveryFileLine(file), 2, 6);
   page.Table(table);
 }
 

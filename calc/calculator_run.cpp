@@ -14,6 +14,7 @@
 int RunCalculator() {
   ShowTitleScreen();
   UndoInterruptedSaves();
+  if (!FinishMigrationsOnScreen()) return 0;
   FindWeightsFile(Calc.Files);
   if (IsQuitKey()) return 0;
   Calc.Plan = MakeScoringPlan(Loaded.TreeRoot, Loaded.OptionCount);

@@ -21,6 +21,7 @@
 
 #include "engine/feature_path.h"
 #include "engine/figure.h"
+#include "model/recovery_files.h"
 #include "platform/large_block.h"
 #include "platform/text_type.h"
 
@@ -199,6 +200,7 @@ struct Explanation {
   std::vector<Text> OptionNames;        // option 1 first
   std::vector<RankingEntry> Ranking;    // best first
   std::vector<FileExplanation> Files;   // in the order they were scored
+  std::vector<RecoveryFile> RecoveryFiles;  // beside them, never scored
   int ContributionDepth = 1;            // --depth
   std::vector<Contribution> Contributions;  // pre-order, down to ContributionDepth
   FeaturePath Separating;               // the feature that separates the first two options most

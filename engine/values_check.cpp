@@ -163,6 +163,7 @@ ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& n
   const std::int64_t leafCount = plan.TreePresent ? plan.LeafCount : 0;
   const int options = plan.OptionCount;
   const int directory = plan.Directory;
+  check.RecoveryFiles = RecoveryFilesIn(directory);
   const std::int64_t needed = leafCount * 2 * options;
   std::unordered_multimap<std::uint64_t, std::size_t> seen;  // fingerprint, file index
   ScoringScratch scratch, earlier;

@@ -10,6 +10,7 @@
 
 #include "engine/scoring.h"
 #include "model/feature_tree.h"
+#include "model/recovery_files.h"
 #include "platform/function_ref.h"
 #include "platform/text_type.h"
 
@@ -92,6 +93,7 @@ struct LoneZero {
 
 struct ValuesCheck {
   std::vector<ValuesFileCheck> Files;  // in directory order
+  std::vector<RecoveryFile> RecoveryFiles;  // beside them, never counted
   // Among two or more files that fit: the first LoneZerosKept lone zeros by
   // leaf, then option, and how many there are in all.
   std::vector<LoneZero> LoneZeros;

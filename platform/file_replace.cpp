@@ -274,6 +274,36 @@ ReplaceResult ReplaceFileWith(const Text& name, const std::string& contents, Rep
       name, [&contents](ByteFile& file) { return WriteBytes(file, contents.data(), contents.size()); }, mode);
 }
 
+ReplaceResult PrepareReplacement(const Text& target, const std::string& contents, Text& temporary) {
+  const EndSignalsHeld held;
+  struct stat old {};
+  bool replacesFile = false;
+  ReplaceResult prepared = Prepare(target, replacesFile, old);
+  if (prepared.Code != 0) return prepared;
+  if (replacesFile && old.st_nlink > 1) {
+    return Failure(EMLINK, EMLINK, "create", "it has other hard links, which a new file would leave behind");
+  }
+  const unsigned permissions = ModeFor(target);
+  ByteFile file;
+  if (int error = CreateTemporaryFile(file, target, permissions, temporary)) {
+    return Failure(error, file.SystemError, "create");
+  }
+  int error = 0;
+  if (replacesFile &&
+      (!TakeOwnership(file, old, permissions) || CopyExtendedAttributes(target, file.Descriptor) != 0)) {
+    error = EPERM;
+    prepared = Failure(EPERM, EPERM, "create", "a new file cannot be given its owner, group or attributes");
+  }
+  if (error == 0) error = WriteBytes(file, contents.data(), contents.size());
+  if (error == 0) error = SyncFile(file);
+  if (error == 0) prepared.Written = IdentityOfDescriptor(file.Descriptor);
+  const int closed = CloseFile(file);
+  if (error == 0) error = closed;
+  if (error != 0 && prepared.Code == 0) prepared = Failure(error, file.SystemError, "write");
+  if (prepared.Code != 0) DeleteFile(temporary);
+  return prepared;
+}
+
 std::vector<RolledBackSave> RollBackInterruptedSaves(const Text& directory, const std::vector<Text>& patterns) {
   const EndSignalsHeld held;
   std::vector<RolledBackSave> found = RollBackJournalsIn(directory);

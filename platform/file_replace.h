@@ -76,6 +76,16 @@ ReplaceResult ReplaceFile(const Text& name, ContentWriter write, ReplaceMode mod
 ReplaceResult ReplaceFileWith(const Text& name, const std::string& contents,
                               ReplaceMode mode = ReplaceMode::Replace);
 
+// The first half of a replacement, for a step of several files
+// (platform/migration_record.h): the new bytes whole beside the regular file
+// or free name `target` (no link), under a temporary name that a killed
+// process leaves for the next start, flushed, with the permission bits,
+// owner, group and extended attributes of the file it is to replace.
+// Refused ("create") where only a write in place would keep what the file
+// has: other hard links, an owner or attributes that a new file cannot be
+// given, a directory the user may not write. Code 0 with `temporary` set.
+ReplaceResult PrepareReplacement(const Text& target, const std::string& contents, Text& temporary);
+
 // What a start of a program does first in `directory`: undoes the
 // interrupted writes in place whose journals stand there, and those of the
 // files that its links named `pattern` lead to elsewhere ("*.VAL", "*.WGT").

@@ -20,6 +20,7 @@
 #include "valedit/key_help.h"
 #include "valedit/navigation.h"
 #include "valedit/recovery_file.h"
+#include "valedit/recovery_offer.h"
 #include "valedit/review.h"
 
 namespace {
@@ -57,9 +58,10 @@ Text OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::option
   view.Files.WeightsFileName.clear();
   view.Files.ValuesFileName.clear();
   UndoInterruptedSaves();
-  if (IsQuitKey()) return Text();
+  if (IsQuitKey() || !FinishMigrationsOnScreen() || IsQuitKey()) return Text();
   FindWeightsFile(view.Files);
   if (IsQuitKey()) return Text();
+  RememberWeightsFile(view);
   DirectorySearch search;
   Text found;
   bool exists = false;
@@ -87,11 +89,14 @@ Text OpenValuesFile(OutlineView& view, const Text& valuesFile, const std::option
   RememberValuesFileOnDisk(view);
   if (exists) {
     LoadValuesFile(view.Files, FileAccess::ReadOnly);
+    OfferRecoveryFile(view);
     if (owner && *owner != OwnerText) ChangeOwnerText(*owner);
   } else {
     if (owner) OwnerText = *owner;
     ShowPressAnyKey("Creating " + NameOnScreen(view.Files.ValuesFileName));
     if (TreePresent()) CreateTreeValues(Loaded.TreeRoot);
+    if (!IsQuitKey()) OfferRecoveryFile(view);
+    if (owner) OwnerText = *owner;
   }
   Loaded.CurrentOption = 1;
   view.Mode = UpdateMode;

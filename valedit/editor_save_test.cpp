@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scratch_directory.h"
 #include "valedit/editor_test.h"
 
 namespace {
@@ -59,6 +60,68 @@ TEST_F(EditorSaveTest, AFileRewrittenInPlaceCountsAsChanged) {
   CaptureKeyWaitScreens();
   QueueKeys({Char('n')});
   EXPECT_EQ(SaveInEditor(View), EditorSave::Declined);
+}
+
+// The weights file is put anew under the editor (as a build does, or
+// written over in place): whatever the evaluator would answer, the save
+// writes no values file. The values, the unsaved one too, go to the
+// recovery file in the loaded tree's layout, the loaded tree is kept as
+// TEST.WGT.N unless a copy of it stands there already, and the session
+// ends with nothing left to save.
+TEST_F(EditorSaveTest, ASaveAfterTheWeightsFileChangedKeepsTheValuesForTheLoadedTree) {
+  struct Case {
+    const char* Name;
+    bool InPlace;         // the new tree written over the old file
+    bool CopyKept;        // TEST.WGT.1 already holds the old tree
+    const char* TreeKept;  // the copy named, or null when none can be
+  };
+  const std::vector<Case> cases = {
+      {"replaced", false, false, "TEST.WGT.1"},
+      {"replaced, the old tree kept by the build", false, true, "TEST.WGT.1"},
+      {"written over in place", true, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetSharedState();
+    ResetEditorState();
+    ScratchDirectory directory;
+    OpenView(PanelFixture(), PanelValues);
+    const std::string oldTree = ReadFileBytes("TEST.WGT");
+    const std::string valuesBefore = ReadFileBytes("JURY1.VAL");
+    (*NodeNamed("Price")->Values)[1] = 11;
+    Loaded.Modified = true;
+    if (c.CopyKept) WriteFileBytes("TEST.WGT.1", oldTree);
+    const std::string newTree = WeightsFileBytes(Leaves(4));
+    if (c.InPlace) {
+      WriteFileBytes("TEST.WGT", newTree);
+    } else {
+      WriteFileBytes("NEW", newTree);
+      std::filesystem::rename("NEW", "TEST.WGT");
+    }
+    CaptureKeyWaitScreens();
+    QueueKeys({Char('y')});  // the key that dismisses the notice, never an answer to a question
+    EXPECT_EQ(SaveInEditor(View), EditorSave::TreeChanged);
+    EXPECT_EQ(RowAtKey(0, 1), "TEST.WGT was changed by another program since these values were entered:");
+    EXPECT_EQ(RowAtKey(0, 2), "JURY1.VAL is not written, since its values would sit on other features.");
+    EXPECT_EQ(ReadFileBytes("JURY1.VAL"), valuesBefore);
+    EXPECT_EQ(ReadFileBytes("JURY1.VAL.save"), SavedValuesFile("Panel", {11, 60, 40, 90, 70, 0}));
+    EXPECT_EQ(ReadFileBytes("TEST.WGT"), newTree);
+    if (c.TreeKept != nullptr) {
+      EXPECT_EQ(ReadFileBytes(c.TreeKept), oldTree);
+      EXPECT_FALSE(std::filesystem::exists("TEST.WGT.2"));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("TEST.WGT.1"));
+    }
+    std::string screen;
+    for (int row = 1; row <= 24; ++row) screen += RowAtKey(0, row) + " ";
+    EXPECT_NE(screen.find(std::string("'vornwgt migrate ") + (c.TreeKept ? c.TreeKept : "OLD.WGT") +
+                          " TEST.WGT JURY1.VAL.save' carries them over"),
+              std::string::npos)
+        << screen;
+    EXPECT_FALSE(Loaded.Modified);
+    EXPECT_TRUE(IsQuitKey());
+    ResetEditorState();  // lets go of the held weights file before the directory goes
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "valedit/outline_view.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
@@ -14,6 +16,7 @@ OutlineView View;
 TerminatorSets EditorTerminators;
 
 void ResetEditorState() {
+  if (View.Tree.Descriptor >= 0) close(View.Tree.Descriptor);
   View = OutlineView{};
   EditorTerminators = TerminatorSets{};
 }

@@ -19,6 +19,15 @@ constexpr std::uint8_t ValuesMode = 4;
 
 constexpr int OutlineRows = 24;  // row 25 is the status line
 
+// The weights file as the editor loaded it: known by its identity and the
+// checksum of its bytes, and held open, so that its bytes can still be
+// copied once another program has put a new file in its place.
+struct LoadedWeights {
+  int Descriptor = -1;
+  FileIdentity Identity;
+  std::uint64_t Checksum = 0;
+};
+
 struct OutlineView {
   std::uint8_t DisplayKind;       // 1: values display
   std::uint8_t Mode;              // UpdateMode or ValuesMode
@@ -31,6 +40,7 @@ struct OutlineView {
   std::int16_t CursorY;
   std::int16_t LineSpacing;       // rows per outline line, 1 to 9
   FileIdentity FileOnDisk;        // the values file as the editor last read or wrote it
+  LoadedWeights Tree;             // the weights file its values are entered for
 };
 
 // The editor's one view, and the keys that end its value fields and prompts.

@@ -90,3 +90,10 @@ std::size_t WriteRecoveryFile(int, char* message, std::size_t room) {
   }
   return line.Length;
 }
+
+int WriteValuesToRecoveryFile(Text& name) {
+  char written[MaxTextLength + 16];
+  const int error = WriteToFreeName(written, sizeof written, View.Files.ValuesFileName.c_str());
+  name = written;
+  return error;
+}

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "platform/text_type.h"
+
 // Makes WriteRecoveryFile the terminal's end-signal hook (platform/terminal.h).
 void RescueUnsavedValuesOnSignals();
 
@@ -17,3 +19,8 @@ void RescueUnsavedValuesOnSignals();
 // (at most `room` bytes); answers the line's length, 0 when nothing was
 // changed. Safe in a signal handler.
 std::size_t WriteRecoveryFile(int signal, char* message, std::size_t room);
+
+// Writes the editor's values as they stand to the first free recovery name
+// of its values file (also when none was changed); 0 with `name` set, or the
+// errno of the failure.
+int WriteValuesToRecoveryFile(Text& name);

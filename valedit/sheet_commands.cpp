@@ -9,6 +9,7 @@
 #include "platform/directory.h"
 #include "platform/byte_file.h"
 #include "platform/file_replace.h"
+#include "platform/migration_record.h"
 #include "platform/run_error.h"
 #include "platform/text_input.h"
 #include "valedit/file_refusal.h"
@@ -71,18 +72,30 @@ int Fail(std::FILE* err, const std::string& message) {
   return 1;
 }
 
-// The first weights file of the directory, loaded; false when there is none.
-bool LoadFirstWeightsFile(Workspace& files) {
+enum class WeightsLoad : unsigned char { Loaded, NoneFound, MigrationUnfinished };
+
+// The first weights file of the directory, loaded, once interrupted saves
+// are undone and interrupted migrations finished.
+WeightsLoad LoadFirstWeightsFile(Workspace& files) {
   for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
     std::fprintf(Reading.Err, "vornval: %s\n", RollBackNotice(save).c_str());
   }
+  if (!FinishMigrationsBeforeReading("vornval", Reading.Err)) return WeightsLoad::MigrationUnfinished;
   Loaded.TreeRoot = nullptr;
   DirectorySearch search;
-  if (!FindFirst(search, "*.WGT", files.WeightsFileName)) return false;
+  if (!FindFirst(search, "*.WGT", files.WeightsFileName)) return WeightsLoad::NoneFound;
   Reading.File = files.WeightsFileName;
   LoadWeightsFile(files);
   Reading.File.clear();
-  return true;
+  return WeightsLoad::Loaded;
+}
+
+// Loads the weights file; false, after the message, when there is nothing to
+// read.
+bool LoadWeightsOrSay(Workspace& files, std::FILE* err) {
+  const WeightsLoad load = LoadFirstWeightsFile(files);
+  if (load == WeightsLoad::NoneFound) std::fprintf(err, "vornval: No .WGT file found.\n");
+  return load == WeightsLoad::Loaded;
 }
 
 // The values file that `name` names, letter case aside, or without a name
@@ -118,7 +131,7 @@ bool ReadSheetText(const std::string& path, std::string& csv, std::string& probl
 int ExportValues(const Text& valuesFile, std::FILE* out, std::FILE* err) {
   const ReadFailuresEndTheCommand failures(err);
   Workspace files;
-  if (!LoadFirstWeightsFile(files)) return Fail(err, "No .WGT file found.");
+  if (!LoadWeightsOrSay(files, err)) return 1;
   const bool values = NamedOrFirstValuesFile(valuesFile, files.ValuesFileName) || !valuesFile.empty();
   if (values) {
     // A file of another tree would be read by position, every value on
@@ -148,7 +161,7 @@ int ImportValues(const std::string& sheetPath, const Text& valuesFile,
   if (owner && !OwnerTextFromUtf8(*owner, newOwner, problem)) return Fail(err, problem);
 
   Workspace files;
-  if (!LoadFirstWeightsFile(files)) return Fail(err, "No .WGT file found.");
+  if (!LoadWeightsOrSay(files, err)) return 1;
   const bool exists = NamedOrFirstValuesFile(valuesFile, files.ValuesFileName);
   if (valuesFile.empty() && !exists) {
     return Fail(err, "No .VAL file found; name the values file to write: vornval --import " + sheetPath +

@@ -3,9 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
+
+#include <unistd.h>
 
 #include "model/text.h"
+#include "platform/file_paths.h"
 #include "platform/file_replace.h"
+#include "platform/migration_record.h"
+#include "platform/system_calls.h"
 #include "platform/text_input.h"
 #include "weights/example_outline.h"
 #include "weights/migration_run.h"
@@ -171,6 +177,7 @@ bool ReportErrors(const std::string& input, const OutlineReport& report, std::FI
 // cannot be read), with the reason on `err`.
 bool PlanValuesFiles(const WeightsCommand& command, const Outline& outline, BuildMigration& migration,
                      std::vector<std::string>& warnings, std::FILE* err) {
+  if (!FinishInterruptedMigrations({DirectoryName(command.Output)}, err)) return false;
   ReadValuesFilesBeside(migration, warnings);
   Outline old;  // held only while the plan is made
   bool haveOld = false;
@@ -213,7 +220,7 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   CheckOutline(outline, report);
   std::vector<std::string> warnings;
   for (const Diagnostic& warning : report.Warnings) warnings.push_back(FormatDiagnostic(source, warning));
-  BuildMigration migration{command.Output, {}, {}, command.Input, {}, {}};
+  BuildMigration migration{command.Output, {}, command.Input, {}, {}};
   if (!PlanValuesFiles(command, outline, migration, warnings, err)) return 1;
   for (const std::string& warning : warnings) std::fprintf(err, "%s\n", warning.c_str());
   if (command.Strict && !warnings.empty()) {
@@ -227,11 +234,13 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
                  kind.c_str());
     return 1;
   }
-  if (!KeepBackups(migration, err)) return 1;
-  const ReplaceResult result =
-      ReplaceFile(command.Output, [&outline](ByteFile& file) { return WriteWeightsFile(file, outline); },
-                  command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
-  if (result.Code != 0) DropBackups(migration);
+  const std::string summary = Count(static_cast<long long>(outline.Options.size()), "option", "options") + ", " +
+                              Count(static_cast<long long>(FeatureCount(outline)), "feature", "features") + ", " +
+                              Count(LeafCount(outline), "leaf", "leaves");
+  const std::string wrote = "vornwgt: wrote " + command.Output + ": " + summary;
+  if (AnyMoves(migration)) return WriteTreeAndValues(migration, WeightsFileBytesOf(outline), wrote, out, err);
+  const ReplaceResult result = ReplaceFile(command.Output, [&outline](ByteFile& file) { return WriteWeightsFile(file, outline); },
+                                           command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
   if (result.Code == EEXIST && result.Operation == "rename" && !command.Force) {
     std::fprintf(err, "vornwgt: %s exists%s; --force replaces it\n", command.Output.c_str(),
                  WhatStandsThere(command.Output).c_str());
@@ -242,11 +251,8 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
                  ReplaceFailureText(result).c_str(), result.Operation.c_str());
     return 1;
   }
-  const std::string summary = Count(static_cast<long long>(outline.Options.size()), "option", "options") + ", " +
-                              Count(static_cast<long long>(FeatureCount(outline)), "feature", "features") + ", " +
-                              Count(LeafCount(outline), "leaf", "leaves");
-  std::fprintf(out, "vornwgt: wrote %s: %s\n", command.Output.c_str(), summary.c_str());
-  return MoveValuesFiles(migration, out, err);
+  std::fprintf(out, "%s\n", wrote.c_str());
+  return ReportValuesFiles(migration, out);
 }
 
 bool IsOutlineName(const std::string& path) {
@@ -254,9 +260,59 @@ bool IsOutlineName(const std::string& path) {
   return extension == ".YAML" || extension == ".YML";
 }
 
+bool SameFile(const Text& a, const Text& b) {
+  const FileIdentity first = IdentityOf(a);
+  const FileIdentity second = IdentityOf(b);
+  return first.Exists && second.Exists && first.Device == second.Device && first.Inode == second.Inode;
+}
+
+// Whether a migration left stuck in the directories of the files allows
+// this one: only one that takes the stuck files from the old tree the stuck
+// move kept. `stuck` gets the records it finishes.
+bool MayMigrate(const WeightsCommand& command, std::vector<Text>& stuck, std::FILE* err) {
+  std::vector<Text> directories;
+  for (const std::string& file : command.ValuesFiles) {
+    const Text directory = DirectoryName(file);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
+  }
+  bool may = true;
+  for (const Text& directory : directories) {
+    for (const RolledForwardMigration& migration : RollForwardMigrations(directory, {"*.WGT"})) {
+      bool finishes = migration.Outcome == MigrationOutcome::Unfinished && !migration.OldTree.empty() &&
+                      SameFile(migration.OldTree, command.Input);
+      for (const Text& file : migration.Stuck) {
+        finishes = finishes && std::any_of(command.ValuesFiles.begin(), command.ValuesFiles.end(),
+                                           [&file](const std::string& named) { return SameFile(file, named); });
+      }
+      if (finishes) {
+        stuck.push_back(migration.Record);
+        continue;
+      }
+      std::fprintf(err, "vornwgt: %s\n", MigrationNotice(migration).c_str());
+      may = may && migration.Outcome != MigrationOutcome::Unfinished;
+    }
+  }
+  return may;
+}
+
 // `vornwgt migrate OLD.WGT NEW FILE.VAL...`: NEW is a weights file, or an
 // outline, whose `was` keys only it holds.
+int MigrateNamedFiles(const WeightsCommand& command, std::FILE* out, std::FILE* err);
+
 int Migrate(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
+  std::vector<Text> stuck;
+  if (!MayMigrate(command, stuck, err)) return 1;
+  const int status = MigrateNamedFiles(command, out, err);
+  // The stuck move these files finish is over once they have moved.
+  if (status == 0) {
+    for (const Text& record : stuck) Sys.Unlink(record.c_str());
+  }
+  return status;
+}
+
+int MigrateNamedFiles(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
   std::string bytes;
   std::string problem;
   Outline old;

@@ -10,9 +10,11 @@
 #include <cstring>
 
 #include "platform/directory.h"
+#include "platform/byte_file.h"
 #include "platform/extended_attributes.h"
 #include "platform/file_replace.h"
 #include "platform/system_calls.h"
+#include "platform/temporary_file.h"
 #include "weights/values_fit.h"
 
 namespace {
@@ -50,16 +52,6 @@ unsigned long HighestBackup(const std::vector<std::string>& names, const std::st
     highest = std::max(highest, std::stoul(digits));
   }
   return highest;
-}
-
-bool WriteAll(int descriptor, const std::string& bytes) {
-  for (std::size_t written = 0; written < bytes.size();) {
-    const ssize_t count = Sys.Write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    written += static_cast<std::size_t>(count);
-  }
-  return true;
 }
 
 // Gives the backup `descriptor` the owner, group, mode and attributes (the
@@ -170,7 +162,8 @@ std::string SameFileAs(const std::vector<ValuesFileRead>& files, std::size_t ind
   return "";
 }
 
-bool KeepBackup(const std::string& path, const std::string& bytes, std::string& backup, std::string& problem) {
+bool PrepareBackup(const std::string& path, const std::string& bytes, std::string& backup, std::string& temporary,
+                   std::string& problem) {
   // Nothing reached through another user's link is copied.
   std::string target;
   if (FollowLinks(path, target, &problem) != 0) {
@@ -178,52 +171,33 @@ bool KeepBackup(const std::string& path, const std::string& bytes, std::string& 
     return false;
   }
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) {
-    problem = std::strerror(errno);
-    return false;
-  }
   std::vector<std::string> names;
-  if (!EntriesOf(DirectoryOf(path), names)) {
+  if (stat(path.c_str(), &status) != 0 || !EntriesOf(DirectoryOf(path), names)) {
     problem = std::strerror(errno);
     return false;
   }
-  // The next number; one that another process takes meanwhile is passed by.
   unsigned long number = HighestBackup(names, BaseOf(path));
-  int descriptor = -1;
-  for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+  struct stat taken;
+  do {
     backup = path + "." + std::to_string(++number);
-    descriptor = Sys.Open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 && errno != EEXIST) break;
-  }
-  if (descriptor < 0) {
-    problem = std::strerror(errno);
+  } while (lstat(backup.c_str(), &taken) == 0);
+  ByteFile file;
+  if (int error = CreateTemporaryFile(file, backup, 0600, temporary)) {
+    problem = std::strerror(error);
     return false;
   }
   // The backup is never more readable than the file: it keeps the file's
   // owner, group, mode, access list and extended attributes, or stays 0600.
-  const bool kept = WriteAll(descriptor, bytes) && Sys.FSync(descriptor) == 0 &&
-                    TakeOwnerAndAttributes(path, status, descriptor);
-  if (!kept) problem = std::strerror(errno);
-  if (Sys.Close(descriptor) != 0 && kept) {
+  bool kept = WriteBytes(file, bytes.data(), bytes.size()) == 0 && SyncFile(file) == 0;
+  if (!kept) problem = std::strerror(file.SystemError != 0 ? file.SystemError : EIO);
+  if (kept && !TakeOwnerAndAttributes(path, status, file.Descriptor)) {
+    kept = false;
     problem = std::strerror(errno);
-    Sys.Unlink(backup.c_str());
-    return false;
   }
-  if (!kept) Sys.Unlink(backup.c_str());
+  if (CloseFile(file) != 0 && kept) {
+    kept = false;
+    problem = std::strerror(file.SystemError != 0 ? file.SystemError : EIO);
+  }
+  if (!kept) DeleteFile(temporary);
   return kept;
-}
-
-bool ReplaceValuesFile(const ValuesFileRead& file, const std::string& bytes, std::string& problem) {
-  struct stat status;
-  if (stat(file.Path.c_str(), &status) != 0 || status.st_dev != file.Device || status.st_ino != file.Inode ||
-      static_cast<std::uintmax_t>(status.st_size) != file.Size || status.st_mtim.tv_sec != file.Modified.tv_sec ||
-      status.st_mtim.tv_nsec != file.Modified.tv_nsec) {
-    problem = "it changed since it was read";
-    return false;
-  }
-  const ReplaceResult result = ReplaceFileWith(file.Path, bytes);
-  if (result.Code == 0) return true;
-  problem = std::string(std::strerror(result.SystemError != 0 ? result.SystemError : EIO)) + " (" +
-            result.Operation + ")";
-  return false;
 }

@@ -50,14 +50,13 @@ std::vector<ValuesFileRead> ValuesFilesIn(const std::string& directory, std::vec
 // The name of the first earlier name of the same file in `files`, or empty.
 std::string SameFileAs(const std::vector<ValuesFileRead>& files, std::size_t index);
 
-// Writes `bytes` to a new file PATH.N beside `path`, N one above the highest
-// number of such a backup there (1 for the first), with the permission
-// bits, owner and group of `path`, flushed to disk. False, with the reason,
-// when it cannot; no part of a backup is then left.
-bool KeepBackup(const std::string& path, const std::string& bytes, std::string& backup, std::string& problem);
-
-// Replaces the file that was read with the migrated bytes
-// (platform/file_replace.h), unless it has changed since (an evaluator
-// saved it meanwhile); false, with the reason, when it is not replaced and
-// holds what it held.
-bool ReplaceValuesFile(const ValuesFileRead& file, const std::string& bytes, std::string& problem);
+// Writes `bytes`, the old contents of `path`, to a temporary file for its
+// backup PATH.N, N one above the highest number of such a backup there (1
+// for the first): with the permission bits, owner, group and extended
+// attributes (an access control list too) of `path`, or readable by the
+// user alone where those cannot be given, flushed to disk. The backup takes
+// its name when the step it belongs to is carried out
+// (platform/migration_record.h). False, with the reason, when it cannot;
+// nothing is then left.
+bool PrepareBackup(const std::string& path, const std::string& bytes, std::string& backup, std::string& temporary,
+                   std::string& problem);

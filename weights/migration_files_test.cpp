@@ -30,6 +30,8 @@ class MigrationFilesTest : public testing::Test {
   ScratchDirectory directory;
 };
 
+// A backup is written under a temporary name and takes its own, the number
+// above the highest, when its step is carried out.
 TEST_F(MigrationFilesTest, ABackupTakesTheNumberAboveTheHighestAndTheFilesMode) {
   fs::create_directory("jury");
   WriteFileBytes("jury/ANNA.VAL", "new");
@@ -38,30 +40,36 @@ TEST_F(MigrationFilesTest, ABackupTakesTheNumberAboveTheHighestAndTheFilesMode) 
     WriteFileBytes(taken, "earlier");
   }
   std::string backup;
+  std::string temporary;
   std::string problem;
-  ASSERT_TRUE(KeepBackup("jury/ANNA.VAL", "old bytes", backup, problem)) << problem;
+  ASSERT_TRUE(PrepareBackup("jury/ANNA.VAL", "old bytes", backup, temporary, problem)) << problem;
   EXPECT_EQ(backup, "jury/ANNA.VAL.4");
-  EXPECT_EQ(ReadFileBytes(backup), "old bytes");
+  EXPECT_FALSE(fs::exists(backup));
+  EXPECT_EQ(temporary.rfind("jury/.ANNA.VAL.4.tmp-", 0), 0u) << temporary;
+  EXPECT_EQ(ReadFileBytes(temporary), "old bytes");
   struct stat status;
-  ASSERT_EQ(stat(backup.c_str(), &status), 0);
+  ASSERT_EQ(stat(temporary.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
-  ASSERT_TRUE(KeepBackup("jury/ANNA.VAL", "older", backup, problem));
+  fs::rename(temporary, backup);
+  ASSERT_TRUE(PrepareBackup("jury/ANNA.VAL", "older", backup, temporary, problem));
   EXPECT_EQ(backup, "jury/ANNA.VAL.5");
 }
 
 TEST_F(MigrationFilesTest, ABackupThatCannotBeWrittenLeavesNothing) {
   WriteFileBytes("ANNA.VAL", "new");
   std::string backup;
+  std::string temporary;
   std::string problem;
-  EXPECT_FALSE(KeepBackup("NONE.VAL", "old", backup, problem));
+  EXPECT_FALSE(PrepareBackup("NONE.VAL", "old", backup, temporary, problem));
   EXPECT_EQ(problem, "No such file or directory");
   // The disk is full halfway through the backup.
   EXPECT_EXIT(
       {
         LimitFileSize(4096);
         std::string name;
+        std::string copy;
         std::string why;
-        const bool kept = KeepBackup("ANNA.VAL", std::string(8192, 'v'), name, why);
+        const bool kept = PrepareBackup("ANNA.VAL", std::string(8192, 'v'), name, copy, why);
         std::fprintf(stderr, "%s", why.c_str());
         std::_Exit(kept ? 1 : 0);
       },
@@ -120,23 +128,11 @@ TEST_F(MigrationFilesTest, TheRestOfAFileIsReadOnlyWhileItIsTheSameFile) {
   std::string problem;
   ASSERT_TRUE(ReadRestOf(again, problem)) << problem;
   EXPECT_EQ(again.Bytes, anna);
-  // Saved in place meanwhile (a file of other hard links): the same file,
-  // written later. It is not replaced.
-  const std::string saved = ValuesFileBytes("Anna", std::vector<std::int16_t>(5000, 8));
-  WriteFileBytes("ANNA.VAL", saved);
-  const timespec later[2] = {{0, UTIME_OMIT}, {again.Modified.tv_sec + 1, again.Modified.tv_nsec}};
-  ASSERT_EQ(utimensat(AT_FDCWD, "ANNA.VAL", later, 0), 0);
-  EXPECT_FALSE(ReplaceValuesFile(again, "moved", problem));
-  EXPECT_EQ(problem, "it changed since it was read");
-  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), saved);
   // Replaced meanwhile by a save: another file under the name.
   WriteFileBytes("NEW.VAL", anna);
   fs::rename("NEW.VAL", "ANNA.VAL");
   EXPECT_FALSE(ReadRestOf(files[0], problem));
   EXPECT_EQ(problem, "it changed while it was read");
-  ASSERT_TRUE(ReadValuesFile("ANNA.VAL", again, problem)) << problem;
-  EXPECT_TRUE(ReplaceValuesFile(again, "moved", problem)) << problem;
-  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), "moved");
 }
 
 }  // namespace
@@ -157,6 +153,12 @@ bool MayRead(const std::string& path, uid_t user, gid_t group) {
 // backup, so that the file's group, which the mode's group bits seem to
 // let in, may read neither. Where the list cannot be given, the backup is
 // left to its owner alone.
+// A backup prepared and given its name, as its step does.
+bool BackupKept(const std::string& path, const std::string& bytes, std::string& backup, std::string& problem) {
+  std::string temporary;
+  return PrepareBackup(path, bytes, backup, temporary, problem) && rename(temporary.c_str(), backup.c_str()) == 0;
+}
+
 TEST_F(MigrationFilesTest, ABackupIsNeverMoreReadableThanItsFile) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root and two other users";
   constexpr uid_t GroupMember = OrdinaryUserId - 1;
@@ -175,7 +177,7 @@ TEST_F(MigrationFilesTest, ABackupIsNeverMoreReadableThanItsFile) {
 
   std::string backup;
   std::string problem;
-  ASSERT_TRUE(KeepBackup("ANNA.VAL", "old values", backup, problem)) << problem;
+  ASSERT_TRUE(BackupKept("ANNA.VAL", "old values", backup, problem)) << problem;
   struct stat status;
   ASSERT_EQ(stat(backup.c_str(), &status), 0);
   EXPECT_EQ(status.st_gid, Group);
@@ -186,7 +188,7 @@ TEST_F(MigrationFilesTest, ABackupIsNeverMoreReadableThanItsFile) {
   EXPECT_FALSE(MayRead(backup, GroupMember, Group));
 
   InjectFaults({.FailAt = 1, .Error = EOPNOTSUPP, .Only = "FSetXattr"});
-  const bool kept = KeepBackup("ANNA.VAL", "old values", backup, problem);
+  const bool kept = BackupKept("ANNA.VAL", "old values", backup, problem);
   StopInjectingFaults();
   ASSERT_TRUE(kept) << problem;
   ASSERT_EQ(stat(backup.c_str(), &status), 0);
@@ -223,7 +225,7 @@ TEST_F(MigrationFilesTest, AnotherUsersLinkInASharedDirectoryIsNotRead) {
               "the symbolic link shared/ZED.VAL belongs to nobody, who does not own its directory; it is not followed");
     EXPECT_TRUE(file.Bytes.empty());
     std::string backup;
-    EXPECT_FALSE(KeepBackup("shared/ZED.VAL", "root's own values", backup, problem));
+    EXPECT_FALSE(BackupKept("shared/ZED.VAL", "root's own values", backup, problem));
     EXPECT_FALSE(fs::exists("shared/ZED.VAL.1")) << "no copy of the link's target";
   }
 }

@@ -3,9 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/file_paths.h"
+#include "platform/file_replace.h"
+#include "platform/migration_record.h"
 #include "platform/system_calls.h"
+#include "platform/text_input.h"
 #include "weights/values_fit.h"
 
 namespace {
@@ -120,63 +125,149 @@ bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, Bu
   return false;
 }
 
-bool KeepBackups(BuildMigration& migration, std::FILE* err) {
-  const bool moves = std::any_of(migration.Files.begin(), migration.Files.end(),
-                                 [](const ValuesFileOutcome& outcome) { return outcome.Moves; });
-  std::string problem;
-  if (moves && !KeepBackup(migration.WeightsFile, migration.OldWeights, migration.WeightsBackup, problem)) {
-    std::fprintf(err, "vornwgt: cannot keep a backup of %s: %s; nothing written\n", migration.WeightsFile.c_str(),
-                 problem.c_str());
-    migration.WeightsBackup.clear();
+bool AnyMoves(const BuildMigration& migration) {
+  return std::any_of(migration.Files.begin(), migration.Files.end(),
+                     [](const ValuesFileOutcome& outcome) { return outcome.Moves; });
+}
+
+int ReportValuesFiles(const BuildMigration& migration, std::FILE* out) {
+  for (const ValuesFileOutcome& outcome : migration.Files) {
+    if (!outcome.Line.empty()) std::fprintf(out, "%s\n", outcome.Line.c_str());
+  }
+  return std::fflush(out) == 0 ? 0 : 1;
+}
+
+namespace {
+
+// The files of one step, each written beside its target, and its record.
+struct MigrationStep {
+  std::string RecordName;
+  MigrationRecord Record;
+  std::vector<RecordedFile> Backups;  // come first in the record
+};
+
+void DropStep(const MigrationStep& step) {
+  for (const std::vector<RecordedFile>* files : {&step.Backups, &step.Record.Files}) {
+    for (const RecordedFile& file : *files) Sys.Unlink(ResolvedFromRecord(step.RecordName, file.Temporary).c_str());
+  }
+}
+
+// Adds the backup of `path`'s old bytes to the step; false with the reason.
+bool AddBackup(MigrationStep& step, const std::string& path, const std::string& bytes, std::string& backup,
+               std::string& problem) {
+  std::string temporary;
+  if (!PrepareBackup(path, bytes, backup, temporary, problem)) return false;
+  const FileIdentity made = IdentityOf(temporary);
+  step.Backups.push_back({RecordedRole::Backup, RelativeToRecord(step.RecordName, backup),
+                          RelativeToRecord(step.RecordName, temporary), false, 0, BytesChecksum(bytes), made.Device,
+                          made.Inode});
+  return true;
+}
+
+// Adds the new bytes of the file at `path` (followed through its links), whose
+// bytes were `old`, to the step; false with the reason.
+bool AddReplacement(MigrationStep& step, RecordedRole role, const std::string& path, const std::string& old,
+                    const std::string& bytes, std::string& problem) {
+  Text target;
+  if (int error = FollowLinks(path, target)) {
+    problem = std::strerror(error);
     return false;
   }
-  for (ValuesFileOutcome& outcome : migration.Files) {
-    if (!outcome.Moves) continue;
-    if (!KeepBackup(outcome.File.Path, outcome.File.Bytes, outcome.Backup, problem)) {
-      std::fprintf(err, "vornwgt: cannot keep a backup of %s: %s; nothing written\n", outcome.File.Path.c_str(),
+  Text temporary;
+  const ReplaceResult prepared = PrepareReplacement(target, bytes, temporary);
+  if (prepared.Code != 0) {
+    problem = ReplaceFailureText(prepared) + " (" + prepared.Operation + ")";
+    return false;
+  }
+  step.Record.Files.push_back({role, RelativeToRecord(step.RecordName, target),
+                               RelativeToRecord(step.RecordName, temporary), true, BytesChecksum(old),
+                               BytesChecksum(bytes), prepared.Written.Device, prepared.Written.Inode});
+  return true;
+}
+
+// Writes the step's record and carries it out. 0 when every file holds its
+// new bytes; otherwise 1, with what stands on `err`.
+int CommitStep(MigrationStep& step, std::FILE* err) {
+  step.Record.Files.insert(step.Record.Files.begin(), step.Backups.begin(), step.Backups.end());
+  step.Backups.clear();
+  if (int error = WriteMigrationRecord(step.RecordName, step.Record)) {
+    DropStep(step);
+    std::fprintf(err, "vornwgt: cannot write %s: %s; nothing written\n", step.RecordName.c_str(),
+                 std::strerror(error));
+    return 1;
+  }
+  const RolledForwardMigration done = CarryOutMigrationRecord(step.RecordName);
+  if (done.Outcome == MigrationOutcome::Finished) return 0;
+  std::fprintf(err, "vornwgt: %s\n", MigrationNotice(done).c_str());
+  if (done.Outcome == MigrationOutcome::Undone) std::fprintf(err, "vornwgt: nothing written\n");
+  return 1;
+}
+
+// The backups, then the new file, of every values file that moves.
+bool AddValuesFiles(MigrationStep& step, std::vector<ValuesFileOutcome*>& moving, std::FILE* err) {
+  std::string problem;
+  for (ValuesFileOutcome* outcome : moving) {
+    if (!AddBackup(step, outcome->File.Path, outcome->File.Bytes, outcome->Backup, problem)) {
+      std::fprintf(err, "vornwgt: cannot keep a backup of %s: %s; nothing written\n", outcome->File.Path.c_str(),
                    problem.c_str());
-      DropBackups(migration);
+      return false;
+    }
+  }
+  for (ValuesFileOutcome* outcome : moving) {
+    if (!AddReplacement(step, RecordedRole::Values, outcome->File.Path, outcome->File.Bytes, outcome->Migrated,
+                        problem)) {
+      std::fprintf(err, "vornwgt: cannot write %s: %s; nothing written\n", outcome->File.Path.c_str(),
+                   problem.c_str());
       return false;
     }
   }
   return true;
 }
 
-void DropBackups(BuildMigration& migration) {
-  for (ValuesFileOutcome& outcome : migration.Files) {
-    if (!outcome.Backup.empty()) Sys.Unlink(outcome.Backup.c_str());
-    outcome.Backup.clear();
-  }
-  if (!migration.WeightsBackup.empty()) Sys.Unlink(migration.WeightsBackup.c_str());
-  migration.WeightsBackup.clear();
-}
+}  // namespace
 
-int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err) {
-  std::vector<std::string> failed;
+int WriteTreeAndValues(BuildMigration& migration, const std::string& weights, const std::string& wrote,
+                       std::FILE* out, std::FILE* err) {
+  Text target;
+  if (int error = FollowLinks(migration.WeightsFile, target)) {
+    std::fprintf(err, "vornwgt: cannot write %s: %s\n", migration.WeightsFile.c_str(), std::strerror(error));
+    return 1;
+  }
+  MigrationStep step{MigrationRecordName(target), {}, {}};
+  // The command that finishes a stuck move takes the outline, whose `was` keys the plan followed.
+  step.Record.NewTree = RelativeToRecord(step.RecordName, IsStandardInputPath(migration.Outline)
+                                                                ? migration.WeightsFile
+                                                                : migration.Outline);
+  std::vector<ValuesFileOutcome*> moving;
   for (ValuesFileOutcome& outcome : migration.Files) {
-    const std::string& path = outcome.File.Path;
-    std::string problem;
-    if (!outcome.Moves) {
-      if (!outcome.Line.empty()) std::fprintf(out, "%s\n", outcome.Line.c_str());
-    } else if (ReplaceValuesFile(outcome.File, outcome.Migrated, problem)) {
-      std::fprintf(out, "%s\n", MovedLine(path, outcome.Backup, migration.Plan, outcome.File.Bytes).c_str());
-    } else {
-      std::fprintf(err, "vornwgt: cannot write %s: %s; it still holds its values for the old tree\n", path.c_str(),
-                   problem.c_str());
-      Sys.Unlink(outcome.Backup.c_str());
-      failed.push_back(path);
-    }
+    if (outcome.Moves) moving.push_back(&outcome);
   }
-  if (failed.empty()) {
-    if (!migration.WeightsBackup.empty()) Sys.Unlink(migration.WeightsBackup.c_str());
-    return std::fflush(out) == 0 ? 0 : 1;
+  std::string backup;
+  std::string problem;
+  bool ready = AddBackup(step, target, migration.OldWeights, backup, problem);
+  if (!ready) {
+    std::fprintf(err, "vornwgt: cannot keep a backup of %s: %s; nothing written\n", migration.WeightsFile.c_str(),
+                 problem.c_str());
   }
-  const std::string& backup = migration.WeightsBackup;
-  std::string command = "vornwgt migrate " + backup + " " + migration.Outline;
-  for (const std::string& path : failed) command += " " + path;
-  std::fprintf(err, "vornwgt: the old weights file is kept as %s; once the fault is mended, '%s' moves the values\n",
-               backup.c_str(), command.c_str());
-  return 1;
+  step.Record.OldTree = RelativeToRecord(step.RecordName, backup);
+  if (ready && !AddReplacement(step, RecordedRole::Weights, target, migration.OldWeights, weights, problem)) {
+    std::fprintf(err, "vornwgt: cannot write %s: %s\n", migration.WeightsFile.c_str(), problem.c_str());
+    ready = false;
+  }
+  ready = ready && AddValuesFiles(step, moving, err);
+  if (!ready) {
+    DropStep(step);
+    return 1;
+  }
+  if (CommitStep(step, err) != 0) return 1;
+  std::fprintf(out, "%s\n", wrote.c_str());
+  for (const ValuesFileOutcome& outcome : migration.Files) {
+    const std::string line =
+        outcome.Moves ? MovedLine(outcome.File.Path, outcome.Backup, migration.Plan, outcome.File.Bytes) : outcome.Line;
+    if (!line.empty()) std::fprintf(out, "%s\n", line.c_str());
+  }
+  std::fprintf(out, "vornwgt: the old tree is kept as %s\n", backup.c_str());
+  return std::fflush(out) == 0 ? 0 : 1;
 }
 
 int MigrateValuesFiles(const std::string& oldName, const Outline& old, const NewTreeSource& source,
@@ -194,17 +285,24 @@ int MigrateValuesFiles(const std::string& oldName, const Outline& old, const New
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!ReadValuesFile(files[i], read[i], problems[i], ValuesHeaderBytes)) read[i].Device = read[i].Inode = 0;
   }
+  // Found before any file's bytes move on to the step.
+  std::vector<std::string> sameAs(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (problems[i].empty()) sameAs[i] = SameFileAs(read, i);
+  }
   int status = 0;
+  std::vector<ValuesFileOutcome> outcomes(files.size());
+  std::vector<ValuesFileOutcome*> moving;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& path = files[i];
     ValuesFileRead& file = read[i];
-    const std::string first = problems[i].empty() ? SameFileAs(read, i) : "";
+    const std::string& first = sameAs[i];
     std::string problem;
     std::string line;
     if (!problems[i].empty()) {
       line = "vornwgt: cannot read " + path + ": " + problems[i];
     } else if (!first.empty()) {
-      std::fprintf(out, "vornwgt: %s: the same file as %s\n", path.c_str(), first.c_str());
+      outcomes[i].Line = "vornwgt: " + path + ": the same file as " + first;
       continue;
     } else if (!FileFitsTree(file, plan.OldOptions, plan.OldLeaves)) {
       line = "vornwgt: " + path + ": " + std::to_string(file.Size) + " bytes, but " + oldName + " needs " +
@@ -213,20 +311,47 @@ int MigrateValuesFiles(const std::string& oldName, const Outline& old, const New
              "; left as it is";
     } else if (!ReadRestOf(file, problem)) {
       line = "vornwgt: cannot read " + path + ": " + problem;
-    } else if (const std::string migrated = MigratedValues(plan, file.Bytes); migrated == file.Bytes) {
-      std::fprintf(out, "%s\n", StayLine(path).c_str());
+    } else if (std::string migrated = MigratedValues(plan, file.Bytes); migrated == file.Bytes) {
+      outcomes[i].Line = StayLine(path);
       continue;
-    } else if (std::string backup; !KeepBackup(path, file.Bytes, backup, problem)) {
-      line = "vornwgt: cannot keep a backup of " + path + ": " + problem + "; left as it is";
-    } else if (!ReplaceValuesFile(file, migrated, problem)) {
-      Sys.Unlink(backup.c_str());
-      line = "vornwgt: cannot write " + path + ": " + problem + "; left as it is";
     } else {
-      std::fprintf(out, "%s\n", MovedLine(path, backup, plan, file.Bytes).c_str());
+      outcomes[i] = {std::move(file), true, std::move(migrated), {}, {}};
+      moving.push_back(&outcomes[i]);
       continue;
     }
     std::fprintf(err, "%s\n", line.c_str());
     status = 1;
   }
+  if (!moving.empty()) {
+    Text first;
+    FollowLinks(moving.front()->File.Path, first);
+    MigrationStep step{MigrationRecordName(first), {}, {}};
+    step.Record.OldTree = RelativeToRecord(step.RecordName, oldName);
+    step.Record.NewTree = RelativeToRecord(step.RecordName, source.Name);
+    if (!AddValuesFiles(step, moving, err)) {
+      DropStep(step);
+      return 1;
+    }
+    if (CommitStep(step, err) != 0) return 1;
+  }
+  for (const ValuesFileOutcome& outcome : outcomes) {
+    const std::string line =
+        outcome.Moves ? MovedLine(outcome.File.Path, outcome.Backup, plan, outcome.File.Bytes) : outcome.Line;
+    if (!line.empty()) std::fprintf(out, "%s\n", line.c_str());
+  }
   return std::fflush(out) == 0 ? status : 1;
+}
+
+bool FinishInterruptedMigrations(const std::vector<std::string>& directories, std::FILE* err) {
+  bool finished = true;
+  std::vector<std::string> seen;
+  for (const std::string& directory : directories) {
+    if (std::find(seen.begin(), seen.end(), directory) != seen.end()) continue;
+    seen.push_back(directory);
+    for (const RolledForwardMigration& migration : RollForwardMigrations(directory, {"*.WGT"})) {
+      std::fprintf(err, "vornwgt: %s\n", MigrationNotice(migration).c_str());
+      finished = finished && migration.Outcome != MigrationOutcome::Unfinished;
+    }
+  }
+  return finished;
 }

@@ -25,14 +25,13 @@ struct ValuesFileOutcome {
   ValuesFileRead File;
   bool Moves = false;
   std::string Migrated;  // Moves: the file for the new tree
-  std::string Backup;    // Moves: once kept
+  std::string Backup;    // Moves: the name its old bytes keep
   std::string Line;      // otherwise: what is said of it
 };
 
 struct BuildMigration {
   std::string WeightsFile;  // the weights file replaced
   std::string OldWeights;   // its bytes
-  std::string WeightsBackup;  // where they are kept while values move
   std::string Outline;      // the outline it is built from
   MigrationPlan Plan;
   std::vector<ValuesFileOutcome> Files;
@@ -51,23 +50,31 @@ void ReadValuesFilesBeside(BuildMigration& migration, std::vector<std::string>& 
 bool PlanValuesFilesBeside(const Outline* old, const Outline& now, bool move, BuildMigration& migration,
                            std::vector<std::string>& warnings, std::FILE* err);
 
-// Keeps every file that is to move as a backup, and the old weights file
-// too while they move, so that a build killed in between leaves the tree
-// that `vornwgt migrate` needs; false, with the reason on `err` and no
-// backup left, when one cannot be kept.
-bool KeepBackups(BuildMigration& migration, std::FILE* err);
-// Removes the backups again, when the weights file could not be written.
-void DropBackups(BuildMigration& migration);
+// Whether any values file is to move.
+bool AnyMoves(const BuildMigration& migration);
 
-// After the weights file is written: replaces the files that move and says
-// what became of each. Answers 0, the old weights file's backup removed,
-// or 1 when a file could not be replaced; that backup then stays, and the
-// way to finish is named.
-int MoveValuesFiles(BuildMigration& migration, std::FILE* out, std::FILE* err);
+// Writes the weights file with `weights` and moves the values files to it
+// as one step (platform/migration_record.h): every file that moves keeps
+// its old bytes as FILE.VAL.N, the weights file as NAME.WGT.N. A build
+// killed at any moment leaves either the old state (and temporary files
+// that the next run removes) or a record that every program's start
+// carries out. Answers 0, after `wrote` and a line for each file on `out`,
+// or 1 with the reason on `err`: nothing was written, or (where another
+// program changed a values file meanwhile) the way to finish is named.
+int WriteTreeAndValues(BuildMigration& migration, const std::string& weights, const std::string& wrote,
+                       std::FILE* out, std::FILE* err);
+
+// Says what became of each values file when none moved.
+int ReportValuesFiles(const BuildMigration& migration, std::FILE* out);
 
 // `vornwgt migrate`: moves the values of `files`, written for `old`, to
-// `now`. Answers 0, or 1 when the trees conflict (nothing written) or a
-// file was left as it is for a fault: not readable, not for the old tree,
-// or not replaceable.
+// `now`, all that move as one step. Answers 0, or 1 when the trees conflict
+// (nothing written) or a file was left as it is for a fault: not readable,
+// not for the old tree, or not replaceable (then none moves).
 int MigrateValuesFiles(const std::string& oldName, const Outline& old, const NewTreeSource& source,
                        const Outline& now, const std::vector<std::string>& files, std::FILE* out, std::FILE* err);
+
+// What vornwgt does first where it writes: carries out the migrations that
+// a killed run left in `directories`, telling of each on `err`. False when
+// one cannot be finished (the files must not be moved again meanwhile).
+bool FinishInterruptedMigrations(const std::vector<std::string>& directories, std::FILE* err);

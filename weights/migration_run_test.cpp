@@ -64,7 +64,8 @@ TEST_F(MigrationRunTest, BuildMovesTheValuesFilesBesideAndKeepsEachOldOne) {
   Outcome run = Vornwgt({"build", "decision.yaml", "--force"});
   EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.Out, "vornwgt: wrote DECISION.WGT: 3 options, 4 features, 3 leaves\n" + AnnaMoved +
-                         "vornwgt: LINK.VAL: the same file as ANNA.VAL\n");
+                         "vornwgt: LINK.VAL: the same file as ANNA.VAL\n"
+                         "vornwgt: the old tree is kept as DECISION.WGT.1\n");
   EXPECT_EQ(run.Err, "OTHER.VAL: warning: 51 bytes, but the new tree needs 65 (3 options on 3 leaves); its values are "
                      "read by position and would land on other features\n");
   EXPECT_EQ(ReadFileBytes("ANNA.VAL"), ValuesFileBytes("Anna", AnnasValuesAfter));
@@ -87,8 +88,8 @@ TEST_F(MigrationRunTest, BuildMovesTheValuesFilesBesideAndKeepsEachOldOne) {
                      "vornwgt: LINK.VAL: the same file as ANNA.VAL\n");
   ASSERT_EQ(stat("ANNA.VAL", &status), 0);
   EXPECT_EQ(status.st_ino, inode);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"ANNA.VAL", "ANNA.VAL.1", "DECISION.WGT", "LINK.VAL", "OTHER.VAL",
-                                                 "decision.yaml"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"ANNA.VAL", "ANNA.VAL.1", "DECISION.WGT", "DECISION.WGT.1", "LINK.VAL",
+                                                 "OTHER.VAL", "decision.yaml"}));
 }
 
 TEST_F(MigrationRunTest, NoMigrateLeavesTheFilesAsTheyAreAndWarns) {
@@ -157,45 +158,9 @@ TEST_F(MigrationRunTest, ThroughALinkTheValuesFilesOfBothDirectoriesMove) {
   EXPECT_TRUE(fs::is_symlink("LINK.WGT"));
 }
 
-// A build killed after it wrote the weights file and before the values
-// files moved leaves the old weights file beside them, for the migration
-// that finishes the move; a build that ends keeps no copy of it.
-TEST_F(MigrationRunTest, TheOldWeightsFileStaysWhileTheValuesMove) {
-  const std::string oldWeights = ReadFileBytes("DECISION.WGT");
-  const std::string anna = ReadFileBytes("ANNA.VAL");
-  fs::create_directory("next");
-  WriteFileBytes("next/decision.yaml", After);
-  ASSERT_EQ(Vornwgt({"build", "next/decision.yaml", "-o", "next/DECISION.WGT"}).Status, 0);
-  const std::string newWeights = ReadFileBytes("next/DECISION.WGT");
-  Outline old, now;
-  std::string problem;
-  ASSERT_TRUE(OutlineOfWeightsFile(oldWeights, old, problem)) << problem;
-  ASSERT_TRUE(OutlineOfWeightsFile(newWeights, now, problem)) << problem;
-
-  BuildMigration migration{"DECISION.WGT", oldWeights, {}, "next/decision.yaml", {}, {}};
-  std::vector<std::string> warnings;
-  ReadValuesFilesBeside(migration, warnings);
-  ASSERT_TRUE(PlanValuesFilesBeside(&old, now, true, migration, warnings, stderr));
-  ASSERT_TRUE(KeepBackups(migration, stderr));
-  EXPECT_EQ(ReadFileBytes("DECISION.WGT.1"), oldWeights);
-  EXPECT_EQ(ReadFileBytes("ANNA.VAL.1"), anna);
-  // Killed here, once the new weights file stands.
-  WriteFileBytes("DECISION.WGT", newWeights);
-  const Outcome run = Vornwgt({"migrate", "DECISION.WGT.1", "next/decision.yaml", "ANNA.VAL"});
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ReadFileBytes("ANNA.VAL"), ValuesFileBytes("Anna", AnnasValuesAfter));
-
-  // The whole build: the weights file's copy goes once every file moved.
-  WriteFileBytes("DECISION.WGT", oldWeights);
-  WriteFileBytes("ANNA.VAL", anna);
-  fs::remove_all("next");
-  for (const char* backup : {"DECISION.WGT.1", "ANNA.VAL.1", "ANNA.VAL.2"}) fs::remove(backup);
-  WriteFileBytes("decision.yaml", After);
-  EXPECT_EQ(Vornwgt({"build", "decision.yaml", "--force"}).Status, 0);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"ANNA.VAL", "ANNA.VAL.1", "DECISION.WGT", "decision.yaml"}));
-}
-
-TEST_F(MigrationRunTest, AFailedReplacementKeepsTheOldWeightsFileAndNamesTheWayOn) {
+// The tree and the values move as one step: a values file that cannot be
+// written leaves the weights file as it was too, and nothing behind.
+TEST_F(MigrationRunTest, AValuesFileThatCannotBeWrittenLeavesTheOldTree) {
   fs::remove("ANNA.VAL");
   WriteFileBytes("decision.yaml", Wide(100));
   ASSERT_EQ(Vornwgt({"build", "decision.yaml", "--force"}).Status, 0);
@@ -205,7 +170,7 @@ TEST_F(MigrationRunTest, AFailedReplacementKeepsTheOldWeightsFileAndNamesTheWayO
   const std::string anna = ValuesFileBytes("Anna", values);
   WriteFileBytes("ANNA.VAL", anna);
   WriteFileBytes("decision.yaml", Wide(200));
-  // The new weights file and the backup fit under the limit; the new values file does not.
+  // The new weights file and the backups fit under the limit; the new values file does not.
   EXPECT_EXIT(
       {
         LimitFileSize(3000);
@@ -213,19 +178,17 @@ TEST_F(MigrationRunTest, AFailedReplacementKeepsTheOldWeightsFileAndNamesTheWayO
         std::fprintf(stderr, "%s", run.Err.c_str());
         std::_Exit(run.Status);
       },
-      testing::ExitedWithCode(1),
-      "vornwgt: cannot write ANNA.VAL: File too large .write.; it still holds its values for the old tree\n"
-      "vornwgt: the old weights file is kept as DECISION.WGT.1; once the fault is mended, 'vornwgt migrate "
-      "DECISION.WGT.1 decision.yaml ANNA.VAL' moves the values\n");
+      testing::ExitedWithCode(1), "\nvornwgt: cannot write ANNA.VAL: File too large .write.; nothing written\n$");
   EXPECT_EQ(ReadFileBytes("ANNA.VAL"), anna);
-  EXPECT_EQ(ReadFileBytes("DECISION.WGT.1"), weights);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"ANNA.VAL", "DECISION.WGT", "DECISION.WGT.1", "decision.yaml"}));
+  EXPECT_EQ(ReadFileBytes("DECISION.WGT"), weights);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"ANNA.VAL", "DECISION.WGT", "decision.yaml"}));
 
-  const Outcome run = Vornwgt({"migrate", "DECISION.WGT.1", "decision.yaml", "ANNA.VAL"});
+  const Outcome run = Vornwgt({"build", "decision.yaml", "--force"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   values.resize(1800, 0);
   EXPECT_EQ(ReadFileBytes("ANNA.VAL"), ValuesFileBytes("Anna", values));
   EXPECT_EQ(ReadFileBytes("ANNA.VAL.1"), anna);
+  EXPECT_EQ(ReadFileBytes("DECISION.WGT.1"), weights);
 }
 
 TEST_F(MigrationRunTest, MigrateMovesTheNamedFilesOnce) {

@@ -37,6 +37,9 @@ const example = process.env.VORN_EXAMPLE;
 const shots = process.env.VORN_SHOTS || fs.mkdtempSync(path.join(os.tmpdir(), 'vorn-shots-'));
 const chromium = process.env.VORN_CHROMIUM || ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find(fs.existsSync);
 const Wait = 30000;   // ms for any one wait; the machine may be busy
+// A tab behind another gets no animation frames, so conditions on a page
+// are polled by the clock, not at each frame.
+const Polled = { timeout: Wait, polling: 100 };
 
 let directory;
 let server;
@@ -116,7 +119,7 @@ async function waitSaved(tab) {
   await tab.waitForFunction(() => {
     const state = document.getElementById('state');
     return state && state.getAttribute('data-state') === 'saved' && state.textContent.startsWith('saved');
-  }, { timeout: Wait });
+  }, Polled);
 }
 
 async function valuesOf(tab) {
@@ -278,8 +281,7 @@ test('the evaluator finishes through the list of zeros', async () => {
     await page.keyboard.press('Enter');
     assert.equal('#' + (await activeId(page)), target, 'the link puts the cursor in its field');
     await page.keyboard.type('7');
-    await page.waitForFunction((count) => document.querySelectorAll('#zeros a').length === count,
-                               { timeout: Wait }, left - 1);
+    await page.waitForFunction((count) => document.querySelectorAll('#zeros a').length === count, Polled, left - 1);
   }
   assert.equal(await page.$eval('#zero-count', (p) => p.textContent), 'No value is still at 0.');
   await waitSaved(page);
@@ -316,8 +318,7 @@ test('the chair\'s page shows the evaluator finished and the ranking', async () 
   assert.equal(row[5], 'yes');
   assert.notEqual(row[6], '\u2014', 'the last save is shown');
   const frame = await (await chair.waitForSelector('#explanation')).contentFrame();
-  await frame.waitForFunction(() => document.body && document.body.textContent.includes('Aurora Compact'),
-                              { timeout: Wait });
+  await frame.waitForFunction(() => document.body && document.body.textContent.includes('Aurora Compact'), Polled);
   // The explanation is the calculator's own page for the same directory.
   const served = await chair.evaluate(async () => (await fetch('/chair/explanation')).text());
   assert.equal(served, run(vorncalc, ['--explain', '--format', 'html']));
@@ -334,7 +335,7 @@ test('an open page is told when the outline changes', async () => {
   await page.waitForFunction(() => {
     const notice = document.getElementById('notice');
     return notice && notice.textContent.includes('The outline has changed');
-  }, { timeout: Wait });
+  }, Polled);
   const reloaded = page.waitForNavigation({ timeout: Wait });
   await page.click('#notice button');
   await reloaded;
