@@ -3,7 +3,7 @@
 #include "batch/explain_command.h"
 #include "batch/report_command.h"
 
-int RunCommand(const Command& command, std::FILE* out, std::FILE* err) {
+int RunCommand(const Command& command, std::FILE* out, std::FILE* err, RunStatus& failure) {
   switch (command.Kind) {
     case CommandKind::Screen:  // the program's main runs the screen itself
       return 2;
@@ -17,11 +17,11 @@ int RunCommand(const Command& command, std::FILE* out, std::FILE* err) {
       std::fprintf(err, "vorncalc: %s; %s\n", command.Problem.c_str(), UsageLine);
       return 2;
     case CommandKind::Report:
-      return RunReport(command, out, err);
+      return RunReport(command, out, err, failure);
     case CommandKind::Explain:
-      return RunExplain(command, out, err);
+      return RunExplain(command, out, err, failure);
     case CommandKind::Check:
-      return RunCheck(command, out, err);
+      return RunCheck(command, out, err, failure);
   }
   return 2;
 }

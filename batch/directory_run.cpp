@@ -1,70 +1,55 @@
 #include "batch/directory_run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "engine/calculator_state.h"
-#include "engine/scoring.h"
-#include "model/weights_file.h"
-#include "platform/directory.h"
 #include "platform/file_replace.h"
 #include "platform/migration_record.h"
 
 namespace {
 
-bool FindDirectoryWeights(std::FILE* err) {
-  for (const RolledBackSave& save : RollBackInterruptedSaves(".", {"*.VAL", "*.WGT"})) {
-    std::fprintf(err, "vorncalc: %s\n", RollBackNotice(save).c_str());
-  }
-  if (!FinishMigrationsBeforeReading("vorncalc", err)) return false;
-  DirectorySearch search;
-  Text name;
-  if (!FindFirst(search, "*.WGT", name)) {
-    std::fputs("No .WGT file found.\n", err);
-    return false;
-  }
-  Calc.Files.WeightsFileName = name;
-  return true;
+// A notice names the file as it stands in the directory, as the run has
+// always seen it from within.
+Text InDirectoryName(const Text& file, const std::string& directory) {
+  const Text prefix = directory + "/";
+  return directory != "." && file.compare(0, prefix.size(), prefix) == 0 ? file.substr(prefix.size()) : file;
 }
 
 }  // namespace
 
-bool LoadDirectoryWeights(std::FILE* err) {
-  if (!FindDirectoryWeights(err)) return false;
-  LoadWeightsFile(Calc.Files);
-  PrepareScores(Loaded.TreeRoot);
-  return true;
-}
-
-bool LoadDirectoryPlan(std::FILE* err) {
-  FeatureShapes shapes;
-  return LoadDirectoryFeatures(err, shapes, nullptr);
-}
-
-bool LoadDirectoryFeatures(std::FILE* err, FeatureShapes& shapes, FeatureNames* names) {
-  if (!FindDirectoryWeights(err)) return false;
-  LoadWeightsShapes(Calc.Files, shapes, names);
-  PrepareScores(shapes);
-  return true;
-}
-
-int InDirectory(const std::string& directory, std::FILE* err, int (*work)(void*), void* context) {
-  const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (chdir(directory.c_str()) != 0) {
-    std::fprintf(err, "vorncalc: cannot enter directory '%s': %s\n", directory.c_str(),
-                 std::strerror(errno));
-    if (home >= 0) close(home);
-    return 1;
+bool OpenRunDirectory(const std::string& directory, std::FILE* err, FileDescriptor& opened) {
+  if (int error = OpenPanelDirectory(directory, opened)) {
+    std::fprintf(err, "vorncalc: cannot enter directory '%s': %s\n", directory.c_str(), std::strerror(error));
+    return false;
   }
-  int status = work(context);
-  if (home >= 0) {
-    if (fchdir(home) != 0) status = status == 0 ? 1 : status;
-    close(home);
+  for (RolledBackSave save : RollBackInterruptedSaves(directory, {"*.VAL", "*.WGT"})) {
+    save.File = InDirectoryName(save.File, directory);
+    std::fprintf(err, "vorncalc: %s\n", RollBackNotice(save).c_str());
   }
-  return status;
+  const std::vector<RolledForwardMigration> migrations = RollForwardMigrations(directory, {"*.VAL", "*.WGT"});
+  for (const RolledForwardMigration& migration : migrations) {
+    std::fprintf(err, "vorncalc: %s\n", MigrationNotice(migration).c_str());
+  }
+  if (!AnyUnfinished(migrations)) return true;
+  std::fputs("vorncalc: no values file is read while a migration is unfinished\n", err);
+  return false;
+}
+
+int EndOfCall(const PanelStatus& status, std::FILE* err, RunStatus& failure) {
+  switch (status.End) {
+    case PanelEnd::Done:
+      return 0;
+    case PanelEnd::NoWeightsFile:
+      std::fputs("No .WGT file found.\n", err);
+      return 1;
+    case PanelEnd::NoValuesFiles:
+      std::fputs("No .VAL files found.\n", err);
+      return 1;
+    case PanelEnd::Failed:
+      failure = status.Failure;
+      return status.Failure.Code;
+  }
+  return 1;
 }
 
 int WriteOutput(const std::string& text, std::FILE* out, std::FILE* err) {
@@ -74,4 +59,3 @@ int WriteOutput(const std::string& text, std::FILE* out, std::FILE* err) {
   }
   return 0;
 }
-

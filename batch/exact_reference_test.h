@@ -276,7 +276,7 @@ inline ExplainedPanel ExplainRandomPanel(std::mt19937& random, int round) {
     WriteFileBytes("V" + std::to_string(f + 1) + ".VAL", ValuesFileBytes("O", panel.Made.Files[f]));
   }
   LoadAndPrepare("PANEL.WGT");
-  panel.Of = ExplainRanking(panel.Made.Depth);
+  panel.Of = ExplainDirectory(panel.Made.Depth);
   panel.Exact = ReferenceOf(panel.Made);
   panel.Where = "round " + std::to_string(round);
   // The selection sort's strict comparison on the exact averages.

@@ -362,7 +362,7 @@ TEST_F(ExplanationPageFiguresTest, EveryFigureIsTheExactFractionRounded) {
   for (int round = 0; round < 60; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     const ExplainedPanel panel = ExplainRandomPanel(random, round);
     const Explanation& e = panel.Of;
     const Reference& ref = panel.Exact;

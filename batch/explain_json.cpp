@@ -19,6 +19,7 @@
 #include "batch/run_heading.h"
 #include "batch/verdict_json.h"
 #include "engine/figure.h"
+#include "engine/scoring.h"
 #include "engine/work_sharing.h"
 #include "model/text.h"
 #include "platform/codepage.h"
@@ -513,8 +514,7 @@ void WriteOutDone(ChunkWindow& job, std::unique_lock<std::mutex>& hold) {
   }
 }
 
-void WindowChunks(void* shared) {
-  ChunkWindow& job = *static_cast<ChunkWindow*>(shared);
+void WindowChunks(ChunkWindow& job) {
   std::unique_lock<std::mutex> hold(job.Lock);
   Writer& piece = job.Pieces[job.NextPiece++];
   for (;;) {
@@ -579,9 +579,9 @@ void Writer::LongList(const char* name, std::size_t count, void (*put)(Writer&, 
   window.Chunks = (count + ListChunk - 1) / ListChunk;
   window.Texts.resize(Window);
   window.Done.assign(Window, false);
-  const int threads = ThreadsFor(window.Chunks);
+  const int threads = ThreadsFor(DefaultThreadLimit, window.Chunks);
   for (int t = 0; t < threads; ++t) window.Pieces.push_back(Writer{Of, {}, true, Names});
-  OnThreads(threads, WindowChunks, &window);
+  OnThreads(threads, [&] { WindowChunks(window); });
   if (window.Failed) throw std::bad_alloc();
   Out += "\n  ]";
 }

@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "batch/explain_text.h"
-#include "engine/calculator_state.h"
 #include "engine/engine_files_test.h"
 #include "engine/explain.h"
 #include "engine/scoring.h"
@@ -48,14 +47,14 @@ TEST_F(ExplainJsonTest, TheExplanationAndItsTextsAreTheSameOnAnyNumberOfThreads)
     WriteFileBytes("R" + std::to_string(10 + f) + ".VAL", ValuesFileBytes("Juror", values));
   }
   auto outputs = [](int threadLimit, int starts) {
-    ResetCalculatorState();
-    ScoringThreadLimit = threadLimit;
+    ResetTestRun();
+    TestRun.ThreadLimit = threadLimit;
     LimitWorkerThreadStarts(starts);
     ExplainStatistics statistics;
     LoadAndPrepare("RACE.WGT");
     // Fewer samples than the program draws: enough to show they do not
     // depend on the threads either.
-    const Explanation e = ExplainRanking(1, &statistics, SamplingSettings{1000, 1, 10});
+    const Explanation e = ExplainDirectory(1, &statistics, SamplingSettings{1000, 1, 10});
     LimitWorkerThreadStarts(-1);
     EXPECT_EQ(statistics.WeightRescorings, 0);  // the lines settle every weight
     return std::make_pair(e, FormatExplanationJson(e) + FormatExplanationText(e));
@@ -134,10 +133,9 @@ TEST_F(ExplainJsonTest, TextAndJsonDoNotDependOnTheLinesEnds) {
   WriteFileBytes("J1.VAL", ValuesFileBytes("One", {60, 70, 40, 50, 55, 80, 90, 20, 60, 30, 75, 65}));
   WriteFileBytes("J2.VAL", ValuesFileBytes("Two", {65, 60, 45, 40, 70, 75, 80, 35, 50, 45, 60, 70}));
   auto explained = [](bool lineEnds) {
-    ResetCalculatorState();
+    ResetTestRun();
     LoadAndPrepare("CARS.WGT");
-    return ExplainRanking(TreeShapes(Loaded.TreeRoot), TreeNames(Loaded.TreeRoot), 2, nullptr,
-                          SamplingSettings{200, 1, 10}, lineEnds);
+    return ExplainDirectory(2, nullptr, SamplingSettings{200, 1, 10}, lineEnds);
   };
   const Explanation with = explained(true), without = explained(false);
   ASSERT_FALSE(with.Sensitivity.empty());

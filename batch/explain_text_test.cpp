@@ -250,7 +250,7 @@ TEST_F(ExplanationTextTest, EveryFigureIsTheExactFractionRounded) {
   for (int round = 0; round < 60; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     const ExplainedPanel panel = ExplainRandomPanel(random, round);
     const Explanation& e = panel.Of;
     const Reference& ref = panel.Exact;

@@ -4,25 +4,12 @@
 #include <cstdio>
 
 #include "batch/directory_run.h"
-#include "engine/calculator_state.h"
 #include "engine/figure.h"
-#include "engine/ranking.h"
 #include "engine/score_text.h"
-#include "engine/score_totals.h"
-#include "engine/scoring.h"
 #include "engine/values_check.h"
 #include "model/text.h"
 #include "platform/codepage.h"
 #include "platform/file_name_text.h"
-
-std::vector<RankedOption> RankedOptions() {
-  std::vector<RankedOption> ranking;
-  for (int k = 1; k <= Loaded.OptionCount; ++k) {
-    const int option = Calc.RankOrder[k];
-    ranking.push_back({Calc.Files.OptionNames[option], Calc.ScoreTotals[k], ExactAverage(option)});
-  }
-  return ranking;
-}
 
 namespace {
 
@@ -97,40 +84,20 @@ std::string FormatReport(const std::vector<RankedOption>& ranking, ReportFormat 
   return out;
 }
 
-namespace {
-
-// The ranking of the current directory, or an exit status for a missing
-// file. The report names no feature, so it reads no tree. A file longer than
-// the weights file needs is ranked by its first values, as the calculator
-// reads it, with one warning line for it.
-int RankDirectory(std::FILE* err) {
-  if (!LoadDirectoryPlan(err)) return 1;
-  std::vector<SurplusFile> surplus;
-  SumValuesFiles(&surplus);
-  for (const SurplusFile& file : surplus) {
+int RunReport(const Command& command, std::FILE* out, std::FILE* err, RunStatus& failure) {
+  FileDescriptor directory;
+  if (!OpenRunDirectory(command.Directory, err, directory)) return 1;
+  PanelFiles files;
+  files.Directory = directory.Fd;
+  PanelRanking ranking;
+  const PanelStatus status = RankPanel(files, PanelSettings(), ranking);
+  // A file longer than the weights file needs is ranked by its first
+  // values, as the calculator reads it, with one warning line for it.
+  for (const SurplusFile& file : ranking.Surplus) {
     const std::string line = "vorncalc: warning: " + NameInUtf8(file.File) + ": " +
-                             SurplusWarning(file.Bytes, Calc.Files.WeightsFileName) + "\n";
+                             SurplusWarning(file.Bytes, ranking.WeightsFile) + "\n";
     std::fputs(line.c_str(), err);
   }
-  if (Calc.ValuesFileCount == 0) {
-    std::fputs("No .VAL files found.\n", err);
-    return 1;
-  }
-  AverageScoreTotals();
-  RankOptions();
-  return 0;
-}
-
-struct ReportRun {
-  std::FILE* Err;
-};
-
-int RankIn(void* context) { return RankDirectory(static_cast<ReportRun*>(context)->Err); }
-
-}  // namespace
-
-int RunReport(const Command& command, std::FILE* out, std::FILE* err) {
-  ReportRun run{err};
-  if (int status = InDirectory(command.Directory, err, RankIn, &run)) return status;
-  return WriteOutput(FormatReport(RankedOptions(), command.Format), out, err);
+  if (int exit = EndOfCall(status, err, failure)) return exit;
+  return WriteOutput(FormatReport(ranking.Options, command.Format), out, err);
 }

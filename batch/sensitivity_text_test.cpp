@@ -101,10 +101,10 @@ TEST_F(JoinedWeightsTest, EachRowHoldsBothAnalysesOfItsFeature) {
   for (int round = 0; round < 40; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     WritePlainPanel(MakePlainPanel(random, 2 + round % 3, 1 + round % 4, 3, round % 4 == 3));
     LoadAndPrepare("PANEL.WGT");
-    const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{0, 1, 10});
+    const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{0, 1, 10});
     const std::vector<WeightRow> rows = JoinedWeightRows(e);
     std::map<std::int32_t, const WeightChange*> alone;
     std::map<std::int32_t, const WeightSensitivity*> group;

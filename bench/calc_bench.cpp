@@ -35,7 +35,6 @@
 #include <vector>
 
 #include "bench/sampling_floor.h"
-#include "engine/calculator_state.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
 #include "model/weights_file.h"
@@ -173,23 +172,25 @@ double Megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 void MeasureScoringPhase(const fs::path& directory, int runs) {
   const fs::path home = fs::current_path();
   fs::current_path(directory);
-  Calc.Files.WeightsFileName = "STRESS.WGT";
+  Workspace files;
+  files.WeightsFileName = "STRESS.WGT";
+  ScoringPlan plan;
   // The report's load first, as a report run starts: the shapes, no tree.
   const auto shapesStart = std::chrono::steady_clock::now();
   {
     FeatureShapes shapes;
-    LoadWeightsShapes(Calc.Files, shapes);
-    PrepareScores(shapes);
+    LoadWeightsShapes(files, shapes);
+    plan = MakeScoringPlan(shapes, Loaded.OptionCount);
   }
   const auto shapesPrepared = std::chrono::steady_clock::now();
-  std::printf("in-process: LoadWeightsShapes and PrepareScores (the report's load) %.1f ms\n",
+  std::printf("in-process: LoadWeightsShapes and MakeScoringPlan (the report's load) %.1f ms\n",
               std::chrono::duration<double, std::milli>(shapesPrepared - shapesStart).count());
   const auto start = std::chrono::steady_clock::now();
-  LoadWeightsFile(Calc.Files);
+  LoadWeightsFile(files);
   const auto loaded = std::chrono::steady_clock::now();
-  PrepareScores(Loaded.TreeRoot);
+  plan = MakeScoringPlan(Loaded.TreeRoot, Loaded.OptionCount);
   const auto prepared = std::chrono::steady_clock::now();
-  std::printf("in-process: LoadWeightsFile %.1f ms, PrepareScores %.1f ms\n",
+  std::printf("in-process: LoadWeightsFile %.1f ms, MakeScoringPlan %.1f ms\n",
               std::chrono::duration<double, std::milli>(loaded - start).count(),
               std::chrono::duration<double, std::milli>(prepared - loaded).count());
   const int hardware = UsableProcessors();
@@ -200,24 +201,26 @@ void MeasureScoringPhase(const fs::path& directory, int runs) {
   counts.push_back(hardware);
   ScoreArray first{};
   bool identical = true;
+  std::vector<Text> names;
+  if (Failed(ListValuesFiles(AT_FDCWD, names))) std::printf("the values files cannot be listed\n");
   std::printf("scoring phase in-process (median of %d):\n", runs);
   for (int threads : counts) {
-    ScoringThreadLimit = threads;
+    plan.ThreadLimit = threads;
+    PanelTotals totals;
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
       const auto start = std::chrono::steady_clock::now();
-      SumValuesFiles();
+      if (Failed(SumValuesFiles(plan, names, totals))) std::printf("a values file cannot be read\n");
       samples.push_back(std::chrono::duration<double, std::milli>(
                             std::chrono::steady_clock::now() - start).count());
     }
-    if (threads == 1) first = Calc.ScoreTotals;
+    if (threads == 1) first = totals.Scores;
     for (int i = 1; i <= Loaded.OptionCount; ++i) {
       identical = identical && std::bit_cast<std::uint64_t>(first[i]) ==
-                                   std::bit_cast<std::uint64_t>(Calc.ScoreTotals[i]);
+                                   std::bit_cast<std::uint64_t>(totals.Scores[i]);
     }
     std::printf("  %2d thread%s  %8.1f ms\n", threads, threads == 1 ? " " : "s", Median(samples));
   }
-  ResetScoring();
   std::printf("  totals bit-identical across thread counts: %s\n", identical ? "yes" : "NO");
   fs::current_path(home);
 }
@@ -366,7 +369,7 @@ int main(int argc, char** argv) {
   std::printf("stress directory: %zu files, %.1f MB, %d options, %d leaves\n", files.size(),
               Megabytes(bytes), static_cast<int>(OptionNames.size()), InnerFeatures * LeavesEach);
   std::printf("whole-process runs (median of %d), on %d processors (vorncalc scores on %d threads):\n",
-              runs, UsableProcessors(), std::min(UsableProcessors(), ScoringThreadLimit));
+              runs, UsableProcessors(), std::min(UsableProcessors(), DefaultThreadLimit));
   std::printf("  cat (to /dev/null)      %8.1f ms\n", catMedian);
   std::printf("  vorncalc --report       %8.1f ms   (%.2f x cat)\n", reportMedian,
               reportMedian / catMedian);

@@ -1,17 +1,20 @@
 #include "calc/accumulation.h"
 
+#include "calc/calculator_state.h"
 #include "console/keys.h"
 #include "console/status_line.h"
-#include "engine/calculator_state.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
+#include "platform/run_error.h"
 
 void AccumulateValuesFiles() {
-  SumValuesFiles();
-  if (Calc.ValuesFileCount == 0) {
+  std::vector<Text> names;
+  EndOnFailure(ListValuesFiles(AT_FDCWD, names));
+  EndOnFailure(SumValuesFiles(Calc.Plan, names, Calc.Totals));
+  if (Calc.Totals.ValuesFileCount == 0) {
     ShowPressAnyKey("No .VAL files found.");
     SetQuitKey();
     return;
   }
-  AverageScoreTotals();
+  AverageScoreTotals(Calc.Plan, Calc.Totals);
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
-#include "engine/calculator_state.h"
+#include "calc/calculator_state.h"
 #include "engine/engine_files_test.h"
 #include "engine/scoring.h"
 #include "platform/keyboard.h"
@@ -15,10 +15,14 @@ namespace {
 
 class AccumulationTest : public CalcTest {
  protected:
+  void SetUp() override {
+    CalcTest::SetUp();
+    ResetCalculatorState();
+  }
   void LoadPanelWeights() {
     Calc.Files.WeightsFileName = "PANEL.WGT";
     LoadWeightsFile(Calc.Files);
-    PrepareScores(Loaded.TreeRoot);
+    Calc.Plan = MakeScoringPlan(Loaded.TreeRoot, Loaded.OptionCount);
   }
 };
 
@@ -26,9 +30,9 @@ TEST_F(AccumulationTest, AveragesTheValuesFilesAndGoesOn) {
   WritePanelFiles();
   LoadPanelWeights();
   AccumulateValuesFiles();
-  EXPECT_EQ(Calc.ValuesFileCount, 2);
-  EXPECT_EQ(Calc.ScoreTotals[1], (68.8 + 72.0) / 2);
-  EXPECT_EQ(Calc.ScoreTotals[2], (41.4 + 50.0) / 2);
+  EXPECT_EQ(Calc.Totals.ValuesFileCount, 2);
+  EXPECT_EQ(Calc.Totals.Scores[1], (68.8 + 72.0) / 2);
+  EXPECT_EQ(Calc.Totals.Scores[2], (41.4 + 50.0) / 2);
   EXPECT_FALSE(IsQuitKey());
 }
 

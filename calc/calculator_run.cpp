@@ -1,12 +1,12 @@
 #include "calc/calculator_run.h"
 
 #include "calc/accumulation.h"
+#include "calc/calculator_state.h"
 #include "calc/report.h"
 #include "console/interrupted_saves.h"
 #include "console/keys.h"
 #include "console/title_screen.h"
 #include "console/weights_search.h"
-#include "engine/calculator_state.h"
 #include "engine/ranking.h"
 #include "engine/scoring.h"
 #include "platform/terminal.h"
@@ -17,10 +17,10 @@ int RunCalculator() {
   if (!FinishMigrationsOnScreen()) return 0;
   FindWeightsFile(Calc.Files);
   if (IsQuitKey()) return 0;
-  PrepareScores(Loaded.TreeRoot);
+  Calc.Plan = MakeScoringPlan(Loaded.TreeRoot, Loaded.OptionCount);
   AccumulateValuesFiles();
   if (IsQuitKey()) return 0;
-  RankOptions();
+  Calc.Ranking = RankOptions(Calc.Plan, Calc.Totals);
   ShowReport();
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calc/calculator_state.h"
 #include "console/keys.h"
 #include "engine/engine_files_test.h"
 #include "platform/keyboard.h"
@@ -15,7 +16,13 @@ namespace {
 
 const std::string Hint = "  Press any key to continue...";
 
-class CalculatorRunTest : public CalcTest {};
+class CalculatorRunTest : public CalcTest {
+ protected:
+  void SetUp() override {
+    CalcTest::SetUp();
+    ResetCalculatorState();
+  }
+};
 
 TEST_F(CalculatorRunTest, RanksTheWorkedExample) {
   WritePanelFiles();
@@ -72,7 +79,7 @@ TEST_F(CalculatorRunTest, AltQAtTheTitleLoadsTheWeightsAndShowsNothingMore) {
   EXPECT_EQ(KeyWaitScreens.Screens.size(), 1u);
   EXPECT_EQ(Calc.Files.WeightsFileName, "PANEL.WGT");
   EXPECT_TRUE(TreePresent());
-  EXPECT_EQ(Calc.ValuesFileCount, 0);
+  EXPECT_EQ(Calc.Totals.ValuesFileCount, 0);
   EXPECT_EQ(Calc.Files.ValuesFileName, "");
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row), "") << row;
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "calc/calculator_state.h"
 #include "console/status_line.h"
-#include "engine/calculator_state.h"
 #include "engine/score_text.h"
 #include "engine/score_totals.h"
 #include "engine/scoring.h"
@@ -32,9 +32,9 @@ void ShowReport() {
   std::vector<std::string> lines;
   int rows = 0;
   for (int k = 1; k <= Loaded.OptionCount; ++k) {
-    const int option = Calc.RankOrder[k];
-    lines.push_back(
-        ReportLine(Calc.Files.OptionNames[option], Calc.ScoreTotals[k], ExactAverage(option)));
+    const int option = Calc.Ranking.Order[k];
+    lines.push_back(ReportLine(Calc.Files.OptionNames[option], Calc.Ranking.Scores[k],
+                               ExactAverage(Calc.Plan, Calc.Totals, option)));
     rows += RowsOf(lines.back());
   }
   const bool emptyRowsFit = rows + static_cast<int>(lines.size()) <= ScreenRows - 1;

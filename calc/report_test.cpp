@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calc/calculator_state.h"
 #include "console/keys.h"
-#include "engine/calculator_state.h"
 #include "engine/engine_files_test.h"
 #include "engine/ranking.h"
 #include "engine/score_totals.h"
@@ -19,13 +19,18 @@ namespace {
 
 class ShowReportTest : public CalcTest {
  protected:
+  void SetUp() override {
+    CalcTest::SetUp();
+    ResetCalculatorState();
+  }
   void Rank(const std::vector<std::pair<std::string, double>>& options) {
     Loaded.OptionCount = static_cast<std::uint8_t>(options.size());
+    Calc.Plan.OptionCount = Loaded.OptionCount;
     for (std::size_t i = 0; i < options.size(); ++i) {
       Calc.Files.OptionNames.Entries[i] = options[i].first;
-      Calc.ScoreTotals.Entries[i] = options[i].second;
+      Calc.Totals.Scores.Entries[i] = options[i].second;
     }
-    RankOptions();
+    Calc.Ranking = RankOptions(Calc.Plan, Calc.Totals);
   }
 };
 
@@ -136,10 +141,14 @@ TEST_F(ShowReportTest, TheInvertedDeepTreeAndTheExactTieAreRankedExactly) {
     ResetSharedState();
     ResetCalculatorState();
     c.Write();
-    LoadAndPrepare(c.Weights);
-    SumValuesFiles();
-    AverageScoreTotals();
-    RankOptions();
+    Calc.Files.WeightsFileName = c.Weights;
+    LoadWeightsFile(Calc.Files);
+    Calc.Plan = MakeScoringPlan(Loaded.TreeRoot, Loaded.OptionCount);
+    std::vector<Text> names;
+    ASSERT_FALSE(Failed(ListValuesFiles(AT_FDCWD, names)));
+    ASSERT_FALSE(Failed(SumValuesFiles(Calc.Plan, names, Calc.Totals)));
+    AverageScoreTotals(Calc.Plan, Calc.Totals);
+    Calc.Ranking = RankOptions(Calc.Plan, Calc.Totals);
     QueueKeys({Char(' ')});
     ShowReport();
     EXPECT_EQ(Row(1), c.First) << c.Weights;

@@ -428,8 +428,7 @@ struct SamplingJob {
   std::int64_t Above[MaxOptions][MaxOptions] = {};
 };
 
-void RunSamples(void* shared) {
-  SamplingJob& job = *static_cast<SamplingJob*>(shared);
+void RunSamples(SamplingJob& job) {
   const SamplingTree& tree = *job.Tree;
   const int options = tree.Options;
   const bool files = job.Model == SamplingModel::Files;
@@ -521,7 +520,7 @@ RankAcceptability RunModel(const Analysis& analysis, const SiblingGroups& groups
   job.Settings = settings;
   job.ExactFiles = model == SamplingModel::Files && analysis.ExactRanking && ExactBootstrap(analysis.Files);
   const std::int64_t chunks = (settings.Samples + SampleChunk - 1) / SampleChunk;
-  OnThreads(ComputeThreadsFor(static_cast<std::size_t>(chunks)), RunSamples, &job);
+  OnThreads(ComputeThreadsFor(static_cast<std::size_t>(chunks)), [&] { RunSamples(job); });
   RankAcceptability result;
   result.Model = model;
   result.Fixed = FixedSamplesOf(analysis, groups, model, static_cast<std::size_t>(tree.Options));
@@ -574,10 +573,10 @@ void DrawGroupWeights(SamplingModel model, SampleRandom& random, const double* w
 std::vector<RankAcceptability> RankAcceptabilities(const Analysis& analysis, const SiblingGroups& groups,
                                                    const SamplingSettings& settings) {
   std::vector<RankAcceptability> models;
-  if (Plan.OptionCount < 2 || !Plan.TreePresent || settings.Samples <= 0 || groups.Groups.empty()) return models;
+  if (analysis.Plan.OptionCount < 2 || !analysis.Plan.TreePresent || settings.Samples <= 0 || groups.Groups.empty()) return models;
   SamplingTree sums;
   TakeLeafSums(sums, analysis.Files);
-  const SamplingTree tree = MakeSamplingTree(analysis.Features, groups, Plan.OptionCount, std::move(sums));
+  const SamplingTree tree = MakeSamplingTree(analysis.Features, groups, analysis.Plan.OptionCount, std::move(sums));
   models.push_back(RunModel(analysis, groups, tree, SamplingModel::Weights, settings));
   models.push_back(RunModel(analysis, groups, tree, SamplingModel::Near, settings));
   if (analysis.Files.FileScores.size() >= 2) {

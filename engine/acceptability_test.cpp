@@ -116,11 +116,11 @@ TEST_F(AcceptabilityTest, SharesAgreeWithAPlainSamplerWithinTheirStatisticalErro
     const PlainPanel& panel = panels[k];
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     WritePlainPanel(panel);
     LoadAndPrepare("PANEL.WGT");
     constexpr int Samples = 20000;
-    const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{Samples, 3, 15});
+    const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{Samples, 3, 15});
     ASSERT_EQ(e.Acceptability.size(), 3u);
     PlainSampler plain{panel};
     const int options = panel.Options;
@@ -286,11 +286,11 @@ TEST_F(AcceptabilityTest, TheSharesAreTheSameOnAnyNumberOfThreads) {
   const PlainPanel panel = CloseRace();
   WritePlainPanel(panel);
   auto sampled = [](int threadLimit, int starts, std::uint64_t seed) {
-    ResetCalculatorState();
-    ScoringThreadLimit = threadLimit;
+    ResetTestRun();
+    TestRun.ThreadLimit = threadLimit;
     LimitWorkerThreadStarts(starts);
     LoadAndPrepare("PANEL.WGT");
-    const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{3000, seed, 10});
+    const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{3000, seed, 10});
     LimitWorkerThreadStarts(-1);
     return e.Acceptability;
   };
@@ -366,10 +366,10 @@ TEST_F(AcceptabilityTest, NoSamplesNoModelsAndOneFileNoBootstrap) {
   panel.Files.resize(1);
   WritePlainPanel(panel);
   LoadAndPrepare("PANEL.WGT");
-  EXPECT_TRUE(ExplainRanking(1, nullptr, SamplingSettings{0, 1, 10}).Acceptability.empty());
-  ResetCalculatorState();
+  EXPECT_TRUE(ExplainDirectory(1, nullptr, SamplingSettings{0, 1, 10}).Acceptability.empty());
+  ResetTestRun();
   LoadAndPrepare("PANEL.WGT");
-  const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{100, 1, 10});
+  const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{100, 1, 10});
   ASSERT_EQ(e.Acceptability.size(), 2u);
   EXPECT_EQ(e.Acceptability[0].Model, SamplingModel::Weights);
   EXPECT_EQ(e.Acceptability[1].Model, SamplingModel::Near);

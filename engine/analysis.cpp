@@ -4,7 +4,7 @@
 #include <cmath>
 
 void FormLines(Analysis& analysis) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const std::vector<Feature>& features = analysis.Features;
   const std::size_t count = features.size();
   analysis.Reach.assign(count, 1.0);
@@ -48,7 +48,7 @@ void FormLines(Analysis& analysis) {
   }
   for (double average : analysis.Averages) magnitude = std::max(magnitude, std::fabs(average));
   analysis.Magnitude = magnitude;
-  analysis.Operations = 2 * (static_cast<std::int64_t>(count) + Plan.Depths + 8) +
+  analysis.Operations = 2 * (static_cast<std::int64_t>(count) + analysis.Plan.Depths + 8) +
                         static_cast<std::int64_t>(analysis.Files.Names.size());
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/explanation.h"
+#include "engine/score_totals.h"
 #include "engine/scoring.h"
 #include "model/feature_tree.h"
 
@@ -28,7 +29,8 @@ std::vector<Feature> FeaturesInPreorder(const FeatureShapes& shapes);
 
 // The same features as the explanation lists them, with their names from
 // `names` (in the same order), on threads.
-std::vector<ExplainedFeature> NamedFeatures(const std::vector<Feature>& features, const FeatureNames& names);
+std::vector<ExplainedFeature> NamedFeatures(const ScoringPlan& plan, const std::vector<Feature>& features,
+                                           const FeatureNames& names);
 
 // Links the features to the plan's steps: inner features come in reverse
 // pre-order, a run of leaves starts at its first leaf. Features above
@@ -59,21 +61,19 @@ struct Panel {
   double Sum(std::size_t cell) const { return static_cast<double>(WholeSum(cell)); }
 };
 
-// The run-time error report for a file that cannot be read, as the report's
-// own reading gives it.
-void MustReadValues(const std::string& name, const ScoringPlan& plan, ScoringScratch& scratch);
-
-// Every values file once, in directory order: its own scores with the own
+// Every values file of `names` (in plan.Directory) once, in that order: its own scores with the own
 // scores of the recorded features, the sums of its values, its warnings
 // (which name the weights file `weightsFile` and a leaf by its path among
 // `features`, `leafFeatures` giving each leaf's). The files are read on as
-// many threads as the report scores on; a file that cannot be read ends the
-// run, after the files before it.
-Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector<std::size_t>& leafFeatures,
+// many threads as the report scores on; the first file in that order that
+// cannot be read stops the pass, and its failure goes into `failure`.
+Panel ReadPanel(const ScoringPlan& plan, std::vector<std::string> names, const std::vector<ExplainedFeature>& features, const std::vector<std::size_t>& leafFeatures,
                 const OwnScoreRecord& record, std::int32_t slots, const std::string& weightsFile,
-                std::vector<FileExplanation>& files);
+                std::vector<FileExplanation>& files, RunStatus& failure);
 
 struct Analysis {
+  ScoringPlan Plan;  // the one every pass scores with
+  PanelTotals Totals;  // the averaged scores, as the ranking has them
   std::vector<Feature> Features;
   std::vector<std::size_t> LeafFeatures;  // per leaf in file order: its feature
   Panel Files;
@@ -89,6 +89,10 @@ struct Analysis {
   std::vector<std::int64_t> SubtreeLeaves;  // per feature: the leaves at or below it
   std::int64_t Operations = 0;
   double Magnitude = 0;          // bound of every |score| and |term| sum
+  // The first values file that could not be read again for a rescoring (it
+  // was changed or removed since the pass): the explanation fails with it.
+  // Only the calling thread rescores, so only it writes here.
+  mutable RunStatus Failure;
 
   // The same forms in whole numbers, where the ranking compared exact
   // fractions (ExactRanking). Every exact score of the panel is a whole
@@ -132,6 +136,11 @@ struct Analysis {
   }
 };
 
+// Reads a file of the panel again into `scratch`; false, with the failure
+// kept in analysis.Failure where it holds none yet, when it cannot be read.
+bool ReadValuesAgain(const Analysis& analysis, const std::string& name, const ScoringPlan& plan,
+                     ScoringScratch& scratch);
+
 // Fills in the reach, the inner sums and the rounding bounds of the lines.
 void FormLines(Analysis& analysis);
 
@@ -145,7 +154,8 @@ constexpr std::size_t WeightChunk = 1024;
 // size of the change.
 std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatistics& statistics);
 
-// The five smallest changes of one value that change the winner.
+// The five smallest changes of one value that change the winner. A file
+// that cannot be read again leaves its failure in analysis.Failure.
 std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistics& statistics);
 
 // Each recorded feature's averaged contribution to every option's score,

@@ -18,11 +18,10 @@ struct ContributionJob {
 // The real is the feature's own scores as the walk added them, averaged and
 // taken through the weights above it (the reach); the exact value is
 // weight x reach x inner sum over the panel's denominator.
-void FillFigures(void* shared) {
-  ContributionJob& job = *static_cast<ContributionJob*>(shared);
+void FillFigures(ContributionJob& job) {
   const Analysis& analysis = *job.Of;
   const Panel& panel = analysis.Files;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const double files = static_cast<double>(panel.Names.size());
   const std::size_t count = job.Recorded->size();
   for (;;) {
@@ -68,6 +67,6 @@ std::vector<Contribution> Contributions(const Analysis& analysis, const std::vec
   job.Of = &analysis;
   job.Recorded = &recorded;
   job.Out = contributions.data();
-  OnThreads(ThreadsFor((recorded.size() + WeightChunk - 1) / WeightChunk, FeatureChunksPerThread), FillFigures, &job);
+  OnThreads(ThreadsFor(analysis.Plan.ThreadLimit, (recorded.size() + WeightChunk - 1) / WeightChunk, FeatureChunksPerThread), [&] { FillFigures(job); });
   return contributions;
 }

@@ -47,13 +47,14 @@ struct Best {
 // The values of the cells, file by file: a read of two bytes each. A cell
 // whose values a file no longer gives (it went, or changed since it was
 // read: a value outside the lowest and highest seen) is dropped.
-void ReadCellValues(const Panel& panel, int options, const std::vector<std::int64_t>& leaves,
+void ReadCellValues(const Panel& panel, int directory, int options, const std::vector<std::int64_t>& leaves,
                     std::vector<DisagreementCell>& cells) {
   std::vector<bool> lost(cells.size(), false);
   for (DisagreementCell& cell : cells) cell.Values.assign(panel.Names.size(), 0);
   for (std::size_t f = 0; f < panel.Names.size(); ++f) {
-    const ValuesFileHeader header = ReadValuesFileHeader(panel.Names[f]);
-    const int descriptor = header.Error == 0 ? OpenRegularFile(panel.Names[f].c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const ValuesFileHeader header = ReadValuesFileHeader(directory, panel.Names[f]);
+    const int descriptor =
+        header.Error == 0 ? OpenRegularFileAt(directory, panel.Names[f].c_str(), O_RDONLY | O_CLOEXEC) : -1;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       const std::int64_t at =
           header.ValuesStart + 2 * (leaves[c] * options + static_cast<std::int64_t>(cells[c].Option - 1));
@@ -115,7 +116,7 @@ Figure ValuesDeviation(const std::vector<std::int16_t>& values) {
 
 void FindDisagreement(const Analysis& analysis, Explanation& explanation) {
   const Panel& panel = analysis.Files;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   if (options == 0 || panel.Lowest.empty()) return;
   Best agenda{DisagreementShown, {}};
   Best mapped{SpreadMapRows, {}};
@@ -165,7 +166,7 @@ void FindDisagreement(const Analysis& analysis, Explanation& explanation) {
   for (const DisagreementCell& cell : cells) {
     leaves.push_back(analysis.Features[static_cast<std::size_t>(cell.Feature)].Leaf);
   }
-  ReadCellValues(panel, options, leaves, cells);
+  ReadCellValues(panel, analysis.Plan.Directory, options, leaves, cells);
   for (DisagreementCell& cell : cells) {
     cell.StandardDeviation = ValuesDeviation(cell.Values);
     cell.Outlier = OutlierOf(cell.Values);

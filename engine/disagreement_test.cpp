@@ -104,7 +104,7 @@ TEST_F(DisagreementTest, TheAgendaIsTheBruteForceOneExactly) {
   for (int round = 0; round < 80; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     PlainPanel panel = MakePlainPanel(random, 2 + round % 4, 1 + round % 6, 3, round % 3 == 2);
     // Now and then a leaf nobody rated and a value far from the others.
     if (round % 5 == 0) {
@@ -115,7 +115,7 @@ TEST_F(DisagreementTest, TheAgendaIsTheBruteForceOneExactly) {
     if (round % 4 == 1) panel.Files.back().back() = 100;
     WritePlainPanel(panel);
     LoadAndPrepare("PANEL.WGT");
-    const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{0, 1, 10});
+    const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{0, 1, 10});
     const std::string where = "round " + std::to_string(round);
     std::vector<std::string> unrated;
     const std::vector<PlainCell> expected = PlainAgenda(panel, unrated);

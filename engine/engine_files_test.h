@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/calculator_state.h"
+#include "engine/explain.h"
+#include "engine/ranking.h"
+#include "engine/score_totals.h"
 #include "engine/scoring.h"
 #include "model/weights_file.h"
 #include "testing/program_state.h"
@@ -62,18 +64,72 @@ inline void WriteExactTie() {
   }
 }
 
+// The records a test passes into the engine, as a run keeps them, for the
+// loaded tree and the values files of the current directory.
+struct EngineRun {
+  Workspace Files;
+  ScoringPlan Plan;
+  int ThreadLimit = DefaultThreadLimit;  // given to the plan of every call
+  PanelTotals Totals;
+  RankedScores Ranking;
+};
+inline EngineRun TestRun;
+
+inline void ResetTestRun() { TestRun = EngineRun{}; }
+
+// The plan of the loaded tree.
+inline void PrepareScores(const FeatureNode* root) { TestRun.Plan = MakeScoringPlan(root, Loaded.OptionCount); }
+
 // Loads the named weights file and prepares the scoring, as a run does.
 inline void LoadAndPrepare(const char* weightsFile) {
-  Calc.Files.WeightsFileName = weightsFile;
-  LoadWeightsFile(Calc.Files);
+  TestRun.Files.WeightsFileName = weightsFile;
+  LoadWeightsFile(TestRun.Files);
   PrepareScores(Loaded.TreeRoot);
+}
+
+inline ScoringPlan PlanOfTestRun() {
+  ScoringPlan plan = TestRun.Plan;
+  plan.ThreadLimit = TestRun.ThreadLimit;
+  return plan;
+}
+
+inline std::vector<Text> ValuesFilesHere() {
+  std::vector<Text> names;
+  EXPECT_FALSE(Failed(ListValuesFiles(AT_FDCWD, names)));
+  return names;
+}
+
+// Every values file of the current directory summed into TestRun.Totals.
+inline RunStatus SumDirectory(std::vector<SurplusFile>* surplus = nullptr) {
+  return SumValuesFiles(PlanOfTestRun(), ValuesFilesHere(), TestRun.Totals, surplus);
+}
+inline void AverageTotals() { AverageScoreTotals(TestRun.Plan, TestRun.Totals); }
+inline void RankTotals() { TestRun.Ranking = RankOptions(TestRun.Plan, TestRun.Totals); }
+inline ExactScore ExactAverageOf(int option) { return ExactAverage(TestRun.Plan, TestRun.Totals, option); }
+
+// The explanation of the current directory with the loaded tree; a file
+// that cannot be read fails the test.
+inline Explanation ExplainDirectory(int depth, ExplainStatistics* statistics = nullptr,
+                                    const SamplingSettings& sampling = SamplingSettings(),
+                                    bool lineEnds = true) {
+  ExplainInput input;
+  input.Plan = PlanOfTestRun();
+  input.WeightsFile = TestRun.Files.WeightsFileName;
+  for (int i = 1; i <= Loaded.OptionCount; ++i) input.OptionNames.push_back(TestRun.Files.OptionNames[i]);
+  input.Files = ValuesFilesHere();
+  input.Shapes = TreeShapes(Loaded.TreeRoot);
+  input.Names = TreeNames(Loaded.TreeRoot);
+  Explanation explanation;
+  const RunStatus status = ExplainRanking(std::move(input), depth, explanation, statistics, sampling, lineEnds);
+  EXPECT_FALSE(Failed(status)) << status.Code << " at " << status.Place;
+  return explanation;
 }
 
 class CalcTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     directory_ = std::make_unique<ScratchDirectory>();
   }
   void TearDown() override { directory_.reset(); }

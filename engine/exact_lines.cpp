@@ -50,7 +50,7 @@ ExactWhole MaxOf(const ExactWhole& a, const ExactWhole& b) {
 // reverse pre-order; Checked marks a row unknown where it leaves 128 bits.
 template <bool Checked>
 void AddInnerSums(Analysis& analysis) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const std::vector<Feature>& features = analysis.Features;
   for (std::size_t f = features.size(); f-- > 0;) {
     const Feature& feature = features[f];
@@ -85,10 +85,10 @@ void AddInnerSums(Analysis& analysis) {
 
 void FormExactLines(Analysis& analysis) {
   if (!analysis.ExactRanking) return;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const std::vector<Feature>& features = analysis.Features;
   const std::size_t count = features.size();
-  const ExactWhole fileDenominator = PowerOfHundred(Plan.Depths);
+  const ExactWhole fileDenominator = PowerOfHundred(analysis.Plan.Depths);
   const ExactWhole denominator =
       ExactWhole{true, static_cast<WholeNumber>(analysis.Files.Names.size())} * fileDenominator;
   if (!denominator.Known) {
@@ -99,8 +99,8 @@ void FormExactLines(Analysis& analysis) {
   analysis.Denominator = denominator.Value;
   std::copy(analysis.Files.ExactTotals, analysis.Files.ExactTotals + MaxOptions,
             analysis.ExactTotals);
-  analysis.LevelScale.assign(static_cast<std::size_t>(Plan.Depths), ExactWhole{true, 1});
-  for (std::int32_t d = Plan.Depths - 1; d > 0; --d) {
+  analysis.LevelScale.assign(static_cast<std::size_t>(analysis.Plan.Depths), ExactWhole{true, 1});
+  for (std::int32_t d = analysis.Plan.Depths - 1; d > 0; --d) {
     analysis.LevelScale[static_cast<std::size_t>(d - 1)] =
         analysis.LevelScale[static_cast<std::size_t>(d)] * ExactWhole{true, 100};
   }

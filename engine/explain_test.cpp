@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/calculator_state.h"
 #include "engine/engine_files_test.h"
 #include "engine/ranking.h"
 #include "engine/score_totals.h"
@@ -98,7 +97,7 @@ void WritePanel(const RandomPanel& panel) {
 
 Explanation ExplainCurrentDirectory(int depth) {
   LoadAndPrepare("PANEL.WGT");
-  return ExplainRanking(depth);
+  return ExplainDirectory(depth);
 }
 
 // The engine's winner for these values with the loaded tree as it stands now:
@@ -107,19 +106,19 @@ Explanation ExplainCurrentDirectory(int depth) {
 int EngineWinnerOf(const std::vector<std::vector<std::int16_t>>& files) {
   const ScoringPlan plan = MakeScoringPlan(Loaded.TreeRoot, Loaded.OptionCount);
   ScoringScratch scratch;
-  for (int i = 1; i <= Loaded.OptionCount; ++i) Calc.ScoreTotals[i] = 0;
-  for (ExactWhole& total : Calc.ExactTotals) total = ExactWhole{};
+  TestRun.Plan = plan;
+  TestRun.Totals = PanelTotals{};
   for (const std::vector<std::int16_t>& values : files) {
     const ScoreArray scores = ScoreChain(plan, values.data(), scratch);
     for (int i = 1; i <= Loaded.OptionCount; ++i) {
-      Calc.ScoreTotals[i] = scores[i] + Calc.ScoreTotals[i];
-      Calc.ExactTotals[i - 1] = Calc.ExactTotals[i - 1] + scratch.Exact[i - 1];
+      TestRun.Totals.Scores[i] = scores[i] + TestRun.Totals.Scores[i];
+      TestRun.Totals.Exact[i - 1] = TestRun.Totals.Exact[i - 1] + scratch.Exact[i - 1];
     }
   }
-  Calc.ValuesFileCount = static_cast<std::int32_t>(files.size());
-  AverageScoreTotals();
-  RankOptions();
-  return Calc.RankOrder[1];
+  TestRun.Totals.ValuesFileCount = static_cast<std::int32_t>(files.size());
+  AverageTotals();
+  RankTotals();
+  return TestRun.Ranking.Order[1];
 }
 
 std::vector<FeatureNode*> Preorder() {
@@ -136,11 +135,11 @@ TEST_F(ExplainTest, TheWinnerIsTheOptionRankOptionsPutsFirst) {
   const std::vector<std::vector<double>> cases = {
       {2, 2, 3}, {5, 5}, {3, 1, 3}, {1, 2, 2}, {0}, {-1, -1, -2}, {7, 9, 9, 8}, {0.1, 0.3, 0.2}};
   for (const std::vector<double>& scores : cases) {
-    ResetCalculatorState();
-    Loaded.OptionCount = static_cast<std::uint8_t>(scores.size());
-    for (std::size_t i = 0; i < scores.size(); ++i) Calc.ScoreTotals.Entries[i] = scores[i];
-    RankOptions();
-    EXPECT_EQ(RankWinner(scores.data(), static_cast<int>(scores.size())), Calc.RankOrder[1])
+    ResetTestRun();
+    TestRun.Plan.OptionCount = static_cast<std::uint8_t>(scores.size());
+    for (std::size_t i = 0; i < scores.size(); ++i) TestRun.Totals.Scores.Entries[i] = scores[i];
+    RankTotals();
+    EXPECT_EQ(RankWinner(scores.data(), static_cast<int>(scores.size())), TestRun.Ranking.Order[1])
         << testing::PrintToString(scores);
   }
   EXPECT_EQ(RankWinner(nullptr, 0), 0);
@@ -154,13 +153,13 @@ TEST_F(ExplainTest, OwnScoresAreTheDoublesTheScoringSums) {
   for (int round = 0; round < 30; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     const RandomPanel panel = MakeRandomPanel(random, {3, 1, 40, 4, false});
     WritePanel(panel);
     const Explanation e = ExplainCurrentDirectory(1);
     ASSERT_EQ(e.Files.size(), 1u);
     ScoringScratch scratch;
-    const ScoreArray plain = ScoreChain(Plan, panel.Files[0].data(), scratch);
+    const ScoreArray plain = ScoreChain(TestRun.Plan, panel.Files[0].data(), scratch);
     for (int i = 0; i < 3; ++i) {
       double sum = -0.0;
       for (std::size_t c = e.Contributions.size(); c-- > 0;) sum = e.Contributions[c].Scores[i].Real + sum;
@@ -182,7 +181,7 @@ TEST_F(ExplainTest, ContributionsAddUpAtEveryLevel) {
   for (int round = 0; round < 40; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     const PanelShape shape{1 + round % 4, 1 + round % 5, 30, 5, false};
     const RandomPanel panel = MakeRandomPanel(random, shape);
     WritePanel(panel);
@@ -345,7 +344,7 @@ TEST_F(ExplainTest, WeightAndValueChangesAgreeWithRescoringEveryCase) {
   for (int round = 0; round < 36; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     const PanelShape shape{2 + round % 2, 1 + round % 3, 6, 3, round % 3 == 2, round % 4 == 1};
     RandomPanel panel = MakeRandomPanel(random, shape);
     WritePanel(panel);
@@ -370,7 +369,7 @@ TEST_F(ExplainTest, WeightAndValueChangesBeyondTheExactRangeAgreeWithRescoring) 
   for (int round = 0; round < 10; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     const bool coarse = round % 2 == 0;
     RandomPanel panel;
     panel.Weights.Options = {"A", "B", "C"};
@@ -397,7 +396,7 @@ TEST_F(ExplainTest, WeightAndValueChangesBeyondTheExactRangeAgreeWithRescoring) 
     WritePanel(panel);
     LoadAndPrepare("PANEL.WGT");
     ExplainStatistics statistics;
-    const Explanation e = ExplainRanking(1, &statistics);
+    const Explanation e = ExplainDirectory(1, &statistics);
     ASSERT_FALSE(e.Ranking[0].Score.Exact.Known);
     rescorings += statistics.WeightRescorings + statistics.ValueRescorings;
     ExpectChangesAsRescored(panel, e, "round " + std::to_string(round), counts);
@@ -421,7 +420,7 @@ TEST_F(ExplainTest, ADeepChainAndAWideExactTieFinish) {
   }
   LoadAndPrepare("CHAIN.WGT");
   ExplainStatistics chainCounts;
-  const Explanation chain = ExplainRanking(1, &chainCounts);
+  const Explanation chain = ExplainDirectory(1, &chainCounts);
   EXPECT_EQ(chainCounts.WeightRescorings, 0);  // weight 0 of a chain scores every option 0
   EXPECT_EQ(chain.Ranking[0].Option, 2);
   ASSERT_EQ(chain.WeightChanges.size(), 100000u);
@@ -436,7 +435,7 @@ TEST_F(ExplainTest, ADeepChainAndAWideExactTieFinish) {
   EXPECT_EQ(chain.ValueChanges[1].NewValue, 46);
 
   ResetSharedState();
-  ResetCalculatorState();
+  ResetTestRun();
   for (int f = 0; f < 3; ++f) std::remove(("C" + std::to_string(f) + ".VAL").c_str());
   WriteFileBytes("TIE.WGT", WideWeightsFileBytes(10000, {"A", "B"}));
   // Every leaf rated alike for A and B: a tie at every weight of every
@@ -450,10 +449,10 @@ TEST_F(ExplainTest, ADeepChainAndAWideExactTieFinish) {
     }
     for (int f = 0; f < 4; ++f) WriteFileBytes("T" + std::to_string(f) + ".VAL", ValuesFileBytes("T", values));
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     LoadAndPrepare("TIE.WGT");
     ExplainStatistics statistics;
-    const Explanation tie = ExplainRanking(1, &statistics);
+    const Explanation tie = ExplainDirectory(1, &statistics);
     EXPECT_EQ(tie.Ranking[0].Option, 1);
     if (alike) {
       EXPECT_TRUE(tie.WeightChanges.empty());  // A keeps the tie at every weight

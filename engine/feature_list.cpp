@@ -35,8 +35,7 @@ struct NamingJob {
   std::atomic<std::size_t> NextChunk{0};
 };
 
-void NameChunks(void* shared) {
-  NamingJob& job = *static_cast<NamingJob*>(shared);
+void NameChunks(NamingJob& job) {
   const std::vector<Feature>& features = *job.Features;
   for (;;) {
     const std::size_t chunk = job.NextChunk.fetch_add(1);
@@ -55,7 +54,8 @@ void NameChunks(void* shared) {
 
 }  // namespace
 
-std::vector<ExplainedFeature> NamedFeatures(const std::vector<Feature>& features, const FeatureNames& names) {
+std::vector<ExplainedFeature> NamedFeatures(const ScoringPlan& plan, const std::vector<Feature>& features,
+                                           const FeatureNames& names) {
   std::vector<ExplainedFeature> named(features.size());
   NamingJob job;
   job.Features = &features;
@@ -66,6 +66,6 @@ std::vector<ExplainedFeature> NamedFeatures(const std::vector<Feature>& features
     if (f % NameChunk == 0) job.ChunkStarts.push_back(at);
     at += 1 + static_cast<unsigned char>(names[at]);
   }
-  OnThreads(ThreadsFor(job.ChunkStarts.size()), NameChunks, &job);
+  OnThreads(ThreadsFor(plan.ThreadLimit, job.ChunkStarts.size()), [&] { NameChunks(job); });
   return named;
 }

@@ -14,7 +14,6 @@
 #include "engine/value_sums.h"
 #include "engine/values_check.h"
 #include "engine/work_sharing.h"
-#include "platform/run_error.h"
 
 std::vector<std::int32_t> LinkSteps(std::vector<Feature>& features, const ScoringPlan& plan,
                                     int depthLimit, std::int32_t& slots) {
@@ -47,9 +46,12 @@ std::vector<std::int32_t> LinkSteps(std::vector<Feature>& features, const Scorin
   return stepSlots;
 }
 
-void MustReadValues(const std::string& name, const ScoringPlan& plan, ScoringScratch& scratch) {
-  const FileFailure failure = ReadValuesFile(name, plan, scratch);
-  if (failure.Code != 0) RunError(failure.Code, failure.Place);
+bool ReadValuesAgain(const Analysis& analysis, const std::string& name, const ScoringPlan& plan,
+                     ScoringScratch& scratch) {
+  const RunStatus status = ReadValuesFile(name, plan, scratch);
+  if (!Failed(status)) return true;
+  if (!Failed(analysis.Failure)) analysis.Failure = status;
+  return false;
 }
 
 namespace {
@@ -86,6 +88,7 @@ struct PanelReader {
 // takes a file, so the earliest file in hand always has one and the turns
 // go on.
 struct PanelJob {
+  const ScoringPlan* Plan = nullptr;
   Panel* Of = nullptr;
   const std::vector<ExplainedFeature>* Features = nullptr;
   const std::vector<std::size_t>* LeafFeatures = nullptr;
@@ -135,10 +138,10 @@ Text LeafPathText(const PanelJob& job, std::int64_t leaf) {
 FileResult ReadAndWalk(PanelJob& job, PanelReader& reader, std::size_t f, std::size_t own,
                        std::size_t firstStretch) {
   Panel& panel = *job.Of;
-  const int options = Plan.OptionCount;
+  const int options = job.Plan->OptionCount;
   FileResult result;
   result.Own = own;
-  const FileFailure failure = ReadValuesFile(panel.Names[f], Plan, reader.Read);
+  const FileFailure failure = ReadValuesFile(panel.Names[f], *job.Plan, reader.Read);
   if (failure.Code != 0) {
     NoteFailure(job, f, failure);
     result.Failed = true;
@@ -146,15 +149,15 @@ FileResult ReadAndWalk(PanelJob& job, PanelReader& reader, std::size_t f, std::s
   }
   const std::int16_t* values = reader.Read.Values.data();
   for (int i = 0; i < options; ++i) result.Exact[i] = ExactWhole{true, 0};
-  if (Plan.TreePresent) {
+  if (job.Plan->TreePresent) {
     reader.Record.Own = job.OwnBuffers[own].data();
-    panel.FileScores[f] = ScoreChainRecording(Plan, values, reader.Read, reader.Record);
+    panel.FileScores[f] = ScoreChainRecording(*job.Plan, values, reader.Read, reader.Record);
     std::copy(reader.Read.Exact, reader.Read.Exact + options, result.Exact);
     job.Sums->Add(values, options, firstStretch, result.Counts);
     reader.Largest = std::max(reader.Largest, result.Counts.Largest);
   }
   if (result.Counts.Outside > 0) {
-    const ValuesScan scan = ScanValues(values, Plan.LeafCount, options);
+    const ValuesScan scan = ScanValues(values, job.Plan->LeafCount, options);
     result.FirstOutOfRange = scan.FirstOutOfRange;
     result.FirstValue = scan.FirstValue;
   }
@@ -169,14 +172,14 @@ bool SameValues(PanelJob& job, PanelReader& reader, std::size_t f, std::size_t o
                 bool& currentRead) {
   const Panel& panel = *job.Of;
   if (!currentRead) {
-    const FileFailure failure = ReadValuesFile(panel.Names[f], Plan, reader.Read);
+    const FileFailure failure = ReadValuesFile(panel.Names[f], *job.Plan, reader.Read);
     if (failure.Code != 0) {
       NoteFailure(job, f, failure);
       return false;
     }
     currentRead = true;
   }
-  const FileFailure failure = ReadValuesFile(panel.Names[other], Plan, reader.Earlier);
+  const FileFailure failure = ReadValuesFile(panel.Names[other], *job.Plan, reader.Earlier);
   if (failure.Code != 0) {
     NoteFailure(job, f, failure);
     return false;
@@ -189,7 +192,7 @@ bool SameValues(PanelJob& job, PanelReader& reader, std::size_t f, std::size_t o
 void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f) {
   Panel& panel = *job.Of;
   const FileResult& result = job.Results[f];
-  const int options = Plan.OptionCount;
+  const int options = job.Plan->OptionCount;
   const std::string& name = panel.Names[f];
   const std::vector<double>& own = job.OwnBuffers[result.Own];
   for (std::size_t k = 0; k < own.size(); ++k) panel.OwnSums[k] = own[k] + panel.OwnSums[k];
@@ -205,13 +208,13 @@ void AddInTurn(PanelJob& job, PanelReader& reader, std::size_t f) {
   scan.FirstOutOfRange = result.FirstOutOfRange;
   scan.FirstValue = result.FirstValue;
   panel.OutOfRange += scan.OutOfRange;
-  const std::int64_t leaves = Plan.TreePresent ? Plan.LeafCount : 0;
+  const std::int64_t leaves = job.Plan->TreePresent ? job.Plan->LeafCount : 0;
   FileExplanation& file = (*job.Files)[f];
   file.File = name;
   file.Owner = result.Owner;
   // The file's scores are exact where every one of them and their common
   // denominator are known, and its own winner is ranked as its figures.
-  const ExactWhole denominator = PowerOfHundred(Plan.Depths);
+  const ExactWhole denominator = PowerOfHundred(job.Plan->Depths);
   const bool exactScores = denominator.Known && AllKnown(exact, options);
   file.Scores.clear();
   for (int i = 0; i < options; ++i) {
@@ -257,8 +260,7 @@ void AddReady(PanelJob& job, PanelReader& reader, std::unique_lock<std::mutex>& 
   }
 }
 
-void ReadPanelFiles(void* shared) {
-  PanelJob& job = *static_cast<PanelJob*>(shared);
+void ReadPanelFiles(PanelJob& job) {
   const std::size_t count = job.Results.size();
   PanelReader reader;
   reader.Record = *job.Record;
@@ -288,13 +290,13 @@ void ReadPanelFiles(void* shared) {
 
 }  // namespace
 
-Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector<std::size_t>& leafFeatures,
-                const OwnScoreRecord& record, std::int32_t slots, const std::string& weightsFile,
-                std::vector<FileExplanation>& files) {
+Panel ReadPanel(const ScoringPlan& plan, std::vector<std::string> names, const std::vector<ExplainedFeature>& features,
+                const std::vector<std::size_t>& leafFeatures, const OwnScoreRecord& record, std::int32_t slots,
+                const std::string& weightsFile, std::vector<FileExplanation>& files, RunStatus& failure) {
   Panel panel;
-  panel.Names = ValuesFileNames();
-  const int options = Plan.OptionCount;
-  const std::int64_t leafCount = Plan.TreePresent ? Plan.LeafCount : 0;
+  panel.Names = std::move(names);
+  const int options = plan.OptionCount;
+  const std::int64_t leafCount = plan.TreePresent ? plan.LeafCount : 0;
   const std::size_t count = panel.Names.size();
   panel.OwnSums.assign(static_cast<std::size_t>(slots) * options, 0.0);
   panel.Sums.assign(static_cast<std::size_t>(leafCount) * options, 0);
@@ -303,6 +305,7 @@ Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector
   files.assign(count, FileExplanation{});
   SharedSums sums(panel, options, count);
   PanelJob job;
+  job.Plan = &plan;
   job.Of = &panel;
   job.Features = &features;
   job.LeafFeatures = &leafFeatures;
@@ -314,7 +317,7 @@ Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector
   // features besides a file's values; where --depth records many, fewer
   // threads keep those buffers within what the report's threads spend on
   // values.
-  job.Threads = ThreadsFor(count);
+  job.Threads = ThreadsFor(plan.ThreadLimit, count);
   const double ownBytes = 2.0 * static_cast<double>(slots) * options * sizeof(double);
   const double valueBytes = static_cast<double>(panel.Sums.size()) * sizeof(std::int16_t);
   if (ownBytes > valueBytes) {
@@ -327,8 +330,8 @@ Panel ReadPanel(const std::vector<ExplainedFeature>& features, const std::vector
   job.OwnBuffers.assign(2 * static_cast<std::size_t>(job.Threads),
                         std::vector<double>(static_cast<std::size_t>(slots) * options, 0.0));
   for (std::size_t b = 0; b < job.OwnBuffers.size(); ++b) job.FreeOwn.push_back(b);
-  OnThreads(job.Threads, ReadPanelFiles, &job);
+  OnThreads(job.Threads, [&] { ReadPanelFiles(job); });
   const std::size_t failed = job.FirstFailure.load();
-  if (failed < count) RunError(job.Failures[failed].Code, job.Failures[failed].Place);
+  if (failed < count) failure = job.Failures[failed];
   return panel;
 }

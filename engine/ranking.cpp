@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "engine/calculator_state.h"
-#include "engine/score_totals.h"
 
 bool AllKnown(const ExactWhole* exact, int count) {
   if (exact == nullptr) return false;
@@ -13,20 +11,21 @@ bool AllKnown(const ExactWhole* exact, int count) {
   return true;
 }
 
-void RankOptions() {
-  const int count = Loaded.OptionCount;
+RankedScores RankOptions(const ScoringPlan& plan, const PanelTotals& totals) {
+  const int count = plan.OptionCount;
+  RankedScores ranked;
   // The exact averages share one denominator, so their numerators, the
   // exact totals, compare as the averages do.
   ExactWhole exact[MaxOptions];
   bool useExact = count > 0;
   for (int k = 1; k <= count; ++k) {
-    Calc.RankOrder[k] = static_cast<std::int16_t>(k);
-    exact[k - 1] = Calc.ExactTotals[k - 1];
-    useExact = useExact && ExactAverage(k).Known;
+    ranked.Order[k] = static_cast<std::int16_t>(k);
+    ranked.Scores[k] = totals.Scores[k];
+    exact[k - 1] = totals.Exact[k - 1];
+    useExact = useExact && ExactAverage(plan, totals, k).Known;
   }
   auto greater = [&](int j, int b) {
-    return useExact ? exact[j - 1].Value > exact[b - 1].Value
-                    : Calc.ScoreTotals[j] > Calc.ScoreTotals[b];
+    return useExact ? exact[j - 1].Value > exact[b - 1].Value : ranked.Scores[j] > ranked.Scores[b];
   };
   for (int i = 1; i < count; ++i) {
     int b = i;
@@ -34,11 +33,12 @@ void RankOptions() {
       if (greater(j, b)) b = j;
     }
     if (b != i) {
-      std::swap(Calc.ScoreTotals[i], Calc.ScoreTotals[b]);
-      std::swap(Calc.RankOrder[i], Calc.RankOrder[b]);
+      std::swap(ranked.Scores[i], ranked.Scores[b]);
+      std::swap(ranked.Order[i], ranked.Order[b]);
       std::swap(exact[i - 1], exact[b - 1]);
     }
   }
+  return ranked;
 }
 
 int RankWinner(const double* scores, int count, const ExactWhole* exact) {

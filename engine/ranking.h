@@ -1,17 +1,36 @@
 // Puts the options in order of their averaged scores, best first.
 #pragma once
 
-#include "engine/exact_score.h"
+#include <cstdint>
 
-// Selection sort with a strict comparison over Calc.ScoreTotals (entries 1
-// to OptionCount); Calc.RankOrder names the option at each position, and
-// the two tables are permuted together. Where every option's exact average
+#include "engine/exact_score.h"
+#include "engine/score_totals.h"
+#include "engine/scoring.h"
+#include "model/feature_tree.h"
+
+// Nine option numbers, one per rank position; position k is [k], k from 1.
+struct RankTable {
+  std::int16_t Entries[MaxOptions];
+  std::int16_t& operator[](int position) { return Entries[position - 1]; }
+  std::int16_t operator[](int position) const { return Entries[position - 1]; }
+};
+
+// The options in rank order, best first: the option at each position and
+// its averaged score.
+struct RankedScores {
+  RankTable Order = {};
+  ScoreArray Scores = {};  // the score of the option at position k at [k]
+};
+
+// Selection sort with a strict comparison over the averaged totals.Scores
+// (entries 1 to plan.OptionCount), which it leaves as they are: the order
+// and the scores in that order come back as their own record. Where every option's exact average
 // is known (ExactAverage), the sort compares those fractions, the very
 // numbers whose digits the report shows, so that an exact tie keeps the
 // scan's rule and the list never stands out of the order of its own
 // figures; elsewhere it compares the reals. Equal scores need not keep the
 // order of their option numbers.
-void RankOptions();
+RankedScores RankOptions(const ScoringPlan& plan, const PanelTotals& totals);
 
 // The option at rank position 1 as RankOptions orders `scores` (option
 // order, `count` entries): the first option with the highest score. Where

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/calculator_state.h"
 #include "engine/engine_files_test.h"
 #include "engine/score_totals.h"
 #include "model/feature_tree.h"
@@ -26,15 +25,16 @@ TEST(RankingTest, SortsBestFirstWithTheSelectionSortsTies) {
   };
   for (const RankingCase& c : cases) {
     ResetLoadedData();
-    ResetCalculatorState();
-    Loaded.OptionCount = static_cast<std::uint8_t>(c.Scores.size());
-    for (std::size_t i = 0; i < c.Scores.size(); ++i) Calc.ScoreTotals.Entries[i] = c.Scores[i];
-    RankOptions();
+    ResetTestRun();
+    TestRun.Plan.OptionCount = static_cast<std::uint8_t>(c.Scores.size());
+    for (std::size_t i = 0; i < c.Scores.size(); ++i) TestRun.Totals.Scores.Entries[i] = c.Scores[i];
+    RankTotals();
     int order[MaxOptions];
     RankScores(c.Scores.data(), static_cast<int>(c.Scores.size()), order);
     for (std::size_t k = 0; k < c.Order.size(); ++k) {
-      EXPECT_EQ(Calc.RankOrder.Entries[k], c.Order[k]) << "case starting " << c.Scores[0];
-      EXPECT_EQ(Calc.ScoreTotals.Entries[k], c.Scores[c.Order[k] - 1]);
+      EXPECT_EQ(TestRun.Ranking.Order.Entries[k], c.Order[k]) << "case starting " << c.Scores[0];
+      EXPECT_EQ(TestRun.Ranking.Scores.Entries[k], c.Scores[c.Order[k] - 1]);
+      EXPECT_EQ(TestRun.Totals.Scores.Entries[k], c.Scores[k]) << "the totals stay in option order";
       EXPECT_EQ(order[k], c.Order[k]) << "RankScores, case starting " << c.Scores[0];
     }
   }
@@ -56,17 +56,17 @@ TEST_F(ExactRankingTest, ExactFractionsDecideTheOrderAndTies) {
   for (const Case& c : cases) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     c.Write();
     LoadAndPrepare(c.Weights);
-    SumValuesFiles();
-    AverageScoreTotals();
-    const double a = Calc.ScoreTotals[1], b = Calc.ScoreTotals[2];
+    SumDirectory();
+    AverageTotals();
+    const double a = TestRun.Totals.Scores[1], b = TestRun.Totals.Scores[2];
     ASSERT_TRUE(c.RealsTie ? a == b : b > a) << c.Weights;  // the trap is there
-    RankOptions();
-    EXPECT_EQ(Calc.RankOrder[1], c.Order[0]) << c.Weights;
-    EXPECT_EQ(Calc.RankOrder[2], c.Order[1]) << c.Weights;
-    EXPECT_EQ(Calc.ScoreTotals[1], c.Order[0] == 1 ? a : b) << "the reals move with their options";
+    RankTotals();
+    EXPECT_EQ(TestRun.Ranking.Order[1], c.Order[0]) << c.Weights;
+    EXPECT_EQ(TestRun.Ranking.Order[2], c.Order[1]) << c.Weights;
+    EXPECT_EQ(TestRun.Ranking.Scores[1], c.Order[0] == 1 ? a : b) << "the reals move with their options";
   }
 }
 
@@ -76,25 +76,25 @@ TEST_F(ExactRankingTest, WithoutEveryExactAverageTheRealsAreRanked) {
   WriteFileBytes("DEEP.WGT", DeepWeightsFileBytes(30, {"A", "B"}));
   WriteFileBytes("ONE.VAL", ValuesFileBytes("", {40, 57}));
   LoadAndPrepare("DEEP.WGT");
-  SumValuesFiles();
-  AverageScoreTotals();
-  EXPECT_FALSE(ExactAverage(1).Known);
-  RankOptions();
-  EXPECT_EQ(Calc.RankOrder[1], 2);
+  SumDirectory();
+  AverageTotals();
+  EXPECT_FALSE(ExactAverageOf(1).Known);
+  RankTotals();
+  EXPECT_EQ(TestRun.Ranking.Order[1], 2);
 
   ResetSharedState();
-  ResetCalculatorState();
+  ResetTestRun();
   WriteFileBytes("TIE.WGT", WeightsFileBytes({{"A", "B"}, {{"Only", "", 100, {}, {}}}}));
   WriteFileBytes("ONE.VAL", ValuesFileBytes("", {40, 57}));
   LoadAndPrepare("TIE.WGT");
-  SumValuesFiles();
-  AverageScoreTotals();
-  ASSERT_TRUE(ExactAverage(1).Known);
-  Calc.ExactTotals[1].Known = false;  // as if B's sum had left 128 bits
-  EXPECT_FALSE(ExactAverage(1).Known);
-  Calc.ExactTotals[0].Value = 1000000;  // ignored: A's exact is no longer used
-  RankOptions();
-  EXPECT_EQ(Calc.RankOrder[1], 2);
+  SumDirectory();
+  AverageTotals();
+  ASSERT_TRUE(ExactAverageOf(1).Known);
+  TestRun.Totals.Exact[1].Known = false;  // as if B's sum had left 128 bits
+  EXPECT_FALSE(ExactAverageOf(1).Known);
+  TestRun.Totals.Exact[0].Value = 1000000;  // ignored: A's exact is no longer used
+  RankTotals();
+  EXPECT_EQ(TestRun.Ranking.Order[1], 2);
 }
 
 }  // namespace

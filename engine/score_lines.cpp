@@ -1,28 +1,23 @@
 #include "engine/score_lines.h"
 
-#include "engine/calculator_state.h"
 #include "engine/explain.h"
 #include "engine/ranking.h"
 #include "engine/score_totals.h"
 
-int EngineWinner(const std::vector<ScoreArray>& fileScores, const std::vector<ExactWhole>& fileExact) {
-  const CalculatorState saved = Calc;
-  const int options = Plan.OptionCount;
-  for (int i = 1; i <= options; ++i) Calc.ScoreTotals[i] = 0;
-  for (ExactWhole& total : Calc.ExactTotals) total = ExactWhole{};
+int EngineWinner(const ScoringPlan& plan, const std::vector<ScoreArray>& fileScores,
+                 const std::vector<ExactWhole>& fileExact) {
+  const int options = plan.OptionCount;
+  PanelTotals totals;
   for (std::size_t f = 0; f < fileScores.size(); ++f) {
     const ScoreArray& scores = fileScores[f];
     for (int i = 1; i <= options; ++i) {
-      Calc.ScoreTotals[i] = scores[i] + Calc.ScoreTotals[i];
-      Calc.ExactTotals[i - 1] = Calc.ExactTotals[i - 1] + fileExact[f * options + (i - 1)];
+      totals.Scores[i] = scores[i] + totals.Scores[i];
+      totals.Exact[i - 1] = totals.Exact[i - 1] + fileExact[f * options + (i - 1)];
     }
   }
-  Calc.ValuesFileCount = static_cast<std::int32_t>(fileScores.size());
-  AverageScoreTotals();
-  RankOptions();
-  const int winner = options > 0 ? Calc.RankOrder[1] : 0;
-  Calc = saved;
-  return winner;
+  totals.ValuesFileCount = static_cast<std::int32_t>(fileScores.size());
+  AverageScoreTotals(plan, totals);
+  return options > 0 ? RankOptions(plan, totals).Order[1] : 0;
 }
 
 int LineWinner(const ScoreLine& line, std::int64_t k, bool& certain) {

@@ -14,8 +14,9 @@
 // The engine's own ranking of these file scores with their exact scores
 // (per file and option, in units of 1 / 100^Depths): summed in file order,
 // averaged and ranked as the report does it, by the exact fractions where
-// they are in range. Calc is left as it was.
-int EngineWinner(const std::vector<ScoreArray>& fileScores, const std::vector<ExactWhole>& fileExact);
+// they are in range.
+int EngineWinner(const ScoringPlan& plan, const std::vector<ScoreArray>& fileScores,
+                 const std::vector<ExactWhole>& fileExact);
 
 // Scores in option order shifted along a line: Base + k x Slope, for a
 // whole-number change k of one weight or one value. The scores are linear

@@ -1,5 +1,6 @@
 #include "engine/scoring.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,26 +12,11 @@
 
 #include "platform/byte_file.h"
 #include "platform/directory.h"
-#include "platform/run_error.h"
+#include "platform/run_status.h"
 #include "platform/worker_thread.h"
 
 // Values are read straight from the file into 16-bit integers.
 static_assert(std::endian::native == std::endian::little);
-
-ScoringPlan Plan;
-
-namespace {
-// Past about this many threads the reading of the files, not the scoring,
-// sets the pace.
-constexpr int DefaultThreadLimit = 8;
-}
-
-int ScoringThreadLimit = DefaultThreadLimit;
-
-void ResetScoring() {
-  Plan = ScoringPlan{};
-  ScoringThreadLimit = DefaultThreadLimit;
-}
 
 // In reverse pre-order a node's next sibling comes directly before it, so a
 // leaf that has a next sibling extends the run just made when that run is at
@@ -100,10 +86,6 @@ void FillRunFactors(ScoringPlan& plan) {
     }
   }
 }
-
-void PrepareScores(const FeatureNode* root) { Plan = MakeScoringPlan(root, Loaded.OptionCount); }
-
-void PrepareScores(const FeatureShapes& shapes) { Plan = MakeScoringPlan(shapes, Loaded.OptionCount); }
 
 namespace {
 
@@ -342,20 +324,15 @@ ScoreArray ScoreChainRecording(const ScoringPlan& plan, const std::int16_t* valu
   return WalkDivided<true>(plan, values, accumulators, scratch.Exact, &record);
 }
 
-std::vector<Text> ValuesFileNames() {
-  std::vector<Text> names;
-  DirectorySearch search;
-  Text name;
-  for (bool found = FindFirst(search, "*.VAL", name); found; found = FindNext(search, name)) {
-    names.push_back(name);
-  }
-  return names;
+RunStatus ListValuesFiles(int directory, std::vector<Text>& names) {
+  if (int error = ListMatchingEntries(directory, "*.VAL", names)) return {error, "FindFirst in *.VAL"};
+  return {};
 }
 
 FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScratch& scratch) {
   const Text loadPlace = "LoadValuesFile in " + name;
   ByteFile file;
-  if (int error = OpenFile(file, name, FileAccess::ReadOnly)) return {error, loadPlace};
+  if (int error = OpenFileAt(file, plan.Directory, name, FileAccess::ReadOnly)) return {error, loadPlace};
   // Banner length and banner, separator, owner text length: 46 bytes; then
   // the owner text in stored form.
   std::uint8_t header[46];

@@ -14,12 +14,15 @@
 // file.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "engine/exact_score.h"
 #include "model/feature_tree.h"
 #include "platform/large_block.h"
+#include "platform/run_status.h"
 #include "platform/text_type.h"
 
 // One step of the backward walk: a run of sibling leaves that stand next to
@@ -32,7 +35,18 @@ struct ScoringStep {
   bool StartsList;         // the step holds the last feature of its list
 };
 
+// Most threads that score values files at once, unless told otherwise:
+// past about this many the reading of the files, not the scoring, sets the
+// pace.
+constexpr int DefaultThreadLimit = 8;
+
 struct ScoringPlan {
+  // The directory the values files are read from, as a descriptor that the
+  // plan does not own (AT_FDCWD: the current directory).
+  int Directory = AT_FDCWD;
+  // Most threads the plan's passes score and explain on; fewer run where
+  // the process may use fewer processors or there is less work.
+  int ThreadLimit = DefaultThreadLimit;
   bool TreePresent = false;
   std::uint8_t OptionCount = 0;
   std::int32_t Depths = 0;     // accumulators a walk needs
@@ -60,22 +74,11 @@ struct ScoringScratch {
   ExactWhole Exact[MaxOptions];
 };
 
-// The plan the run scores with, made by PrepareScores.
-extern ScoringPlan Plan;
-
-// Most threads that score values files at once; fewer run where the
-// process may use fewer processors or there are fewer files.
-extern int ScoringThreadLimit;
-
-void ResetScoring();  // no plan, default thread limit
-
-// Builds the plan for the tree from `root` (null: an empty tree) with the
-// loaded OptionCount.
-void PrepareScores(const FeatureNode* root);
+// The plan for the tree from `root` (null: an empty tree) with `optionCount`
+// options.
 ScoringPlan MakeScoringPlan(const FeatureNode* root, std::uint8_t optionCount);
 // The same plan from the shapes of the tree's features in pre-order, as
 // TreeShapes gives them or LoadWeightsShapes reads them without a tree.
-void PrepareScores(const FeatureShapes& shapes);
 ScoringPlan MakeScoringPlan(const FeatureShapes& shapes, std::uint8_t optionCount);
 
 // The plan's RunFactors from its steps, again after a weight was changed.
@@ -105,16 +108,14 @@ ScoreArray ScoreChainRecording(const ScoringPlan& plan, const std::int16_t* valu
 // the same double as the division, also where it is computed without one.
 double ScoringQuotient(std::int32_t product);
 
-// A failure that ends the run: its run-time error code and place.
-struct FileFailure {
-  int Code = 0;
-  Text Place;
-};
+// A file that could not be read: its run-time error code and place.
+using FileFailure = RunStatus;
 
-// The "*.VAL" entries of the current directory, in directory order.
-std::vector<Text> ValuesFileNames();
+// The "*.VAL" entries of the directory open as `directory`, in directory
+// order; a failed search fails as "FindFirst in *.VAL".
+RunStatus ListValuesFiles(int directory, std::vector<Text>& names);
 
-// Reads one values file (opened read-only) into scratch.Values: the header,
+// Reads one values file of plan.Directory (opened read-only) into scratch.Values: the header,
 // then the values the plan needs; bytes after them are not read. The owner
 // text goes into scratch.Owner, the bytes after the values into
 // scratch.SurplusBytes.

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/calculator_state.h"
 #include "engine/engine_files_test.h"
 #include "model/weights_file.h"
 #include "platform/worker_thread.h"
@@ -23,9 +22,10 @@
 namespace {
 
 // The accumulation without its message: the sums, then the average.
-void SumAndAverage() {
-  SumValuesFiles();
-  if (Calc.ValuesFileCount > 0) AverageScoreTotals();
+RunStatus SumAndAverage() {
+  const RunStatus status = SumDirectory();
+  if (!Failed(status) && TestRun.Totals.ValuesFileCount > 0) AverageTotals();
+  return status;
 }
 
 // The recursive scoring exactly as the rule reads: a leaf's (value x weight)
@@ -151,14 +151,14 @@ TEST(ScoringQuotientTest, IsTheCorrectlyRoundedQuotient) {
 
 TEST_F(ScoringTest, ScoresTheWorkedExample) {
   WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
-  Calc.Files.WeightsFileName = "PANEL.WGT";
-  LoadWeightsFile(Calc.Files);
+  TestRun.Files.WeightsFileName = "PANEL.WGT";
+  LoadWeightsFile(TestRun.Files);
   PrepareScores(Loaded.TreeRoot);
   ScoringScratch scratch;
   const std::vector<std::int16_t> first = {80, 60, 40, 90, 70, 0};
   const std::vector<std::int16_t> second = {60, 50, 60, 50, 90, 50};
-  const ScoreArray a = ScoreChain(Plan, first.data(), scratch);
-  const ScoreArray b = ScoreChain(Plan, second.data(), scratch);
+  const ScoreArray a = ScoreChain(TestRun.Plan, first.data(), scratch);
+  const ScoreArray b = ScoreChain(TestRun.Plan, second.data(), scratch);
   EXPECT_DOUBLE_EQ(a[1], 68.8);
   EXPECT_DOUBLE_EQ(a[2], 41.4);
   EXPECT_DOUBLE_EQ(b[1], 72.0);
@@ -219,14 +219,13 @@ TEST_F(ScoringTest, ScoresAMillionTopLevelFeaturesAndAChainOfAHundredThousandLev
 
 TEST_F(ScoringTest, AveragesTheValuesFilesOfTheDirectory) {
   WritePanelFiles();
-  Calc.Files.WeightsFileName = "PANEL.WGT";
-  LoadWeightsFile(Calc.Files);
+  TestRun.Files.WeightsFileName = "PANEL.WGT";
+  LoadWeightsFile(TestRun.Files);
   PrepareScores(Loaded.TreeRoot);
   SumAndAverage();
-  EXPECT_EQ(Calc.ValuesFileCount, 2);
-  EXPECT_EQ(Calc.ScoreTotals[1], (68.8 + 72.0) / 2);
-  EXPECT_EQ(Calc.ScoreTotals[2], (41.4 + 50.0) / 2);
-  EXPECT_EQ(Calc.Files.ValuesFileName, "JURY2.VAL");
+  EXPECT_EQ(TestRun.Totals.ValuesFileCount, 2);
+  EXPECT_EQ(TestRun.Totals.Scores[1], (68.8 + 72.0) / 2);
+  EXPECT_EQ(TestRun.Totals.Scores[2], (41.4 + 50.0) / 2);
 }
 
 // (Run as root, the mode does not stop a read-write open; as anyone else the
@@ -235,12 +234,12 @@ TEST_F(ScoringTest, FindsHiddenFilesAndReadsReadOnlyOnes) {
   WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
   WriteFileBytes(".hidden.val", ValuesFileBytes("", {80, 60, 40, 90, 70, 0}));
   ASSERT_EQ(chmod(".hidden.val", 0444), 0);
-  Calc.Files.WeightsFileName = "PANEL.WGT";
-  LoadWeightsFile(Calc.Files);
+  TestRun.Files.WeightsFileName = "PANEL.WGT";
+  LoadWeightsFile(TestRun.Files);
   PrepareScores(Loaded.TreeRoot);
   SumAndAverage();
-  EXPECT_EQ(Calc.ValuesFileCount, 1);
-  EXPECT_DOUBLE_EQ(Calc.ScoreTotals[1], 68.8);
+  EXPECT_EQ(TestRun.Totals.ValuesFileCount, 1);
+  EXPECT_DOUBLE_EQ(TestRun.Totals.Scores[1], 68.8);
 }
 
 TEST_F(ScoringTest, AnEmptyTreeScoresZeroAndStillReadsEveryHeader) {
@@ -249,17 +248,18 @@ TEST_F(ScoringTest, AnEmptyTreeScoresZeroAndStillReadsEveryHeader) {
   WriteFileBytes("EMPTY.WGT", WeightsFileBytes(fixture));
   WriteFileBytes("ONE.VAL", ValuesFileBytes("x", {}));
   WriteFileBytes("TWO.VAL", ValuesFileBytes("", {}));
-  Calc.Files.WeightsFileName = "EMPTY.WGT";
-  LoadWeightsFile(Calc.Files);
+  TestRun.Files.WeightsFileName = "EMPTY.WGT";
+  LoadWeightsFile(TestRun.Files);
   ASSERT_FALSE(TreePresent());
   PrepareScores(Loaded.TreeRoot);
   SumAndAverage();
-  EXPECT_EQ(Calc.ValuesFileCount, 2);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(Bits(Calc.ScoreTotals[i]), Bits(0.0)) << i;
+  EXPECT_EQ(TestRun.Totals.ValuesFileCount, 2);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(Bits(TestRun.Totals.Scores[i]), Bits(0.0)) << i;
 
   WriteFileBytes("THREE.VAL", ValuesFileBytes("", {}).substr(0, 46));
-  EXPECT_EXIT(SumValuesFiles(), testing::ExitedWithCode(100),
-              "Runtime error 100 at LoadValuesFile in THREE.VAL");
+  const RunStatus failed = SumDirectory();
+  EXPECT_EQ(failed.Code, 100);
+  EXPECT_EQ(failed.Place, "LoadValuesFile in THREE.VAL");
 }
 
 // Random values files for a random tree: the totals are the reference's
@@ -272,7 +272,7 @@ TEST_F(ScoringTest, TotalsDoNotDependOnTheThreads) {
   PrepareScores(root);
   ScoreArray expected{};
   for (int file = 0; file < 24; ++file) {
-    std::vector<std::int16_t> values(static_cast<std::size_t>(Plan.LeafCount) * options);
+    std::vector<std::int16_t> values(static_cast<std::size_t>(TestRun.Plan.LeafCount) * options);
     for (std::int16_t& value : values) value = trees.Value();
     char name[16];
     std::snprintf(name, sizeof name, "F%02d.VAL", file);
@@ -285,13 +285,13 @@ TEST_F(ScoringTest, TotalsDoNotDependOnTheThreads) {
     int Starts;  // threads the system lets start; -1: all
   };
   for (const Case c : {Case{1, -1}, Case{2, -1}, Case{8, -1}, Case{8, 0}, Case{8, 2}}) {
-    ScoringThreadLimit = c.Threads;
+    TestRun.ThreadLimit = c.Threads;
     LimitWorkerThreadStarts(c.Starts);
-    SumValuesFiles();
+    SumDirectory();
     LimitWorkerThreadStarts(-1);
-    EXPECT_EQ(Calc.ValuesFileCount, 24);
+    EXPECT_EQ(TestRun.Totals.ValuesFileCount, 24);
     for (int i = 1; i <= options; ++i) {
-      EXPECT_EQ(Bits(Calc.ScoreTotals[i]), Bits(expected[i]))
+      EXPECT_EQ(Bits(TestRun.Totals.Scores[i]), Bits(expected[i]))
           << c.Threads << " threads, " << c.Starts << " starts, option " << i;
     }
   }
@@ -304,11 +304,15 @@ int ScoreUnderNoThreadLimit(const ScoreArray& expected) {
   const rlimit none{1, 1};
   if (setrlimit(RLIMIT_NPROC, &none) != 0) return 4;
   WorkerThread probe;
-  if (StartWorkerThread(probe, [](void*) {}, nullptr)) return 5;  // the limit does not hold
-  SumValuesFiles();
-  if (Calc.ValuesFileCount != 8) return 6;
+  auto nothing = [] {};
+  if (StartWorkerThread(probe, nothing)) {  // the limit does not hold
+    JoinWorkerThread(probe);
+    return 5;
+  }
+  SumDirectory();
+  if (TestRun.Totals.ValuesFileCount != 8) return 6;
   for (int i = 1; i <= 2; ++i) {
-    if (Bits(Calc.ScoreTotals[i]) != Bits(expected[i])) return 7;
+    if (Bits(TestRun.Totals.Scores[i]) != Bits(expected[i])) return 7;
   }
   return 0;
 }
@@ -319,15 +323,15 @@ int ScoreUnderNoThreadLimit(const ScoreArray& expected) {
 // totals, and the run goes on.
 TEST_F(ScoringTest, AProcessLimitThatRefusesEveryThreadStillScoresEveryFile) {
   WritePanelFiles();
-  Calc.Files.WeightsFileName = "PANEL.WGT";
-  LoadWeightsFile(Calc.Files);
+  TestRun.Files.WeightsFileName = "PANEL.WGT";
+  LoadWeightsFile(TestRun.Files);
   PrepareScores(Loaded.TreeRoot);
   for (int k = 3; k <= 8; ++k) {
     WriteFileBytes("JURY" + std::to_string(k) + ".VAL", ReadFileBytes(k % 2 ? "JURY1.VAL" : "JURY2.VAL"));
   }
-  ScoringThreadLimit = 8;
-  SumValuesFiles();
-  const ScoreArray expected = Calc.ScoreTotals;
+  TestRun.ThreadLimit = 8;
+  SumDirectory();
+  const ScoreArray expected = TestRun.Totals.Scores;
   ASSERT_EQ(chmod(".", 0755), 0);  // for the unprivileged user
   EXPECT_EXIT(std::_Exit(ScoreUnderNoThreadLimit(expected)), testing::ExitedWithCode(0), "");
 }
@@ -340,7 +344,7 @@ TEST_F(ScoringTest, ExactScoresAreKnownUpTo8LevelsAndAgreeWithTheReals) {
   RandomTrees trees;
   for (int round = 0; round < 60; ++round) {
     ResetLoadedData();
-    ResetCalculatorState();
+    ResetTestRun();
     constexpr int options = 3;
     Loaded.OptionCount = options;
     FeatureNode* root = trees.List(nullptr, 1);  // up to 6 levels
@@ -351,19 +355,19 @@ TEST_F(ScoringTest, ExactScoresAreKnownUpTo8LevelsAndAgreeWithTheReals) {
     for (; levels < 8; ++levels) node = AddChild(node, "deeper");
     for (FeatureNode* each : Preorder(root)) each->Weight = static_cast<std::int16_t>(DrawBetween(trees.Random, -100, 100));
     PrepareScores(root);
-    ASSERT_EQ(Plan.Depths, 8);
+    ASSERT_EQ(TestRun.Plan.Depths, 8);
     for (int file = 0; file < 3; ++file) {
-      std::vector<std::int16_t> values(static_cast<std::size_t>(Plan.LeafCount) * options);
+      std::vector<std::int16_t> values(static_cast<std::size_t>(TestRun.Plan.LeafCount) * options);
       for (std::int16_t& v : values) v = static_cast<std::int16_t>(DrawBetween(trees.Random, 0, 100));
       WriteFileBytes("F" + std::to_string(file) + ".VAL", ValuesFileBytes("", values));
     }
-    SumValuesFiles();
-    AverageScoreTotals();
+    SumDirectory();
+    AverageTotals();
     for (int i = 1; i <= options; ++i) {
-      const ExactScore exact = ExactAverage(i);
+      const ExactScore exact = ExactAverageOf(i);
       ASSERT_TRUE(exact.Known) << "round " << round << " option " << i;
       const double fraction = static_cast<double>(exact.Numerator) / static_cast<double>(exact.Denominator);
-      EXPECT_NEAR(fraction, Calc.ScoreTotals[i], 1e-9 * std::max(1.0, std::fabs(fraction)))
+      EXPECT_NEAR(fraction, TestRun.Totals.Scores[i], 1e-9 * std::max(1.0, std::fabs(fraction)))
           << "round " << round << " option " << i;
     }
   }
@@ -377,15 +381,15 @@ TEST_F(ScoringTest, ExtremeWeightsAndValuesStayExact) {
   for (const char* name : {"X", "Y", "Z"}) fixture.Features.push_back({name, "", -32768, {}, {}});
   WriteFileBytes("WIDE.WGT", WeightsFileBytes(fixture));
   WriteFileBytes("ONE.VAL", ValuesFileBytes("", {-32768, -32768, -32768}));
-  Calc.Files.WeightsFileName = "WIDE.WGT";
-  LoadWeightsFile(Calc.Files);
+  TestRun.Files.WeightsFileName = "WIDE.WGT";
+  LoadWeightsFile(TestRun.Files);
   PrepareScores(Loaded.TreeRoot);
-  SumValuesFiles();
-  const ExactScore exact = ExactAverage(1);
+  SumDirectory();
+  const ExactScore exact = ExactAverageOf(1);
   ASSERT_TRUE(exact.Known);
   EXPECT_EQ(exact.Numerator, WholeNumber{3} << 30);
   EXPECT_EQ(exact.Denominator, 100);
-  EXPECT_EQ(Calc.ScoreTotals[1], 3.0 * (1 << 30) / 100);
+  EXPECT_EQ(TestRun.Totals.Scores[1], 3.0 * (1 << 30) / 100);
 }
 
 // Beyond what 128 bits hold (a chain of 30 levels) the exact score is not
@@ -393,21 +397,21 @@ TEST_F(ScoringTest, ExtremeWeightsAndValuesStayExact) {
 TEST_F(ScoringTest, ExactScoresOfVeryDeepTreesAreUnknown) {
   WriteFileBytes("DEEP.WGT", DeepWeightsFileBytes(30, {"A"}));
   WriteFileBytes("ONE.VAL", ValuesFileBytes("", {57}));
-  Calc.Files.WeightsFileName = "DEEP.WGT";
-  LoadWeightsFile(Calc.Files);
+  TestRun.Files.WeightsFileName = "DEEP.WGT";
+  LoadWeightsFile(TestRun.Files);
   PrepareScores(Loaded.TreeRoot);
-  SumValuesFiles();
-  AverageScoreTotals();
-  EXPECT_FALSE(ExactAverage(1).Known);
-  EXPECT_DOUBLE_EQ(Calc.ScoreTotals[1], 57);
+  SumDirectory();
+  AverageTotals();
+  EXPECT_FALSE(ExactAverageOf(1).Known);
+  EXPECT_DOUBLE_EQ(TestRun.Totals.Scores[1], 57);
 }
 
 class ValuesFileFailureTest : public CalcTest {
  protected:
   void LoadPanelWeights() {
     WriteFileBytes("PANEL.WGT", WeightsFileBytes(PanelFixture()));
-    Calc.Files.WeightsFileName = "PANEL.WGT";
-    LoadWeightsFile(Calc.Files);
+    TestRun.Files.WeightsFileName = "PANEL.WGT";
+    LoadWeightsFile(TestRun.Files);
     PrepareScores(Loaded.TreeRoot);
   }
 };
@@ -415,23 +419,25 @@ class ValuesFileFailureTest : public CalcTest {
 TEST_F(ValuesFileFailureTest, AFileOneValueShortEndsWithError100) {
   LoadPanelWeights();
   WriteFileBytes("SHORT.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70}));
-  EXPECT_EXIT(SumAndAverage(), testing::ExitedWithCode(100),
-              "Runtime error 100 at ReadTreeValues in SHORT.VAL\\.");
+  const RunStatus failed = SumAndAverage();
+  EXPECT_EQ(failed.Code, 100);
+  EXPECT_EQ(failed.Place, "ReadTreeValues in SHORT.VAL");
 }
 
 TEST_F(ValuesFileFailureTest, ExtraBytesAreIgnored) {
   LoadPanelWeights();
   WriteFileBytes("LONG.VAL", ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0, 999, 999}));
   SumAndAverage();
-  EXPECT_DOUBLE_EQ(Calc.ScoreTotals[1], 68.8);
-  EXPECT_DOUBLE_EQ(Calc.ScoreTotals[2], 41.4);
+  EXPECT_DOUBLE_EQ(TestRun.Totals.Scores[1], 68.8);
+  EXPECT_DOUBLE_EQ(TestRun.Totals.Scores[2], 41.4);
 }
 
 TEST_F(ValuesFileFailureTest, ADirectoryNamedLikeAValuesFileEndsWithItsSystemCode) {
   LoadPanelWeights();
   ASSERT_EQ(mkdir("DIR.VAL", 0755), 0);
-  EXPECT_EXIT(SumAndAverage(), testing::ExitedWithCode(21),
-              "Runtime error 21 at LoadValuesFile in DIR.VAL\\.");
+  const RunStatus failed = SumAndAverage();
+  EXPECT_EQ(failed.Code, 21);
+  EXPECT_EQ(failed.Place, "LoadValuesFile in DIR.VAL");
 }
 
 // Files are read side by side, but the run ends as the one-by-one run would:
@@ -445,8 +451,9 @@ TEST_F(ValuesFileFailureTest, TheFirstFailingFileInDirectoryOrderIsReported) {
   }
   WriteFileBytes("D.VAL", ValuesFileBytes("", {1}));
   ASSERT_EQ(mkdir("G.VAL", 0755), 0);
-  EXPECT_EXIT(SumValuesFiles(), testing::ExitedWithCode(100),
-              "Runtime error 100 at ReadTreeValues in D.VAL\\.");
+  const RunStatus failed = SumDirectory();
+  EXPECT_EQ(failed.Code, 100);
+  EXPECT_EQ(failed.Place, "ReadTreeValues in D.VAL");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::int64_t WholeSum(const Panel& panel, std::size_t cell) {
 // V of feature f for option i; false where it is not known.
 bool ExactV(const Analysis& analysis, const ExactPanel& exact, std::size_t f, int i, WholeNumber& v) {
   const Feature& feature = analysis.Features[f];
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   if (feature.Leaf < 0) {
     const std::size_t row = static_cast<std::size_t>(analysis.InnerOf[f]);
     v = exact.Inner[row * options + i];
@@ -51,7 +51,7 @@ bool ExactV(const Analysis& analysis, const ExactPanel& exact, std::size_t f, in
 ExactPanel MakeExactPanel(const Analysis& analysis, const SiblingGroups& groups) {
   ExactPanel exact;
   const std::vector<Feature>& features = analysis.Features;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   int deepest = 0;
   for (const Feature& feature : features) deepest = std::max(deepest, static_cast<int>(feature.Depth));
   exact.Levels = deepest + 1;
@@ -185,7 +185,7 @@ struct FeatureWork {
 // slope per option. False where they leave 128 bits.
 bool ExactLine(const Analysis& analysis, const SiblingGroups& groups, const ExactPanel& exact, std::size_t f,
                std::int64_t sum, WholeNumber* base, WholeNumber* slope) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const ExactWhole& product = exact.Products[static_cast<std::size_t>(groups.GroupOf[f])];
   const std::int32_t parent = analysis.Features[f].Parent;
   const std::int64_t w0 = analysis.Features[f].Weight;
@@ -208,7 +208,7 @@ bool ExactLine(const Analysis& analysis, const SiblingGroups& groups, const Exac
 bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensitivity& entry) {
   const Analysis& analysis = *work.Of;
   const ExactPanel& exact = *work.Exact;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const std::int64_t w0 = analysis.Features[f].Weight;
   WholeNumber base[MaxOptions], slope[MaxOptions];
   if (!ExactLine(analysis, *work.Groups, exact, f, sum, base, slope)) return false;
@@ -245,7 +245,7 @@ bool ExactFlip(FeatureWork& work, std::size_t f, std::int64_t sum, WeightSensiti
 void DoubleFlip(FeatureWork& work, const double* slope, std::int64_t sum, std::int64_t w0,
                 WeightSensitivity& entry) {
   const Analysis& analysis = *work.Of;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   Approaches<double>(analysis.Averages.data(), slope, options, analysis.Winner, work.Up, work.Down);
   const Change<double> up = FirstChange<double>(work.Up, static_cast<double>(sum - w0), analysis.Winner);
   const Change<double> down = FirstChange<double>(work.Down, static_cast<double>(w0), analysis.Winner);
@@ -266,7 +266,7 @@ WeightSensitivity Sensitivity(FeatureWork& work, std::size_t f, double* slope) {
   const Analysis& analysis = *work.Of;
   const Feature& feature = analysis.Features[f];
   const SiblingGroup& group = work.Groups->Groups[static_cast<std::size_t>(work.Groups->GroupOf[f])];
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const std::int64_t sum = group.Sum, w0 = feature.Weight;
   WeightSensitivity entry;
   entry.Feature = static_cast<std::int32_t>(f);
@@ -325,8 +325,7 @@ struct SensitivityJob {
   std::atomic<std::size_t> NextChunk{0};
 };
 
-void ComputeEntries(void* shared) {
-  SensitivityJob& job = *static_cast<SensitivityJob*>(shared);
+void ComputeEntries(SensitivityJob& job) {
   FeatureWork work{job.Of, job.Groups, job.Exact, {}, {}, {}, {}, nullptr};
   const std::size_t count = job.Listed->size();
   for (;;) {
@@ -335,7 +334,7 @@ void ComputeEntries(void* shared) {
     if (first >= count) break;
     work.Fractions = &job.Fractions[chunk];
     for (std::size_t k = first; k < std::min(count, first + Chunk); ++k) {
-      double* slopes = job.Slopes + k * static_cast<std::size_t>(Plan.OptionCount);
+      double* slopes = job.Slopes + k * static_cast<std::size_t>(job.Of->Plan.OptionCount);
       job.Entries[k] = Sensitivity(work, static_cast<std::size_t>((*job.Listed)[k]), slopes);
     }
   }
@@ -393,12 +392,12 @@ std::vector<std::size_t> NearestFirst(const Explanation& explanation) {
 // w = S it is total + slope, each over the averages' denominator.
 void ExactEnds(const Analysis& analysis, const SiblingGroups& groups, const ExactPanel& exact,
                const WeightSensitivity& entry, const double* slopes, Figure* atZero, Figure* atSum) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const std::size_t f = static_cast<std::size_t>(entry.Feature);
   const std::int64_t w0 = entry.Weight, sum = entry.Sum;
   WholeNumber base[MaxOptions], slope[MaxOptions];
   const bool known = exact.Usable && ExactLine(analysis, groups, exact, f, sum, base, slope);
-  const ExactScore average = ExactAverage(1);
+  const ExactScore average = ExactAverage(analysis.Plan, analysis.Totals, 1);
   for (int i = 0; i < options; ++i) {
     const double real = analysis.Averages[static_cast<std::size_t>(i)];
     atZero[i] = Figure(real + (0.0 - static_cast<double>(w0)) * slopes[i]);
@@ -418,7 +417,7 @@ void ExactEnds(const Analysis& analysis, const SiblingGroups& groups, const Exac
 
 void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, Explanation& explanation,
                         bool lineEnds) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   if (options == 0 || analysis.Features.empty()) return;
   std::vector<std::int32_t> listed;
   for (std::size_t f = 0; f < analysis.Features.size(); ++f) {
@@ -441,7 +440,7 @@ void ExplainSensitivity(const Analysis& analysis, const SiblingGroups& groups, E
   const std::size_t chunks = (listed.size() + Chunk - 1) / Chunk;
   job.Fractions.resize(chunks);
   // Chunk features a chunk: as many chunks a thread as WeightChunk's take.
-  OnThreads(ThreadsFor(chunks, FeatureChunksPerThread * WeightChunk / Chunk), ComputeEntries, &job);
+  OnThreads(ThreadsFor(analysis.Plan.ThreadLimit, chunks, FeatureChunksPerThread * WeightChunk / Chunk), [&] { ComputeEntries(job); });
   std::size_t fractions = 0;
   for (const std::vector<ExactScore>& chunk : job.Fractions) fractions += chunk.size();
   explanation.FlipFractions.reserve(fractions);

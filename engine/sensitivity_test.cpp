@@ -114,11 +114,11 @@ TEST_F(SensitivityTest, LinesAndFlipsAgreeWithExactFractionsAndARescoringJustPas
   for (int round = 0; round < 60; ++round) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     PlainPanel panel = MakePlainPanel(random, 2 + round % 3, 1 + round % 3, 3, round % 4 == 3);
     WritePlainPanel(panel);
     LoadAndPrepare("PANEL.WGT");
-    const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{0, 1, 10});
+    const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{0, 1, 10});
     const std::string where = "round " + std::to_string(round);
 
     // Every feature of a rescalable group with its weight below the sum.
@@ -229,7 +229,7 @@ TEST_F(SensitivityTest, PastAPointWhereSeveralDrawLevelTheSteepestWins) {
   panel.Files = {{40, 60, 80, 60, 40, 20}};
   WritePlainPanel(panel);
   LoadAndPrepare("PANEL.WGT");
-  const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{0, 1, 10});
+  const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{0, 1, 10});
   ASSERT_EQ(e.Ranking[0].Option, 1);
   ASSERT_EQ(e.Sensitivity.size(), 2u);
   for (const WeightSensitivity& s : e.Sensitivity) {
@@ -258,7 +258,7 @@ TEST_F(SensitivityTest, TreesTooDeepForWholeNumbersAreComputedInDoubles) {
   panel.Files = {{70, 50, 20, 80}};
   WritePlainPanel(panel);
   LoadAndPrepare("PANEL.WGT");
-  const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{0, 1, 10});
+  const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{0, 1, 10});
   ASSERT_EQ(e.Sensitivity.size(), 2u);
   // B wins now, 62 against 50; with Near at w, 70w + 20(100 - w) equals
   // 50w + 80(100 - w) at w = 75, and with Far at w at w = 25.

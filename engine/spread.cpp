@@ -15,7 +15,7 @@ namespace {
 // least common denominator; not known where it leaves 128 bits.
 ExactScore ExactVariance(const Analysis& analysis, int option) {
   const Panel& panel = analysis.Files;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const std::size_t files = panel.Names.size();
   WholeMagnitude divisor = static_cast<WholeMagnitude>(analysis.FileDenominator);
   for (std::size_t f = 0; f < files && divisor > 1; ++f) {
@@ -43,7 +43,7 @@ ExactScore ExactVariance(const Analysis& analysis, int option) {
 std::vector<OptionSpread> Spread(const Analysis& analysis, const std::vector<FileExplanation>& explained) {
   const Panel& panel = analysis.Files;
   std::vector<OptionSpread> spread;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const double files = static_cast<double>(panel.Names.size());
   for (int i = 0; i < options; ++i) {
     OptionSpread option;
@@ -79,14 +79,14 @@ std::vector<OptionSpread> Spread(const Analysis& analysis, const std::vector<Fil
 namespace {
 
 // Every file but one, for the engine's own ranking.
-int WinnerWithout(const Panel& panel, std::size_t out) {
-  const std::size_t options = Plan.OptionCount;
+int WinnerWithout(const ScoringPlan& plan, const Panel& panel, std::size_t out) {
+  const std::size_t options = plan.OptionCount;
   std::vector<ScoreArray> scores = panel.FileScores;
   scores.erase(scores.begin() + static_cast<std::ptrdiff_t>(out));
   std::vector<ExactWhole> exact = panel.FileExact;
   exact.erase(exact.begin() + static_cast<std::ptrdiff_t>(out * options),
               exact.begin() + static_cast<std::ptrdiff_t>((out + 1) * options));
-  return EngineWinner(scores, exact);
+  return EngineWinner(plan, scores, exact);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ std::vector<LeaveOneOut> LeftOut(const Analysis& analysis) {
   std::vector<LeaveOneOut> left;
   const std::size_t files = panel.Names.size();
   if (files < 2) return left;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   WholeNumber largest = 0;
   for (const ExactWhole& score : panel.FileExact) {
     largest = std::max<WholeNumber>(largest, static_cast<WholeNumber>(MagnitudeOf(score.Value)));
@@ -134,7 +134,7 @@ std::vector<LeaveOneOut> LeftOut(const Analysis& analysis) {
       ScoreLine line{others, {}, options, tolerance};
       bool certain = false;
       winner = LineWinner(line, 0, certain);
-      if (!certain) winner = WinnerWithout(panel, out);
+      if (!certain) winner = WinnerWithout(analysis.Plan, panel, out);
     }
     left.push_back({panel.Names[out], winner});
   }

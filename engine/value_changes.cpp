@@ -20,7 +20,6 @@
 #include "engine/ranking.h"
 #include "engine/score_lines.h"
 #include "engine/work_sharing.h"
-#include "platform/run_error.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ int Rival(const double* reals, const ExactWhole* exact, bool useExact, int optio
 // rival b the same way. With the gap G >= 0 that makes
 // d >= G / |step| (a tie is enough) or d > G / |step|.
 bool ExactNeed(const Analysis& analysis, std::size_t cell, const ExactWhole& step, CellNeed& need) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const int option = static_cast<int>(cell % options) + 1;
   const int winner = analysis.Winner;
   const ExactWhole* totals = analysis.ExactTotals;
@@ -91,7 +90,7 @@ bool ExactNeed(const Analysis& analysis, std::size_t cell, const ExactWhole& ste
 // least that might.
 bool RealNeed(const Analysis& analysis, std::size_t cell, double unit, double tolerance,
               CellNeed& need) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const int option = static_cast<int>(cell % options) + 1;
   const int winner = analysis.Winner;
   const double* averages = analysis.Averages.data();
@@ -175,10 +174,9 @@ struct NeedJob {
   double Tolerance = 0;
 };
 
-void FindNeeds(void* shared) {
-  NeedJob& job = *static_cast<NeedJob*>(shared);
+void FindNeeds(NeedJob& job) {
   const Analysis& analysis = *job.Of;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const double files = static_cast<double>(analysis.Files.Names.size());
   const std::int32_t farthest = FarthestChange(analysis);
   double largestTolerance = 0;
@@ -302,8 +300,7 @@ void NoteRead(PassJob& job, std::size_t f) {
   if (job.ReadBefore != before && FiveSettled(job, job.ReadBefore)) job.Settled = true;
 }
 
-void PassOverFiles(void* shared) {
-  PassJob& job = *static_cast<PassJob*>(shared);
+void PassOverFiles(PassJob& job) {
   const std::vector<std::string>& names = job.Of->Files.Names;
   const std::vector<CellNeed>& needs = *job.Needs;
   ScoringScratch scratch;
@@ -317,7 +314,7 @@ void PassOverFiles(void* shared) {
       if (f >= job.Limit) break;
     } while (!job.Next.compare_exchange_weak(f, f + 1));
     if (f >= job.Limit || f > job.FirstFailure.load()) break;
-    const FileFailure failure = ReadValuesFile(names[f], Plan, scratch);
+    const FileFailure failure = ReadValuesFile(names[f], job.Of->Plan, scratch);
     if (failure.Code != 0) {
       job.Failures[f] = failure;
       std::size_t seen = job.FirstFailure.load();
@@ -362,14 +359,14 @@ void PassOverFiles(void* shared) {
 int RescoreWithValue(const Analysis& analysis, std::size_t file, std::size_t cell,
                      std::int64_t value) {
   ScoringScratch scratch;
-  MustReadValues(analysis.Files.Names[file], Plan, scratch);
+  if (!ReadValuesAgain(analysis, analysis.Files.Names[file], analysis.Plan, scratch)) return analysis.Winner;
   scratch.Values[cell] = static_cast<std::int16_t>(value);
   std::vector<ScoreArray> scores = analysis.Files.FileScores;
   std::vector<ExactWhole> exact = analysis.Files.FileExact;
-  scores[file] = ScoreChain(Plan, scratch.Values.data(), scratch);
-  std::copy(scratch.Exact, scratch.Exact + Plan.OptionCount,
-            exact.begin() + static_cast<std::ptrdiff_t>(file * Plan.OptionCount));
-  return EngineWinner(scores, exact);
+  scores[file] = ScoreChain(analysis.Plan, scratch.Values.data(), scratch);
+  std::copy(scratch.Exact, scratch.Exact + analysis.Plan.OptionCount,
+            exact.begin() + static_cast<std::ptrdiff_t>(file * analysis.Plan.OptionCount));
+  return EngineWinner(analysis.Plan, scores, exact);
 }
 
 // Small, since there is one per need.
@@ -384,7 +381,7 @@ struct Found {
 }  // namespace
 
 std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistics& statistics) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const std::size_t files = analysis.Files.Names.size();
   NeedJob job;
   job.Of = &analysis;
@@ -398,7 +395,7 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
                ExactWhole{true, std::max(analysis.Files.LargestValue, 100)} * analysis.TotalBound)
                   .Known;
   job.Chunks.resize((analysis.Features.size() + WeightChunk - 1) / WeightChunk);
-  OnThreads(ThreadsFor(job.Chunks.size(), FeatureChunksPerThread), FindNeeds, &job);
+  OnThreads(ThreadsFor(analysis.Plan.ThreadLimit, job.Chunks.size(), FeatureChunksPerThread), [&] { FindNeeds(job); });
   statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
   std::vector<CellNeed> needs;
   std::size_t count = 0;
@@ -425,14 +422,17 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   // is read before the others are shared out.
   if (pass.MayStopEarly) {
     pass.Limit = 1;
-    OnThreads(1, PassOverFiles, &pass);
+    OnThreads(1, [&] { PassOverFiles(pass); });
   }
   if (!pass.Settled && pass.FirstFailure.load() == files) {
     pass.Limit = files;
-    OnThreads(ThreadsFor(files - pass.Next.load()), PassOverFiles, &pass);
+    OnThreads(ThreadsFor(analysis.Plan.ThreadLimit, files - pass.Next.load()), [&] { PassOverFiles(pass); });
   }
   const std::size_t failed = pass.FirstFailure.load();
-  if (failed < files) RunError(pass.Failures[failed].Code, pass.Failures[failed].Place);
+  if (failed < files) {
+    if (!Failed(analysis.Failure)) analysis.Failure = pass.Failures[failed];
+    return {};
+  }
 
   // Per need, the certain change found; then the doubtful ones that would
   // be smaller, smallest first, until the engine confirms one.
@@ -480,7 +480,9 @@ std::vector<ValueChange> ValueChanges(const Analysis& analysis, ExplainStatistic
   for (std::size_t n : order) {
     const CellNeed& need = needs[n];
     const Found& change = found[n];
-    if (change.File != read) MustReadValues(analysis.Files.Names[change.File], Plan, scratch);
+    if (change.File != read && !ReadValuesAgain(analysis, analysis.Files.Names[change.File], analysis.Plan, scratch)) {
+      return {};
+    }
     read = change.File;
     const std::int16_t value = scratch.Values[need.Cell];
     ValueChange entry;

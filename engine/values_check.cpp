@@ -12,8 +12,7 @@
 #include "platform/byte_file.h"
 #include "platform/codepage.h"
 #include "platform/file_name_text.h"
-#include "platform/directory.h"
-#include "platform/run_error.h"
+#include "platform/run_status.h"
 
 std::vector<const FeatureNode*> LeavesInFileOrder(const FeatureNode* root) {
   std::vector<const FeatureNode*> leaves;
@@ -123,10 +122,10 @@ std::vector<std::string> FileWarnings(const FileFindings& findings, const Values
   return warnings;
 }
 
-ValuesFileHeader ReadValuesFileHeader(const std::string& name) {
+ValuesFileHeader ReadValuesFileHeader(int directory, const std::string& name) {
   ValuesFileHeader header;
   ByteFile file;
-  if ((header.Error = OpenFile(file, name, FileAccess::ReadOnly)) != 0) return header;
+  if ((header.Error = OpenFileAt(file, directory, name, FileAccess::ReadOnly)) != 0) return header;
   struct stat status {};
   if (fstat(file.Descriptor, &status) == 0) header.Bytes = status.st_size;
   std::uint8_t start[47];
@@ -142,9 +141,9 @@ ValuesFileHeader ReadValuesFileHeader(const std::string& name) {
 
 namespace {
 
-std::string ErrorText(int error, const std::string& name) {
+std::string ErrorText(int directory, int error, const std::string& name) {
   if (error == ReadFaultCode) return "it ends too soon";
-  return OpenFailureText(error, name);
+  return OpenFailureTextAt(directory, error, name);
 }
 
 // "values for 5 leaves" from the bytes after the header.
@@ -158,45 +157,43 @@ std::string HeldLeaves(std::int64_t valueBytes, int options) {
 
 }  // namespace
 
-ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
+ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& names, LeafPath leafPath,
+                             const std::string& weightsFile) {
   ValuesCheck check;
-  check.RecoveryFiles = RecoveryFilesHere();
-  const std::vector<const FeatureNode*> leaves = LeavesInFileOrder(Loaded.TreeRoot);
-  const int options = Loaded.OptionCount;
-  const std::int64_t needed = static_cast<std::int64_t>(leaves.size()) * 2 * options;
+  const std::int64_t leafCount = plan.TreePresent ? plan.LeafCount : 0;
+  const int options = plan.OptionCount;
+  const int directory = plan.Directory;
+  check.RecoveryFiles = RecoveryFilesIn(directory);
+  const std::int64_t needed = leafCount * 2 * options;
   std::unordered_multimap<std::uint64_t, std::size_t> seen;  // fingerprint, file index
   ScoringScratch scratch, earlier;
   // Per cell: how many files that fit hold 0 there, and the last of them.
   std::vector<std::uint32_t> zeroFiles(static_cast<std::size_t>(needed / 2), 0);
   std::vector<std::uint32_t> zeroFile(zeroFiles.size(), 0);
   std::uint32_t fitting = 0;
-  DirectorySearch search;
-  Text name;
-  for (bool found = FindFirst(search, "*.VAL", name); found; found = FindNext(search, name)) {
+  for (const Text& name : names) {
     ValuesFileCheck file;
     file.File = name;
-    const ValuesFileHeader header = ReadValuesFileHeader(name);
+    const ValuesFileHeader header = ReadValuesFileHeader(directory, name);
     file.Bytes = header.Bytes;
     file.NeededBytes = header.ValuesStart + needed;
     if (header.Error != 0) {
-      file.Problem = "cannot be read: " + ErrorText(header.Error, name);
+      file.Problem = "cannot be read: " + ErrorText(directory, header.Error, name);
     } else {
       file.Readable = true;
       file.Owner = header.Owner;
       const std::int64_t held = header.Bytes - header.ValuesStart;
       if (held < needed) {
         file.Problem = "made with another weights file: " + HeldLeaves(held, options) + ", " +
-                       NameInUtf8(weightsFile) + " has " + Plural(static_cast<std::int64_t>(leaves.size()),
-                                                      "leaf", "leaves");
-      } else if (int error = ReadValuesFile(name, Plan, scratch).Code) {
+                       NameInUtf8(weightsFile) + " has " + Plural(leafCount, "leaf", "leaves");
+      } else if (int error = ReadValuesFile(name, plan, scratch).Code) {
         file.Readable = false;
-        file.Problem = "cannot be read: " + ErrorText(error, name);
+        file.Problem = "cannot be read: " + ErrorText(directory, error, name);
       } else {
         file.Fits = true;
         const std::int16_t* values = scratch.Values.data();
         const std::size_t count = static_cast<std::size_t>(needed / 2);
-        const ValuesScan scan =
-            ScanValues(values, static_cast<std::int64_t>(leaves.size()), options);
+        const ValuesScan scan = ScanValues(values, leafCount, options);
         file.Zeros = scan.Zeros;
         const std::uint32_t index = static_cast<std::uint32_t>(check.Files.size());
         for (std::size_t c = 0; c < count; ++c) {
@@ -213,18 +210,14 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
         auto [first, last] = seen.equal_range(print);
         for (auto match = first; match != last && count > 0; ++match) {
           const std::string& other = check.Files[match->second].File;
-          if (ReadValuesFile(other, Plan, earlier).Code == 0 &&
+          if (ReadValuesFile(other, plan, earlier).Code == 0 &&
               std::equal(earlier.Values.begin(), earlier.Values.begin() + count, values)) {
             findings.CopyOf = other;
             break;
           }
         }
         if (findings.CopyOf.empty()) seen.emplace(print, check.Files.size());
-        const std::int64_t leafCount = static_cast<std::int64_t>(leaves.size());
-        const Text outOfRange =
-            scan.OutOfRange > 0
-                ? PathText(PathOf(leaves[static_cast<std::size_t>(scan.FirstOutOfRange / options)]))
-                : Text();
+        const Text outOfRange = scan.OutOfRange > 0 ? PathText(leafPath(scan.FirstOutOfRange / options)) : Text();
         file.Warnings = FileWarnings(findings, scan, leafCount, outOfRange, options);
       }
     }
@@ -233,18 +226,18 @@ ValuesCheck CheckValuesFiles(const std::string& weightsFile) {
     check.Files.push_back(std::move(file));
   }
   if (fitting == 0 || options == 0) return check;
-  for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
+  for (std::size_t leaf = 0; leaf < static_cast<std::size_t>(leafCount); ++leaf) {
     bool rated = false;
     for (int o = 0; o < options; ++o) {
       const std::size_t c = leaf * static_cast<std::size_t>(options) + static_cast<std::size_t>(o);
       rated = rated || zeroFiles[c] != fitting;
       if (fitting < 2 || zeroFiles[c] != 1) continue;
       if (check.LoneZeros.size() < LoneZerosKept) {
-        check.LoneZeros.push_back({check.Files[zeroFile[c]].File, PathOf(leaves[leaf]), o + 1});
+        check.LoneZeros.push_back({check.Files[zeroFile[c]].File, leafPath(static_cast<std::int64_t>(leaf)), o + 1});
       }
       ++check.LoneZeroCount;
     }
-    if (!rated) check.Unrated.push_back(PathOf(leaves[leaf]));
+    if (!rated) check.Unrated.push_back(leafPath(static_cast<std::int64_t>(leaf)));
   }
   return check;
 }

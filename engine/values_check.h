@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/scoring.h"
 #include "model/feature_tree.h"
 #include "model/recovery_files.h"
+#include "platform/function_ref.h"
 #include "platform/text_type.h"
 
 // The leaves of the loaded tree in file order.
@@ -67,7 +69,7 @@ struct ValuesFileHeader {
   std::int64_t ValuesStart = 0;  // offset of the first value
   std::int64_t Bytes = 0;
 };
-ValuesFileHeader ReadValuesFileHeader(const std::string& name);
+ValuesFileHeader ReadValuesFileHeader(int directory, const std::string& name);
 
 struct ValuesFileCheck {
   std::string File;
@@ -105,8 +107,13 @@ struct ValuesCheck {
 
 constexpr std::size_t LoneZerosKept = 20;
 
-// Looks at every "*.VAL" entry of the current directory against the loaded
+// The path of a leaf (by its index in file order), from the top-level
+// feature down, as PathOf gives it.
+using LeafPath = FunctionRef<std::vector<Text>(std::int64_t leaf)>;
+
+// Looks at the values files `names` of plan.Directory against the plan's
 // weights file (named `weightsFile` in the messages). Ends nothing: a file
 // that cannot be read or is too short is reported as such; a longer one fits
 // and is warned of, as the calculator reads its first values.
-ValuesCheck CheckValuesFiles(const std::string& weightsFile);
+ValuesCheck CheckValuesFiles(const ScoringPlan& plan, const std::vector<Text>& names, LeafPath leafPath,
+                             const std::string& weightsFile);

@@ -16,14 +16,14 @@ namespace {
 // option in every file, and the first option wins that tie: a chain's
 // every level at weight 0 needs no rescoring.
 bool AllZeroAt(const Analysis& analysis, std::size_t f, std::int64_t weight) {
-  return weight == 0 && analysis.SubtreeLeaves[f] == Plan.LeafCount;
+  return weight == 0 && analysis.SubtreeLeaves[f] == analysis.Plan.LeafCount;
 }
 
 // Every file again with one weight changed, ranked by the engine.
 int RescoreWithWeight(const Analysis& analysis, std::size_t f, std::int64_t weight) {
   const Feature& feature = analysis.Features[f];
   if (AllZeroAt(analysis, f, weight)) return 1;
-  ScoringPlan plan = Plan;
+  ScoringPlan plan = analysis.Plan;
   if (feature.Leaf >= 0) {
     plan.LeafWeights[static_cast<std::size_t>(feature.Leaf)] = static_cast<std::int16_t>(weight);
   } else {
@@ -34,11 +34,11 @@ int RescoreWithWeight(const Analysis& analysis, std::size_t f, std::int64_t weig
   std::vector<ScoreArray> scores;
   std::vector<ExactWhole> exact;
   for (const std::string& name : analysis.Files.Names) {
-    MustReadValues(name, plan, scratch);
+    if (!ReadValuesAgain(analysis, name, plan, scratch)) return analysis.Winner;
     scores.push_back(ScoreChain(plan, scratch.Values.data(), scratch));
     exact.insert(exact.end(), scratch.Exact, scratch.Exact + plan.OptionCount);
   }
-  return EngineWinner(scores, exact);
+  return EngineWinner(analysis.Plan, scores, exact);
 }
 
 // The nearest weight of one feature at which the winner changes, as the
@@ -53,7 +53,7 @@ struct WeightAnswer {
 // The averaged scores along the feature's weight, in reals, with the bound
 // of their rounding.
 ScoreLine WeightLine(const Analysis& analysis, std::size_t f) {
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   ScoreLine line{analysis.Averages.data(), {}, options, 0};
   for (int i = 0; i < options; ++i) line.Slope[i] = analysis.Inner(f, i) * analysis.Reach[f] / 100;
   const double reach = analysis.AbsoluteInner[f] * analysis.AbsoluteReach[f] / 100;
@@ -83,7 +83,7 @@ bool MayReach(const Analysis& analysis, const ScoreLine& line, std::int64_t weig
 // numbers cannot settle it.
 bool ExactNearestWeight(const Analysis& analysis, std::size_t f, WeightAnswer& answer) {
   if (!analysis.ExactRanking) return false;
-  const int options = Plan.OptionCount;
+  const int options = analysis.Plan.OptionCount;
   const Feature& feature = analysis.Features[f];
   const std::int64_t weight = feature.Weight;
   // The lines in reals rule out most features at once, farther from a tie
@@ -174,8 +174,7 @@ struct WeightJob {
   double Tolerance = 0;
 };
 
-void AnswerWeights(void* shared) {
-  WeightJob& job = *static_cast<WeightJob*>(shared);
+void AnswerWeights(WeightJob& job) {
   const Analysis& analysis = *job.Of;
   std::vector<WeightAnswer>& answers = *job.Answers;
   double tolerance = 0;
@@ -210,8 +209,7 @@ struct ChangeJob {
   std::atomic<std::size_t> NextChunk{0};
 };
 
-void BuildWeightChanges(void* shared) {
-  ChangeJob& job = *static_cast<ChangeJob*>(shared);
+void BuildWeightChanges(ChangeJob& job) {
   const std::vector<std::uint32_t>& order = *job.Order;
   for (;;) {
     const std::size_t first = job.NextChunk.fetch_add(1) * WeightChunk;
@@ -236,7 +234,7 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
   job.Of = &analysis;
   job.Answers = &answers;
   const std::size_t chunks = (answers.size() + WeightChunk - 1) / WeightChunk;
-  OnThreads(ThreadsFor(chunks, FeatureChunksPerThread), AnswerWeights, &job);
+  OnThreads(ThreadsFor(analysis.Plan.ThreadLimit, chunks, FeatureChunksPerThread), [&] { AnswerWeights(job); });
   statistics.Tolerance = std::max(statistics.Tolerance, job.Tolerance);
   // The features with a change, by the size of the change, then in their
   // own order.
@@ -263,7 +261,6 @@ std::vector<WeightChange> WeightChanges(const Analysis& analysis, ExplainStatist
   build.Answers = &answers;
   build.Order = &order;
   build.Changes = &changes;
-  OnThreads(ThreadsFor((order.size() + WeightChunk - 1) / WeightChunk, FeatureChunksPerThread), BuildWeightChanges,
-            &build);
+  OnThreads(ThreadsFor(analysis.Plan.ThreadLimit, (order.size() + WeightChunk - 1) / WeightChunk, FeatureChunksPerThread), [&] { BuildWeightChanges(build); });
   return changes;
 }

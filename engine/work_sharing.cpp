@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/scoring.h"
 #include "platform/worker_thread.h"
 
-int ThreadsFor(std::size_t pieces) {
-  const std::size_t limit = std::min(std::max(1, ScoringThreadLimit), UsableProcessors());
-  return static_cast<int>(std::max<std::size_t>(1, std::min(limit, pieces)));
+int ThreadsFor(int limit, std::size_t pieces) {
+  const std::size_t usable = static_cast<std::size_t>(std::min(std::max(1, limit), UsableProcessors()));
+  return static_cast<int>(std::max<std::size_t>(1, std::min(usable, pieces)));
 }
 
 int ComputeThreadsFor(std::size_t pieces) {
@@ -16,15 +15,15 @@ int ComputeThreadsFor(std::size_t pieces) {
   return static_cast<int>(std::max<std::size_t>(1, std::min(usable, pieces)));
 }
 
-int ThreadsFor(std::size_t pieces, std::size_t perThread) {
-  return ThreadsFor((pieces + perThread - 1) / std::max<std::size_t>(1, perThread));
+int ThreadsFor(int limit, std::size_t pieces, std::size_t perThread) {
+  return ThreadsFor(limit, (pieces + perThread - 1) / std::max<std::size_t>(1, perThread));
 }
 
-void OnThreads(int threads, void (*body)(void*), void* job) {
+void OnThreads(int threads, FunctionRef<void()> body) {
   std::vector<WorkerThread> helpers(static_cast<std::size_t>(std::max(0, threads - 1)));
   for (WorkerThread& helper : helpers) {
-    if (!StartWorkerThread(helper, body, job)) break;
+    if (!StartWorkerThread(helper, body)) break;
   }
-  body(job);
+  body();
   for (WorkerThread& helper : helpers) JoinWorkerThread(helper);
 }

@@ -1,12 +1,14 @@
 // Work shared out to threads: the scoring and the explanation run on up to
-// ScoringThreadLimit threads, no more than the process may use.
+// their plan's ThreadLimit threads, no more than the process may use.
 #pragma once
 
 #include <cstddef>
 
+#include "platform/function_ref.h"
+
 // Threads for `pieces` of work that can run side by side: as many as the
-// report scores on, no more than there are pieces, at least 1.
-int ThreadsFor(std::size_t pieces);
+// `limit` allows, no more than there are pieces, at least 1.
+int ThreadsFor(int limit, std::size_t pieces);
 
 // Threads for work bound by computation alone, which reads nothing (the
 // samples): one on every processor the process may use, past the limit
@@ -16,13 +18,13 @@ int ComputeThreadsFor(std::size_t pieces);
 // Threads for light work in `pieces` chunks: one for every `perThread`
 // chunks or part of them, as ThreadsFor limits them. Starting a thread
 // costs more than a few chunks of light work take.
-int ThreadsFor(std::size_t pieces, std::size_t perThread);
+int ThreadsFor(int limit, std::size_t pieces, std::size_t perThread);
 
 // Chunks of features (WeightChunk and the like) a thread takes at the least
 // in the explanation's passes over the features: some 8,000 features.
 constexpr std::size_t FeatureChunksPerThread = 8;
 
-// Runs body(job) on `threads` threads, the calling one among them; a thread
+// Runs body() on `threads` threads, the calling one among them; a thread
 // the system refuses leaves the work to the others, which take it from
 // shared counters.
-void OnThreads(int threads, void (*body)(void*), void* job);
+void OnThreads(int threads, FunctionRef<void()> body);

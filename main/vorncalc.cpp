@@ -15,5 +15,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Command command = ParseCommandLine(arguments);
   if (command.Kind == CommandKind::Screen) EndProgram(RunCalculatorOnTerminal(stderr));
-  EndProgram(RunCommand(command, stdout, stderr));
+  RunStatus failure;
+  const int status = RunCommand(command, stdout, stderr, failure);
+  EndOnFailure(failure);
+  EndProgram(status);
 }

@@ -1,6 +1,8 @@
 #include "model/recovery_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,17 +27,27 @@ bool Later(const timespec& a, const timespec& b) {
 
 }  // namespace
 
-std::vector<RecoveryFile> RecoveryFilesHere() {
+std::vector<RecoveryFile> RecoveryFilesHere() { return RecoveryFilesIn(AT_FDCWD); }
+
+std::vector<RecoveryFile> RecoveryFilesIn(int at) {
   std::vector<RecoveryFile> files;
-  DIR* directory = opendir(".");
-  if (directory == nullptr) return files;
+  const int listed = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return files;
+  DIR* directory = fdopendir(listed);
+  if (directory == nullptr) {
+    close(listed);
+    return files;
+  }
   while (const dirent* entry = readdir(directory)) {
     const Text name = entry->d_name;
     const Text valuesFile = ValuesFileOf(name);
     struct stat status;
-    if (valuesFile.empty() || lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (valuesFile.empty() || fstatat(at, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode)) {
+      continue;
+    }
     struct stat values;
-    const bool newer = stat(valuesFile.c_str(), &values) != 0 || Later(status.st_mtim, values.st_mtim);
+    const bool newer = fstatat(at, valuesFile.c_str(), &values, 0) != 0 || Later(status.st_mtim, values.st_mtim);
     files.push_back({name, valuesFile, newer});
   }
   closedir(directory);

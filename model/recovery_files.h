@@ -19,6 +19,8 @@ struct RecoveryFile {
 // The recovery files of the current directory (regular files only), in
 // byte order of their names.
 std::vector<RecoveryFile> RecoveryFilesHere();
+// The same in `directory` (a descriptor, or AT_FDCWD).
+std::vector<RecoveryFile> RecoveryFilesIn(int directory);
 
 // The most recently written recovery file of `valuesFile` that is newer
 // than it; empty when there is none.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/byte_file.h"
+#include "platform/run_status.h"
 
 // Reads a text in stored form whose first length byte, `length`, the caller
 // has already read: the length byte again, then `length` characters. The
@@ -17,6 +18,12 @@ Text ReadStoredText(ByteFile& file, std::uint8_t length, const char* operation);
 using StoredTextSpare = std::uint8_t[1 + MaxTextLength];
 const std::uint8_t* ReadStoredBytes(ByteFile& file, std::uint8_t length, const char* operation,
                                     StoredTextSpare& spare, std::size_t& stored);
+
+// ReadStoredBytes for a reader that carries on after a failure: a short
+// read puts its code and the place into `failure` (where it holds none yet)
+// and gives the empty text.
+const std::uint8_t* ReadStoredBytes(ByteFile& file, std::uint8_t length, const char* operation,
+                                    StoredTextSpare& spare, std::size_t& stored, RunStatus& failure);
 
 // A 16-bit little-endian number.
 inline std::int16_t DecodeWord(const std::uint8_t* bytes) {

@@ -34,7 +34,7 @@ int WriteHeader(ByteFile& file) {
 }
 
 // The whole file: header, then the values of every leaf.
-int WriteValuesContents(ByteFile& file, const void*) {
+int WriteValuesContents(ByteFile& file) {
   int error = WriteHeader(file);
   if (error == 0 && TreePresent()) error = WriteTreeValues(file, Loaded.TreeRoot);
   return error;
@@ -112,7 +112,7 @@ void LoadValuesOwner(Workspace& workspace, FileAccess access) {
 
 SaveResult SaveValuesFile(Workspace& workspace) {
   const EndSignalsHeld held;
-  SaveResult result = ReplaceFile(workspace.ValuesFileName, WriteValuesContents, nullptr);
+  SaveResult result = ReplaceFile(workspace.ValuesFileName, WriteValuesContents);
   if (result.Code == 0) Loaded.Modified = false;
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include "model/feature_tree.h"
 #include "platform/byte_file.h"
+#include "platform/run_status.h"
 
 struct Workspace {
   Text WeightsFileName;
@@ -14,7 +15,32 @@ struct Workspace {
 extern const Text WeightsFileBanner;  // 43 characters, "VORNWGT data file." first
 constexpr std::uint8_t HeaderSeparator = 0x1A;
 
-// Reads the file named by WeightsFileName (opened for reading only).
+// The readers answer 0 or the failure at which they stopped, with the code
+// and place of the run-time error report ("ReadNode in PANEL.WGT"; 201 at
+// "ReadOptionList" for more than 9 options), and change nothing of the
+// program-wide records. `directory` is the directory the name is looked up
+// in (AT_FDCWD: the current one). OptionCount is that of the last option
+// list read, which for a file whose features carry option texts is theirs.
+
+// The tree, built from the nodes of the program's storage: `root` is set
+// to its top-level chain, and stays as it was for a file without features.
+RunStatus ReadWeightsTree(int directory, const Text& name, OptionList& optionNames, std::uint8_t& optionCount,
+                          FeatureNode*& root);
+
+// What a run that scores or names features needs of the file, and no tree:
+// the tree's nodes are most of the memory, and of the time, that a load
+// takes.
+struct WeightsShapes {
+  std::uint8_t OptionCount = 0;
+  OptionList OptionNames;
+  FeatureShapes Shapes;  // in file order (pre-order)
+  FeatureNames Names;    // packed in the same order, where asked for
+};
+RunStatus ReadWeightsShapes(int directory, const Text& name, bool withNames, WeightsShapes& weights);
+
+// Reads the file named by WeightsFileName (opened for reading only) into
+// the loaded tree; a failure ends the program with the run-time error
+// report.
 void LoadWeightsFile(Workspace& workspace);
 
 // Reads the file as LoadWeightsFile does, byte for byte and failure for
@@ -26,10 +52,3 @@ void LoadWeightsFile(Workspace& workspace);
 // names go there too, packed in the same order, as ReadNode would read them.
 void LoadWeightsShapes(Workspace& workspace, FeatureShapes& shapes, FeatureNames* names = nullptr);
 
-// Reads one node record with its children and following siblings; `length` is
-// the name length the caller has already read. A loop, not a recursion.
-void ReadNode(ByteFile& file, std::uint8_t length, FeatureNode* node);
-
-// Reads one option list into `list` and sets OptionCount. A count above 9
-// ends the program with run-time error 201.
-void ReadOptionList(ByteFile& file, OptionList& list);

@@ -68,8 +68,10 @@ Text Place(const char* operation, const ByteFile& file) {
 
 const int NotRegularFileError = ENXIO;
 
-int OpenRegularFile(const char* name, int flags) {
-  const int descriptor = Sys.Open(name, flags | O_NONBLOCK, 0);
+int OpenRegularFile(const char* name, int flags) { return OpenRegularFileAt(AT_FDCWD, name, flags); }
+
+int OpenRegularFileAt(int directory, const char* name, int flags) {
+  const int descriptor = Sys.OpenAt(directory, name, flags | O_NONBLOCK, 0);
   if (descriptor < 0) return -1;
   struct stat status;
   int error = 0;
@@ -88,11 +90,13 @@ int OpenRegularFile(const char* name, int flags) {
   return -1;
 }
 
-Text OpenFailureText(int code, const Text& name) {
+Text OpenFailureText(int code, const Text& name) { return OpenFailureTextAt(AT_FDCWD, code, name); }
+
+Text OpenFailureTextAt(int directory, int code, const Text& name) {
   if (code != NotRegularFileError) return std::strerror(code);
   struct stat status;
   const char* kind = nullptr;
-  if (stat(name.c_str(), &status) == 0) {
+  if (fstatat(directory, name.c_str(), &status, 0) == 0) {
     switch (status.st_mode & S_IFMT) {
       case S_IFIFO: kind = "a FIFO"; break;
       case S_IFCHR: kind = "a character device"; break;
@@ -104,9 +108,17 @@ Text OpenFailureText(int code, const Text& name) {
   return kind == nullptr ? Text("it is not a regular file") : "it is " + Text(kind) + ", not a regular file";
 }
 
+ByteFile::~ByteFile() {
+  if (Descriptor >= 0) Sys.Close(Descriptor);
+}
+
 int OpenFile(ByteFile& file, const Text& name, FileAccess access) {
+  return OpenFileAt(file, AT_FDCWD, name, access);
+}
+
+int OpenFileAt(ByteFile& file, int directory, const Text& name, FileAccess access) {
   const int flags = (access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-  const int descriptor = OpenRegularFile(name.c_str(), flags);
+  const int descriptor = OpenRegularFileAt(directory, name.c_str(), flags);
   if (descriptor < 0) return Fail(file, errno);
   Prepare(file, descriptor, name, false);
   return 0;

@@ -14,6 +14,8 @@
 
 enum class FileAccess : std::uint8_t { ReadOnly, ReadWrite };
 
+// Owns its descriptor: one left open (a reader that gave up part-way) is
+// closed when the record goes.
 struct ByteFile {
   int Descriptor = -1;
   Text Name;
@@ -22,12 +24,20 @@ struct ByteFile {
   std::size_t End = 0;    // reading: end of the buffered bytes; writing: bytes waiting
   bool Writing = false;
   int SystemError = 0;    // errno of the last failure, for messages
+
+  ByteFile() = default;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+  ~ByteFile();
 };
 
 // Opens an existing regular file without ever waiting: a FIFO, a device or
 // a socket cannot hold the program up. A directory is refused with EISDIR,
 // any other entry that is not a regular file with NotRegularFileError.
 int OpenFile(ByteFile& file, const Text& name, FileAccess access);
+// The same for `name` within the directory open as `directory` (AT_FDCWD:
+// the current directory).
+int OpenFileAt(ByteFile& file, int directory, const Text& name, FileAccess access);
 
 // The code of an entry refused because it is not a regular file: ENXIO, the
 // one the system gives for opening a socket.
@@ -37,11 +47,13 @@ extern const int NotRegularFileError;
 // with O_NONBLOCK, which is dropped again once the entry proves to be a
 // regular file. Answers the descriptor, or -1 with errno set.
 int OpenRegularFile(const char* name, int flags);
+int OpenRegularFileAt(int directory, const char* name, int flags);
 
 // Why opening `name` failed with `code`, for messages: the system's text, or
 // for an entry that is not a regular file what it is ("it is a FIFO, not a
 // regular file").
 Text OpenFailureText(int code, const Text& name);
+Text OpenFailureTextAt(int directory, int code, const Text& name);
 // Creates the file, or truncates it, for writing; `mode` as for open(2).
 int CreateFile(ByteFile& file, const Text& name, unsigned mode = 0666);
 // Creates a new file for writing under a name no other file has: `name` ends

@@ -1,6 +1,8 @@
 #include "platform/directory.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -41,27 +43,35 @@ bool MatchesPattern(const Text& name, const Text& pattern) {
   return p == pattern.size();
 }
 
-bool FindFirst(DirectorySearch& search, const Text& pattern, Text& name) {
-  search.Names.clear();
-  search.Next = 0;
-  DIR* directory = opendir(".");
-  if (directory == nullptr) {
-    if (errno != ENOENT) SearchFailed(errno, pattern);
-    return false;
+int ListMatchingEntries(int directory, const Text& pattern, std::vector<Text>& names) {
+  names.clear();
+  // A descriptor of its own, which closedir closes, reading from the start.
+  const int own = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = own < 0 ? nullptr : fdopendir(own);
+  if (entries == nullptr) {
+    const int error = errno;
+    if (own >= 0) close(own);
+    return error == ENOENT ? 0 : error;
   }
   for (;;) {
     errno = 0;
-    const dirent* entry = readdir(directory);
+    const dirent* entry = readdir(entries);
     if (entry == nullptr) break;
     const char* entryName = entry->d_name;
     if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
     if (std::strlen(entryName) > MaxTextLength) continue;
-    if (MatchesPattern(entryName, pattern)) search.Names.emplace_back(entryName);
+    if (MatchesPattern(entryName, pattern)) names.emplace_back(entryName);
   }
   const int error = errno;
-  closedir(directory);
-  if (error != 0) SearchFailed(error, pattern);
-  std::sort(search.Names.begin(), search.Names.end());
+  closedir(entries);
+  if (error != 0) return error;
+  std::sort(names.begin(), names.end());
+  return 0;
+}
+
+bool FindFirst(DirectorySearch& search, const Text& pattern, Text& name) {
+  search.Next = 0;
+  if (int error = ListMatchingEntries(AT_FDCWD, pattern, search.Names)) SearchFailed(error, pattern);
   return FindNext(search, name);
 }
 

@@ -24,6 +24,12 @@ struct DirectorySearch {
   std::size_t Next = 0;
 };
 
+// The names in the directory open as `directory` (AT_FDCWD: the current
+// one) that match `pattern`, in byte order; none where the directory no
+// longer exists. Answers 0, or the system's code of a search that failed
+// otherwise. The descriptor is neither moved nor closed.
+int ListMatchingEntries(int directory, const Text& pattern, std::vector<Text>& names);
+
 // Starts a search; true with the first matching name, false when none
 // matches (or the current directory no longer exists).
 bool FindFirst(DirectorySearch& search, const Text& pattern, Text& name);

@@ -81,9 +81,9 @@ const Text AnotherSave = "another program is saving it right now";
 
 // Writes the new bytes into the open file `file`, cuts it to length and
 // flushes it: 0, or the error code of the step that failed.
-int WriteOver(ByteFile& file, ContentWriter write, const void* context) {
+int WriteOver(ByteFile& file, ContentWriter write) {
   int error = RewindForWriting(file);
-  if (error == 0) error = write(file, context);
+  if (error == 0) error = write(file);
   if (error == 0) error = TruncateAtEnd(file);
   if (error == 0) error = SyncFile(file);
   return error;
@@ -96,7 +96,7 @@ int WriteOver(ByteFile& file, ContentWriter write, const void* context) {
 // the close and the journal's mark included, puts the old bytes back before
 // it is reported; a second descriptor keeps the file open for that past a
 // close that fails.
-ReplaceResult WriteInPlace(ByteFile& file, const Text& target, ContentWriter write, const void* context) {
+ReplaceResult WriteInPlace(ByteFile& file, const Text& target, ContentWriter write) {
   SaveJournal journal;
   MemoryCopy copy;
   int error = BeginJournal(journal, target, file.Descriptor);
@@ -114,7 +114,7 @@ ReplaceResult WriteInPlace(ByteFile& file, const Text& target, ContentWriter wri
     return Failure(error, error, "create");
   }
   ReplaceResult result;
-  if (int failed = WriteOver(file, write, context)) result = Failure(failed, file.SystemError, "write");
+  if (int failed = WriteOver(file, write)) result = Failure(failed, file.SystemError, "write");
   if (result.Code == 0) result.Written = IdentityOfDescriptor(file.Descriptor);
   const int closed = CloseFile(file);
   if (result.Code == 0 && closed != 0) result = Failure(closed, file.SystemError, "write");
@@ -161,11 +161,6 @@ void SyncDirectoryOf(const Text& name) {
   Sys.Close(directory);
 }
 
-int WriteString(ByteFile& file, const void* context) {
-  const std::string& contents = *static_cast<const std::string*>(context);
-  return WriteBytes(file, contents.data(), contents.size());
-}
-
 // What stands at `target` before a replacement, and what must happen first.
 // Answers a failure, or Code 0 to go on.
 ReplaceResult Prepare(const Text& target, bool& replacesFile, struct stat& old) {
@@ -197,7 +192,7 @@ int OpenInPlace(const Text& target, ByteFile& file) { return OpenFile(file, targ
 // it fails the save, which would otherwise part it from its other names.
 bool MayNotWrite(int error) { return error == EACCES || error == EPERM; }
 
-ReplaceResult Replace(const Text& name, ContentWriter write, const void* context, ReplaceMode mode) {
+ReplaceResult Replace(const Text& name, ContentWriter write, ReplaceMode mode) {
   Text target = name;
   struct stat old {};
   bool replacesFile = false;
@@ -211,7 +206,7 @@ ReplaceResult Replace(const Text& name, ContentWriter write, const void* context
     // that cannot be written in place is still replaced, as it always was.
     if (replacesFile && old.st_nlink > 1) {
       const int error = OpenInPlace(target, inPlace);
-      if (error == 0) return WriteInPlace(inPlace, target, write, context);
+      if (error == 0) return WriteInPlace(inPlace, target, write);
       if (!MayNotWrite(error)) return Failure(error, error, "create");
     }
   } else {
@@ -221,7 +216,7 @@ ReplaceResult Replace(const Text& name, ContentWriter write, const void* context
   Text temporary;
   ByteFile file;
   if (int error = CreateTemporaryFile(file, target, permissions, temporary)) {
-    if (replacesFile && OpenInPlace(target, inPlace) == 0) return WriteInPlace(inPlace, target, write, context);
+    if (replacesFile && OpenInPlace(target, inPlace) == 0) return WriteInPlace(inPlace, target, write);
     return Failure(error, file.SystemError, "create");
   }
   // Where the new file cannot take the owner, group or attributes of the old
@@ -234,11 +229,11 @@ ReplaceResult Replace(const Text& name, ContentWriter write, const void* context
       CloseFile(file);
       DeleteFile(temporary);
       if (error != 0) return Failure(error, error, "create");
-      return WriteInPlace(inPlace, target, write, context);
+      return WriteInPlace(inPlace, target, write);
     }
   }
   ReplaceResult result;
-  int error = write(file, context);
+  int error = write(file);
   if (error == 0) error = SyncFile(file);
   if (error == 0) result.Written = IdentityOfDescriptor(file.Descriptor);
   const int closed = CloseFile(file);
@@ -269,13 +264,14 @@ Text NotARegularFile(const Text& target) {
   return Text("it is ") + KindOf(status.st_mode);
 }
 
-ReplaceResult ReplaceFile(const Text& name, ContentWriter write, const void* context, ReplaceMode mode) {
+ReplaceResult ReplaceFile(const Text& name, ContentWriter write, ReplaceMode mode) {
   const EndSignalsHeld held;
-  return Replace(name, write, context, mode);
+  return Replace(name, write, mode);
 }
 
 ReplaceResult ReplaceFileWith(const Text& name, const std::string& contents, ReplaceMode mode) {
-  return ReplaceFile(name, WriteString, &contents, mode);
+  return ReplaceFile(
+      name, [&contents](ByteFile& file) { return WriteBytes(file, contents.data(), contents.size()); }, mode);
 }
 
 ReplaceResult PrepareReplacement(const Text& target, const std::string& contents, Text& temporary) {
@@ -298,7 +294,7 @@ ReplaceResult PrepareReplacement(const Text& target, const std::string& contents
     error = EPERM;
     prepared = Failure(EPERM, EPERM, "create", "a new file cannot be given its owner, group or attributes");
   }
-  if (error == 0) error = WriteString(file, &contents);
+  if (error == 0) error = WriteBytes(file, contents.data(), contents.size());
   if (error == 0) error = SyncFile(file);
   if (error == 0) prepared.Written = IdentityOfDescriptor(file.Descriptor);
   const int closed = CloseFile(file);

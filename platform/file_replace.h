@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/byte_file.h"
+#include "platform/function_ref.h"
 #include "platform/file_paths.h"
 #include "platform/save_journal.h"
 #include "platform/text_type.h"
@@ -39,7 +40,7 @@ enum class ReplaceMode : unsigned char {
 // Writes the contents of a file: answers 0, or the error code of the first
 // write that failed (WriteFaultCode, as WriteBytes gives it). It is called
 // once per replacement.
-using ContentWriter = int (*)(ByteFile& file, const void* context);
+using ContentWriter = FunctionRef<int(ByteFile& file)>;
 
 // Writes the file `name` whole with what `write` puts into it, keeping the
 // permission bits, owner, group and extended attributes (an access control
@@ -69,8 +70,7 @@ using ContentWriter = int (*)(ByteFile& file, const void* context);
 //
 // KeepExisting follows no link and never writes in place: whatever stands
 // under `name` is left alone.
-ReplaceResult ReplaceFile(const Text& name, ContentWriter write, const void* context,
-                          ReplaceMode mode = ReplaceMode::Replace);
+ReplaceResult ReplaceFile(const Text& name, ContentWriter write, ReplaceMode mode = ReplaceMode::Replace);
 
 // The same with the contents given as bytes.
 ReplaceResult ReplaceFileWith(const Text& name, const std::string& contents,

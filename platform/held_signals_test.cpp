@@ -25,8 +25,7 @@ struct HalfwaySignal {
 
 // Writes half the contents, sends the process the signal, then writes the
 // rest: a signal that comes in the middle of a save.
-int WriteWithSignalHalfway(ByteFile& file, const void* context) {
-  const auto& halfway = *static_cast<const HalfwaySignal*>(context);
+int WriteWithSignalHalfway(ByteFile& file, const HalfwaySignal& halfway) {
   const std::size_t half = halfway.Bytes->size() / 2;
   if (int error = WriteBytes(file, halfway.Bytes->data(), half)) return error;
   if (int error = FlushFile(file)) return error;
@@ -52,7 +51,7 @@ TEST(HeldSignalsTest, AnEndSignalWaitsUntilTheSaveIsDone) {
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would dump one
         const HalfwaySignal halfway{&newBytes, signal};
-        ReplaceFile("A.VAL", WriteWithSignalHalfway, &halfway);
+        ReplaceFile("A.VAL", [&halfway](ByteFile& file) { return WriteWithSignalHalfway(file, halfway); });
         _exit(0);
       }
       int status = 0;

@@ -21,6 +21,10 @@ void RunError(int code, const Text& place) {
   std::_Exit(code);
 }
 
+void EndOnFailure(const RunStatus& status) {
+  if (Failed(status)) RunError(status.Code, status.Place);
+}
+
 void EndProgram(int status) {
   RestoreTerminal();
   std::fflush(stdout);

@@ -1,6 +1,7 @@
 // The two ways a run ends: the orderly end, and the run-time error report.
 #pragma once
 
+#include "platform/run_status.h"
 #include "platform/text_type.h"
 
 // Restores the terminal, writes "Runtime error CODE at PLACE." to standard
@@ -15,14 +16,12 @@
 using RunErrorHook = void (*)(int code, const Text& place);
 void SetRunErrorHook(RunErrorHook hook);
 
+// RunError with the status's code and place where it failed.
+void EndOnFailure(const RunStatus& status);
+
 // Restores the terminal (the last screen stays visible) and ends the process.
 [[noreturn]] void EndProgram(int status);
 
 // Ends the program with run-time error 203 when memory runs out.
 void InstallMemoryGuard();
 
-// Codes of the report besides the operating system's own.
-constexpr int ReadFaultCode = 100;     // a read found fewer bytes than it asked for
-constexpr int WriteFaultCode = 101;    // a write could not write all its bytes
-constexpr int RangeFaultCode = 201;    // a count in a file lies outside what the format holds
-constexpr int MemoryFaultCode = 203;   // memory exhausted

@@ -136,18 +136,18 @@ std::string Contents(const char* name) {
   return bytes;
 }
 
-int WriteHalfThenDie(ByteFile& file, const void*) {
+int WriteHalfThenDie(ByteFile& file) {
   if (WriteBytes(file, BigNew.data(), BigNew.size() / 2) == 0 && FlushFile(file) == 0) raise(SIGKILL);
   return WriteFaultCode;
 }
 
 // Starts a child that saves BigNew over A.VAL with `writer` (null: as it
 // stands) and answers its process id.
-pid_t StartSave(ContentWriter writer) {
+pid_t StartSave(int (*writer)(ByteFile& file)) {
   const pid_t child = fork();
   if (child == 0) {
     const ReplaceResult result =
-        writer == nullptr ? ReplaceFileWith("A.VAL", BigNew) : ReplaceFile("A.VAL", writer, nullptr);
+        writer == nullptr ? ReplaceFileWith("A.VAL", BigNew) : ReplaceFile("A.VAL", writer);
     _exit(result.Code == 0 ? 0 : 1);
   }
   return child;

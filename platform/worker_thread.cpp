@@ -8,15 +8,12 @@ namespace {
 
 std::atomic<int> StartsLeft{-1};
 
-struct Start {
-  void (*Body)(void*);
-  void* Argument;
-};
-
+// The system's thread start passes one untyped pointer: the body, copied
+// for the thread, which frees it.
 void* RunBody(void* start) {
-  const Start own = *static_cast<Start*>(start);
-  delete static_cast<Start*>(start);
-  own.Body(own.Argument);
+  const FunctionRef<void()> body = *static_cast<FunctionRef<void()>*>(start);
+  delete static_cast<FunctionRef<void()>*>(start);
+  body();
   return nullptr;
 }
 
@@ -30,10 +27,10 @@ bool TakeStart() {
 
 }  // namespace
 
-bool StartWorkerThread(WorkerThread& thread, void (*body)(void*), void* argument) {
+bool StartWorkerThread(WorkerThread& thread, FunctionRef<void()> body) {
   thread.Started = false;
   if (!TakeStart()) return false;
-  Start* start = new Start{body, argument};
+  auto* start = new FunctionRef<void()>(body);
   if (pthread_create(&thread.Handle, nullptr, RunBody, start) != 0) {
     delete start;
     return false;

@@ -5,14 +5,17 @@
 
 #include <pthread.h>
 
+#include "platform/function_ref.h"
+
 struct WorkerThread {
   pthread_t Handle{};
   bool Started = false;
 };
 
-// Runs body(argument) on a thread of its own. False, with nothing started,
-// when the system cannot make one (a process limit, memory).
-bool StartWorkerThread(WorkerThread& thread, void (*body)(void*), void* argument);
+// Runs body() on a thread of its own; what `body` refers to must last until
+// the thread is joined. False, with nothing started, when the system cannot
+// make one (a process limit, memory).
+bool StartWorkerThread(WorkerThread& thread, FunctionRef<void()> body);
 
 // Waits for a started thread to end; does nothing for one never started.
 void JoinWorkerThread(WorkerThread& thread);

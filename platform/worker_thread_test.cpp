@@ -6,18 +6,17 @@
 
 namespace {
 
-void Count(void* counter) { ++*static_cast<std::atomic<int>*>(counter); }
-
 TEST(WorkerThreadTest, RunsTheBodyAndRefusesPastTheLimit) {
   std::atomic<int> runs{0};
+  auto Count = [&runs] { ++runs; };
   WorkerThread threads[4];
   LimitWorkerThreadStarts(2);
-  EXPECT_TRUE(StartWorkerThread(threads[0], Count, &runs));
-  EXPECT_TRUE(StartWorkerThread(threads[1], Count, &runs));
-  EXPECT_FALSE(StartWorkerThread(threads[2], Count, &runs));
+  EXPECT_TRUE(StartWorkerThread(threads[0], Count));
+  EXPECT_TRUE(StartWorkerThread(threads[1], Count));
+  EXPECT_FALSE(StartWorkerThread(threads[2], Count));
   EXPECT_FALSE(threads[2].Started);
   LimitWorkerThreadStarts(-1);
-  EXPECT_TRUE(StartWorkerThread(threads[3], Count, &runs));
+  EXPECT_TRUE(StartWorkerThread(threads[3], Count));
   for (WorkerThread& thread : threads) JoinWorkerThread(thread);
   EXPECT_EQ(runs.load(), 3);
   EXPECT_GE(UsableProcessors(), 1);

@@ -11,6 +11,7 @@
 
 #include "batch/command_line.h"
 #include "batch/explain_command.h"
+#include "platform/run_error.h"
 
 namespace {
 
@@ -36,9 +37,11 @@ bool ReadToEnd(int descriptor, std::string& bytes) {
   Command command;
   command.Kind = CommandKind::Explain;
   command.Format = ReportFormat::Html;
-  const int status = RunExplain(command, page, said);
+  RunStatus failure;
+  const int status = RunExplain(command, page, said, failure);
   std::fflush(page);
   std::fflush(said);
+  EndOnFailure(failure);
   _exit(status);
 }
 

@@ -145,16 +145,13 @@ bool ReadInput(const std::string& path, std::string& bytes, std::FILE* err) {
   return read || CannotRead(path, input, err);
 }
 
-std::size_t ReadPiece(void* input, char* buffer, std::size_t size) {
-  return ReadTextInput(*static_cast<TextInput*>(input), buffer, size);
-}
-
 // The outline at `path`, read a piece at a time; false, with the reason on
 // `err`, when it cannot be read.
 bool ReadOutlineInput(const std::string& path, Outline& outline, OutlineReport& report, std::FILE* err) {
   TextInput input;
   if (!OpenTextInput(input, path)) return CannotRead(path, input, err);
-  ReadOutline(YamlSource{ReadPiece, &input}, outline, report);
+  auto read = [&input](char* buffer, std::size_t size) { return ReadTextInput(input, buffer, size); };
+  ReadOutline(YamlSource{read}, outline, report);
   CloseTextInput(input);
   return input.Problem.empty() || CannotRead(path, input, err);
 }
@@ -242,7 +239,7 @@ int Build(const WeightsCommand& command, std::FILE* out, std::FILE* err) {
                               Count(LeafCount(outline), "leaf", "leaves");
   const std::string wrote = "vornwgt: wrote " + command.Output + ": " + summary;
   if (AnyMoves(migration)) return WriteTreeAndValues(migration, WeightsFileBytesOf(outline), wrote, out, err);
-  const ReplaceResult result = ReplaceFile(command.Output, WriteWeightsFile, &outline,
+  const ReplaceResult result = ReplaceFile(command.Output, [&outline](ByteFile& file) { return WriteWeightsFile(file, outline); },
                                            command.Force ? ReplaceMode::Replace : ReplaceMode::KeepExisting);
   if (result.Code == EEXIST && result.Operation == "rename" && !command.Force) {
     std::fprintf(err, "vornwgt: %s exists%s; --force replaces it\n", command.Output.c_str(),

@@ -485,8 +485,7 @@ void CheckTag(Reader& reader, const YamlEvent& event) {
   }
 }
 
-void OnEvent(void* context, const YamlEvent& event) {
-  Reader& reader = *static_cast<Reader*>(context);
+void OnEvent(Reader& reader, const YamlEvent& event) {
   if (reader.Stack.empty()) {
     DocumentEvent(reader, event);
     return;
@@ -620,11 +619,11 @@ void Finish(Reader& reader, const YamlFailure& failure) {
 void ReadOutline(const YamlSource& source, Outline& outline, OutlineReport& report) {
   outline = Outline{};
   Reader reader{outline, report, {}, {}, 0, 0, false, false, {}, 0};
-  Finish(reader, ReadYamlEvents(source, OnEvent, &reader));
+  Finish(reader, ReadYamlEvents(source, [&reader](const YamlEvent& event) { OnEvent(reader, event); }));
 }
 
 void ReadOutline(const std::string& yaml, Outline& outline, OutlineReport& report) {
   outline = Outline{};
   Reader reader{outline, report, {}, {}, 0, 0, false, false, {}, 0};
-  Finish(reader, ReadYamlEvents(yaml, OnEvent, &reader));
+  Finish(reader, ReadYamlEvents(yaml, [&reader](const YamlEvent& event) { OnEvent(reader, event); }));
 }

@@ -144,10 +144,10 @@ std::string WeightsFileBytesOf(const Outline& outline) {
   return out;
 }
 
-int WriteWeightsFile(ByteFile& file, const void* outline) {
+int WriteWeightsFile(ByteFile& file, const Outline& outline) {
   int error = 0;
   std::string piece;
-  EmitFile(*static_cast<const Outline*>(outline), piece, [&](std::string& bytes) {
+  EmitFile(outline, piece, [&](std::string& bytes) {
     if (error == 0) error = WriteBytes(file, bytes.data(), bytes.size());
     bytes.clear();
   });

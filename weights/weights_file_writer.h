@@ -14,9 +14,9 @@
 std::string WeightsFileBytesOf(const Outline& outline);
 
 // The same bytes written to `file` as they are made, for ReplaceFile
-// (platform/file_replace.h): `outline` is the Outline. Answers 0 or the
-// error of the first write that failed.
-int WriteWeightsFile(ByteFile& file, const void* outline);
+// (platform/file_replace.h). Answers 0 or the error of the first write that
+// failed.
+int WriteWeightsFile(ByteFile& file, const Outline& outline);
 
 // The bytes the fields of a feature give (its Record aside): the name with
 // both length bytes, the notes, the weight and the option texts.

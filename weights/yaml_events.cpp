@@ -56,7 +56,7 @@ class SourceBuffer : public std::streambuf {
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (foundNul_) return traits_type::eof();
-    std::size_t got = source_.Read(source_.Context, buffer_, sizeof buffer_);
+    std::size_t got = source_.Read(buffer_, sizeof buffer_);
     if (got == 0) return traits_type::eof();
     if (first_) Decide(got);
     if (utf8_) got = UpToNul(got);
@@ -146,8 +146,7 @@ struct TextCursor {
   std::size_t At;
 };
 
-std::size_t ReadText(void* context, char* buffer, std::size_t size) {
-  TextCursor& cursor = *static_cast<TextCursor*>(context);
+std::size_t ReadText(TextCursor& cursor, char* buffer, std::size_t size) {
   const std::size_t count = std::min(size, cursor.Text->size() - cursor.At);
   std::memcpy(buffer, cursor.Text->data() + cursor.At, count);
   cursor.At += count;
@@ -158,7 +157,7 @@ std::size_t ReadText(void* context, char* buffer, std::size_t size) {
 // every call to the sink.
 class Forwarder : public YAML::EventHandler {
  public:
-  Forwarder(YamlEventSink sink, void* context) : sink_(sink), context_(context) {}
+  explicit Forwarder(YamlEventSink sink) : sink_(sink) {}
 
   void OnDocumentStart(const YAML::Mark& mark) override { Send(YamlEventKind::DocumentStart, mark); }
   void OnDocumentEnd() override { Send(YamlEventKind::DocumentEnd); }
@@ -180,7 +179,7 @@ class Forwarder : public YAML::EventHandler {
 
  private:
   void Send(YamlEventKind kind, const YAML::Mark& mark = YAML::Mark::null_mark()) {
-    sink_(context_, YamlEvent{kind, PositionOf(mark), nullptr});
+    sink_(YamlEvent{kind, PositionOf(mark), nullptr});
   }
 
   void SendTagged(YamlEventKind kind, const YAML::Mark& mark, const std::string& tag, const std::string* value) {
@@ -189,12 +188,11 @@ class Forwarder : public YAML::EventHandler {
       tagName_ = TagNameOf(tag);
       event.TagName = &tagName_;
     }
-    sink_(context_, event);
+    sink_(event);
   }
 
   YamlEventSink sink_;
   std::string tagName_;
-  void* context_;
 };
 
 YamlFailure Failure(const YAML::Mark& mark, std::string message, bool tooDeep = false) {
@@ -209,17 +207,18 @@ YamlFailure Failure(const YAML::Mark& mark, std::string message, bool tooDeep = 
 
 }  // namespace
 
-YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink, void* context) {
+YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink) {
   TextCursor cursor{&text, 0};
-  return ReadYamlEvents(YamlSource{ReadText, &cursor}, sink, context);
+  auto read = [&cursor](char* buffer, std::size_t size) { return ReadText(cursor, buffer, size); };
+  return ReadYamlEvents(YamlSource{read}, sink);
 }
 
-YamlFailure ReadYamlEvents(const YamlSource& source, YamlEventSink sink, void* context) {
+YamlFailure ReadYamlEvents(const YamlSource& source, YamlEventSink sink) {
   SourceBuffer buffer(source);
   try {
     std::istream in(&buffer);
     YAML::Parser parser(in);
-    Forwarder forwarder(sink, context);
+    Forwarder forwarder(sink);
     // An outline is one document; reading stops after the second, which is
     // enough to refuse it. (For some broken input, a lone ",", yaml-cpp 0.7
     // finds an endless run of empty documents.)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/function_ref.h"
+
 // A place in the YAML text, counted from 1; 0 when unknown.
 struct SourcePosition {
   std::int32_t Line = 0;
@@ -40,7 +42,7 @@ struct YamlEvent {
   const std::string* TagName = nullptr;  // a tag as messages show it: "!!float", "!mine"
 };
 
-using YamlEventSink = void (*)(void* context, const YamlEvent& event);
+using YamlEventSink = FunctionRef<void(const YamlEvent& event)>;
 
 struct YamlFailure {
   bool Failed = false;
@@ -58,8 +60,7 @@ struct YamlFailure {
 // and answers how many, 0 at the end. A source that fails answers 0 as well
 // and keeps the reason for its owner to report.
 struct YamlSource {
-  std::size_t (*Read)(void* context, char* buffer, std::size_t size);
-  void* Context;
+  FunctionRef<std::size_t(char* buffer, std::size_t size)> Read;
 };
 
 // Reads the first two documents of the text (an outline has one; a second is
@@ -68,5 +69,5 @@ struct YamlSource {
 // is read up to its first byte 0 (a raw NUL, which yaml-cpp would misread),
 // and that is the fault; text in UTF-16 or UTF-32, which yaml-cpp reads
 // too, is passed on as it is.
-YamlFailure ReadYamlEvents(const YamlSource& source, YamlEventSink sink, void* context);
-YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink, void* context);
+YamlFailure ReadYamlEvents(const YamlSource& source, YamlEventSink sink);
+YamlFailure ReadYamlEvents(const std::string& text, YamlEventSink sink);

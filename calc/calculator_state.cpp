@@ -1,0 +1,5 @@
+#include "calc/calculator_state.h"
+
+CalculatorState Calc;
+
+void ResetCalculatorState() { Calc = CalculatorState{}; }
