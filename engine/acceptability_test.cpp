@@ -258,7 +258,7 @@ TEST_F(AcceptabilityTest, SamplesSideBySideScoreAsEachAlone) {
   for (std::size_t p = 0; p < panels.size(); ++p) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     const PlainPanel& panel = panels[p];
     WritePlainPanel(panel);
     LoadAndPrepare("PANEL.WGT");
@@ -345,11 +345,11 @@ TEST_F(AcceptabilityTest, TheBootstrapBreaksExactTiesAsTheRankingDoes) {
   for (std::size_t k = 0; k < panels.size(); ++k) {
     ScratchDirectory directory;
     ResetSharedState();
-    ResetCalculatorState();
+    ResetTestRun();
     WritePlainPanel(panels[k]);
     LoadAndPrepare("PANEL.WGT");
     constexpr int Samples = 20000;
-    const Explanation e = ExplainRanking(1, nullptr, SamplingSettings{Samples, 4, 10});
+    const Explanation e = ExplainDirectory(1, nullptr, SamplingSettings{Samples, 4, 10});
     const RankAcceptability* files = ModelOf(e, SamplingModel::Files);
     ASSERT_NE(files, nullptr) << k;
     const std::vector<double> exact = EnumeratedBootstrapFirsts(panels[k]);
