@@ -81,6 +81,30 @@ TEST_F(ExplainCommandTest, CheckNamesFilesMadeWithAnotherWeightsFile) {
       << run.Out;
 }
 
+// Where the owner text's two length bytes differ, every reader takes the
+// values after the first one's count of characters and the shorter count
+// as the owner: the check, the ranking and the explanation agree (and the
+// editor's loading, values_file_test.cpp).
+TEST_F(ExplainCommandTest, EveryReaderTakesTheOwnerTextsLengthBytesAlike) {
+  WritePanelFiles();
+  std::string jury1 = ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0});
+  jury1[46] = 2;
+  std::string jury2 = ValuesFileBytes("Pa", {60, 50, 60, 50, 90, 50});
+  jury2[46] = 9;
+  WriteFileBytes("JURY1.VAL", jury1);
+  WriteFileBytes("JURY2.VAL", jury2);
+  const Outcome check = RunVorncalc({"--check"});
+  EXPECT_EQ(check.Status, 0) << check.Out;
+  EXPECT_TRUE(Contains(check.Out, "JURY1.VAL, owner \"Pa\", 64 bytes: fits\n")) << check.Out;
+  EXPECT_TRUE(Contains(check.Out, "JURY2.VAL, owner \"Pa\", 61 bytes: fits\n")) << check.Out;
+  EXPECT_EQ(RunVorncalc({"--report"}).Out, "    A" + std::string(24, '.') + "70.40\n    B" +
+                                               std::string(24, '.') + "45.70\n");
+  const nlohmann::json json = nlohmann::json::parse(RunVorncalc({"--explain", "--format", "json", "--samples", "0"}).Out);
+  EXPECT_EQ(json["files"][0]["owner"], "Pa");
+  EXPECT_EQ(json["files"][1]["owner"], "Pa");
+
+}
+
 // Each file's warnings as --check lists them: the lines that begin
 // "  warning: " under the file's own line, with their continuations joined.
 std::map<std::string, std::vector<std::string>> CheckWarnings(const std::string& out) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/values_layout.h"
 #include "platform/byte_file.h"
 #include "platform/directory.h"
 #include "platform/run_status.h"
@@ -333,18 +334,12 @@ FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScr
   const Text loadPlace = "LoadValuesFile in " + name;
   ByteFile file;
   if (int error = OpenFileAt(file, plan.Directory, name, FileAccess::ReadOnly)) return {error, loadPlace};
-  // Banner length and banner, separator, owner text length: 46 bytes; then
-  // the owner text in stored form.
-  std::uint8_t header[46];
-  std::uint8_t owner[256];
+  ValuesHeader header;
   FileFailure failure;
-  if (int error = ReadBytes(file, header, sizeof header)) {
-    failure = {error, loadPlace};
-  } else if (int error = ReadBytes(file, owner, header[45] + 1u)) {
+  if (int error = ReadValuesHeader(file, header)) {
     failure = {error, loadPlace};
   } else {
-    // The owner field holds its length byte, then up to header[45] characters.
-    scratch.Owner.assign(reinterpret_cast<const char*>(owner + 1), std::min(header[45], owner[0]));
+    scratch.Owner = header.Owner;
   }
   const std::size_t count =
       plan.TreePresent ? static_cast<std::size_t>(plan.LeafCount) * plan.OptionCount : 0;
@@ -357,8 +352,7 @@ FileFailure ReadValuesFile(const Text& name, const ScoringPlan& plan, ScoringScr
   scratch.SurplusBytes = 0;
   struct stat status {};
   if (failure.Code == 0 && fstat(file.Descriptor, &status) == 0) {
-    const std::int64_t used = static_cast<std::int64_t>(sizeof header + 1 + header[45] +
-                                                        count * sizeof(std::int16_t));
+    const std::int64_t used = static_cast<std::int64_t>(header.ValuesStart + count * sizeof(std::int16_t));
     scratch.SurplusBytes = std::max<std::int64_t>(0, status.st_size - used);
   }
   const int closed = CloseFile(file);

@@ -9,6 +9,7 @@
 #include "engine/scoring.h"
 #include "model/feature_tree.h"
 #include "model/text.h"
+#include "model/values_layout.h"
 #include "platform/byte_file.h"
 #include "platform/codepage.h"
 #include "platform/file_name_text.h"
@@ -128,12 +129,10 @@ ValuesFileHeader ReadValuesFileHeader(int directory, const std::string& name) {
   if ((header.Error = OpenFileAt(file, directory, name, FileAccess::ReadOnly)) != 0) return header;
   struct stat status {};
   if (fstat(file.Descriptor, &status) == 0) header.Bytes = status.st_size;
-  std::uint8_t start[47];
-  std::uint8_t owner[256];
-  if ((header.Error = ReadBytes(file, start, sizeof start)) == 0 &&
-      (header.Error = ReadBytes(file, owner, start[45])) == 0) {
-    header.Owner.assign(reinterpret_cast<const char*>(owner), std::min(start[45], start[46]));
-    header.ValuesStart = 47 + start[45];
+  ValuesHeader parsed;
+  if ((header.Error = ReadValuesHeader(file, parsed)) == 0) {
+    header.Owner = parsed.Owner;
+    header.ValuesStart = static_cast<std::int64_t>(parsed.ValuesStart);
   }
   CloseFile(file);
   return header;

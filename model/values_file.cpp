@@ -8,12 +8,12 @@
 #include <cerrno>
 
 #include "model/stored_text.h"
+#include "model/values_layout.h"
 #include "platform/held_signals.h"
 #include "platform/run_error.h"
 #include "platform/system_calls.h"
 
 const Text DefaultOwnerText = "VORNVAL evaluator";
-const Text ValuesFileBanner = "VORNVAL data file. Values of the evaluator.";
 Text OwnerText = DefaultOwnerText;
 
 namespace {
@@ -22,15 +22,8 @@ constexpr const char* LoadPlace = "LoadValuesFile";
 constexpr const char* ValuesPlace = "ReadTreeValues";
 
 int WriteHeader(ByteFile& file) {
-  const Text owner = CutText(OwnerText);
-  Text header;
-  header += static_cast<char>(ValuesFileBanner.size());
-  header += ValuesFileBanner;
-  header += static_cast<char>(HeaderSeparator);
-  header += static_cast<char>(owner.size());
-  header += static_cast<char>(owner.size());
-  header += owner;
-  return WriteBytes(file, header.data(), header.size());
+  std::uint8_t header[MaxValuesHeaderBytes];
+  return WriteBytes(file, header, EncodeValuesHeader(OwnerText, header));
 }
 
 // The whole file: header, then the values of every leaf.
@@ -54,9 +47,7 @@ int WriteTreeValues(ByteFile& file, FeatureNode* node) {
   std::uint8_t bytes[2 * MaxOptions];
   for (FeatureNode* leaf = node; leaf != nullptr; leaf = NextInWalk(leaf, node)) {
     if (!IsLeaf(leaf)) continue;
-    for (int option = 1; option <= count; ++option) {
-      EncodeWord((*leaf->Values)[option], bytes + 2 * (option - 1));
-    }
+    EncodeValues(leaf->Values->Entries, count, bytes);
     if (int error = WriteBytes(file, bytes, 2u * count)) return error;
   }
   return 0;
@@ -71,9 +62,7 @@ void ReadTreeValues(ByteFile& file, FeatureNode* node) {
     if (leaf->Values == nullptr) leaf->Values = NewValueArray();
     ValueArray& values = *InitValueArray(leaf->Values);
     MustReadBytes(file, bytes, 2u * count, ValuesPlace);
-    for (int option = 1; option <= count; ++option) {
-      values[option] = DecodeWord(bytes + 2 * (option - 1));
-    }
+    DecodeValues(bytes, count, values.Entries);
   }
 }
 
@@ -90,9 +79,9 @@ namespace {
 // Opens the file and reads its header, up to the first value.
 void OpenValuesHeader(ByteFile& file, Workspace& workspace, FileAccess access) {
   MustOpenFile(file, workspace.ValuesFileName, access, LoadPlace);
-  std::uint8_t header[1 + MaxTextLength + 1];
-  MustReadBytes(file, header, 1 + ValuesFileBanner.size() + 1, LoadPlace);  // not examined
-  OwnerText = ReadStoredText(file, MustReadByte(file, LoadPlace), LoadPlace);
+  ValuesHeader header;  // banner and separator not examined
+  if (int error = ReadValuesHeader(file, header)) RunError(error, Text(LoadPlace) + " in " + file.Name);
+  OwnerText = header.Owner;
 }
 
 }  // namespace
@@ -150,30 +139,18 @@ void Put(DirectWriter& out, const void* bytes, std::size_t count) {
   }
 }
 
-void PutByte(DirectWriter& out, std::size_t value) {
-  const std::uint8_t byte = static_cast<std::uint8_t>(value);
-  Put(out, &byte, 1);
-}
-
 }  // namespace
 
 int WriteValuesFileTo(int descriptor) {
   DirectWriter out{descriptor, {}, 0, 0};
-  const std::size_t owner = std::min(OwnerText.size(), MaxTextLength);
-  PutByte(out, ValuesFileBanner.size());
-  Put(out, ValuesFileBanner.data(), ValuesFileBanner.size());
-  PutByte(out, HeaderSeparator);
-  PutByte(out, owner);
-  PutByte(out, owner);
-  Put(out, OwnerText.data(), owner);
+  std::uint8_t header[MaxValuesHeaderBytes];
+  Put(out, header, EncodeValuesHeader(OwnerText.data(), OwnerText.size(), header));
   const int count = std::min<int>(Loaded.OptionCount, MaxOptions);
   std::uint8_t bytes[2 * MaxOptions];
   const FeatureNode* root = Loaded.TreeRoot;
   for (const FeatureNode* leaf = root; leaf != nullptr; leaf = NextInWalk(leaf, root)) {
     if (!IsLeaf(leaf) || leaf->Values == nullptr) continue;
-    for (int option = 1; option <= count; ++option) {
-      EncodeWord((*leaf->Values)[option], bytes + 2 * (option - 1));
-    }
+    EncodeValues(leaf->Values->Entries, count, bytes);
     Put(out, bytes, 2u * count);
   }
   Flush(out);
@@ -186,7 +163,7 @@ std::uint64_t ValuesFileSizeFor(std::size_t ownerLength) {
   for (const FeatureNode* node = root; node != nullptr; node = NextInWalk(node, root)) {
     if (IsLeaf(node)) ++leaves;
   }
-  return 47 + ownerLength + 2 * static_cast<std::uint64_t>(Loaded.OptionCount) * leaves;
+  return ValuesStartFor(static_cast<std::uint8_t>(ownerLength)) + ValuesByteCount(Loaded.OptionCount, leaves);
 }
 
 ValuesFileCheck CheckValuesFile(const Text& name) {
@@ -198,29 +175,29 @@ ValuesFileCheck CheckValuesFile(const Text& name) {
     check.Error = errno;
     return check;
   }
-  // Opened without waiting, in case a FIFO took the regular file's place.
-  const int descriptor = S_ISREG(status.st_mode) ? open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-  if (descriptor < 0 && S_ISREG(status.st_mode)) {
+  const int descriptor = S_ISREG(status.st_mode) ? OpenRegularFile(name.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (descriptor < 0 && S_ISREG(status.st_mode) && errno != NotRegularFileError && errno != EISDIR) {
     check.Fit = ValuesFileFit::Unreadable;
     check.Error = errno;
     return check;
   }
-  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (descriptor < 0 || fstat(descriptor, &status) != 0) {
     if (descriptor >= 0) close(descriptor);
     check.Fit = ValuesFileFit::NotRegular;
     check.Kind = NotARegularFile(name);
     if (check.Kind.empty()) check.Kind = "it is not a regular file";
     return check;
   }
-  std::uint8_t header[47];
-  const ssize_t got = pread(descriptor, header, sizeof header, 0);
+  std::uint8_t bytes[ValuesHeaderFixedBytes];
+  const ssize_t got = pread(descriptor, bytes, sizeof bytes, 0);
   close(descriptor);
   check.Size = static_cast<std::uint64_t>(status.st_size);
-  if (got != static_cast<ssize_t>(sizeof header) || header[45] != header[46]) {
+  const std::size_t count = got < 0 ? 0 : static_cast<std::size_t>(got);
+  if (count < ValuesHeaderFixedBytes || !HasValuesBanner(bytes, count)) {
     check.Fit = ValuesFileFit::NotValuesFile;
     return check;
   }
-  check.Needed = ValuesFileSizeFor(header[45]);
+  check.Needed = ValuesFileSizeFor(bytes[OwnerLengthAt]);
   check.Fit = check.Size == check.Needed ? ValuesFileFit::Fits : ValuesFileFit::OtherTree;
   return check;
 }

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "model/feature_tree.h"
+#include "model/values_layout.h"
 #include "model/weights_file.h"
 #include "platform/byte_file.h"
 #include "platform/file_replace.h"
 
 extern Text OwnerText;                // stored in the header of every file written
 extern const Text DefaultOwnerText;   // what OwnerText holds at program start
-extern const Text ValuesFileBanner;   // 43 characters, "VORNVAL data file." first
 
 void ResetValuesFileState();  // OwnerText back to DefaultOwnerText
 
@@ -55,7 +55,7 @@ enum class ValuesFileFit : unsigned char {
   Missing,        // no file: none, or a link that leads nowhere yet
   Fits,           // a values file of exactly the size the tree needs
   NotRegular,     // a directory, FIFO, device or socket (Kind says which)
-  NotValuesFile,  // shorter than a header, or its two owner-text length bytes differ
+  NotValuesFile,  // shorter than 47 bytes, or without the banner's length and separator
   OtherTree,      // a whole header, but not the size the tree needs
   Unreadable,     // it cannot be opened to read (Error says why)
 };
@@ -70,6 +70,6 @@ struct ValuesFileCheck {
 
 ValuesFileCheck CheckValuesFile(const Text& name);
 
-// The length of a values file of the loaded tree with an owner text of
-// `ownerLength` characters: 47 + L + 2 x OptionCount x leaves.
+// The length of a values file of the loaded tree whose first owner-text
+// length byte is `ownerLength`: 47 + L + 2 x OptionCount x leaves.
 std::uint64_t ValuesFileSizeFor(std::size_t ownerLength);

@@ -117,6 +117,24 @@ TEST_F(ValuesFileTest, WorkedExampleLoadsItsValuesAndOwner) {
   EXPECT_EQ(Loaded.TreeRoot->Values, nullptr);  // Cost is no leaf
 }
 
+// Differing owner-text length bytes: the values follow the first one's
+// count of characters, the owner text is the shorter count, and a save
+// writes the header anew with one length twice.
+TEST_F(ValuesFileTest, DifferingLengthBytesLoadAsEveryReaderTakesThem) {
+  for (const auto& [second, values] : {std::pair{2, 0}, std::pair{9, 1}}) {
+    SCOPED_TRACE(second);
+    std::string file = values == 0 ? ValuesFileBytes("Panel", {80, 60, 40, 90, 70, 0})
+                                   : ValuesFileBytes("Pa", {80, 60, 40, 90, 70, 0});
+    file[46] = static_cast<char>(second);
+    WriteFileBytes("PANEL.VAL", file);
+    LoadValuesFile(workspace, FileAccess::ReadOnly);
+    EXPECT_EQ(LeafValues(), (std::vector<int>{80, 60, 40, 90, 70, 0}));
+    EXPECT_EQ(OwnerText, "Pa");
+    Save();
+    EXPECT_EQ(ReadFileBytes("PANEL.VAL").substr(44), ValuesFileBytes("Pa", {80, 60, 40, 90, 70, 0}).substr(44));
+  }
+}
+
 TEST_F(ValuesFileTest, ForeignOwnerSurvivesLoadAndSaveByteIdentical) {
   const std::string original = ValuesFileBytes("Jury 1", {-1, 100, 32767, -32768, 0, 7});
   WriteFileBytes("PANEL.VAL", original);
@@ -368,8 +386,15 @@ TEST_F(ValuesFileTest, CheckTellsWhatStandsUnderTheName) {
   WriteFileBytes("WHOLE.VAL", whole);
   WriteFileBytes("SHORT.VAL", whole.substr(0, whole.size() - 2));
   WriteFileBytes("LONG.VAL", whole + "xx");
-  WriteFileBytes("HEADER.VAL", whole.substr(0, 47));
+  WriteFileBytes("HEADER.VAL", whole.substr(0, 52));
+  WriteFileBytes("NO_OWNER.VAL", whole.substr(0, 51));
   WriteFileBytes("TINY.VAL", whole.substr(0, 46));
+  WriteFileBytes("NO_BANNER.VAL", "\x2A" + whole.substr(1));
+  // The second length byte does not count: the values follow the first's
+  // count of characters.
+  std::string differ = whole;
+  differ[46] = 2;
+  WriteFileBytes("DIFFER.VAL", differ);
   WriteFileBytes("PASSWD.VAL", "root:x:0:0:root:/root:/bin/bash\nbin:x:1:1:bin:/bin:/usr/sbin/nologin\n");
   mkfifo("FIFO.VAL", 0644);
   std::filesystem::create_directory("DIR.VAL");
@@ -386,8 +411,11 @@ TEST_F(ValuesFileTest, CheckTellsWhatStandsUnderTheName) {
       {"LINK.VAL", ValuesFileFit::Fits, 64, 64, ""},
       {"SHORT.VAL", ValuesFileFit::OtherTree, 62, 64, ""},
       {"LONG.VAL", ValuesFileFit::OtherTree, 66, 64, ""},
-      {"HEADER.VAL", ValuesFileFit::OtherTree, 47, 64, ""},
+      {"HEADER.VAL", ValuesFileFit::OtherTree, 52, 64, ""},
+      {"NO_OWNER.VAL", ValuesFileFit::OtherTree, 51, 64, ""},
+      {"DIFFER.VAL", ValuesFileFit::Fits, 64, 64, ""},
       {"TINY.VAL", ValuesFileFit::NotValuesFile, 46, 0, ""},
+      {"NO_BANNER.VAL", ValuesFileFit::NotValuesFile, 64, 0, ""},
       {"PASSWD.VAL", ValuesFileFit::NotValuesFile, 69, 0, ""},
       {"NONE.VAL", ValuesFileFit::Missing, 0, 0, ""},
       {"DANGLING.VAL", ValuesFileFit::Missing, 0, 0, ""},

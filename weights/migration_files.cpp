@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "model/values_layout.h"
 #include "platform/directory.h"
 #include "platform/byte_file.h"
 #include "platform/extended_attributes.h"
@@ -125,7 +126,8 @@ bool ReadRestOf(ValuesFileRead& file, std::string& problem) {
 }
 
 bool FileFitsTree(const ValuesFileRead& file, int options, std::int64_t leaves) {
-  return file.Size > 45 && file.Bytes.size() > 45 && file.Size == NeededSize(file.Bytes, options, leaves);
+  return file.Size > OwnerLengthAt && file.Bytes.size() > OwnerLengthAt &&
+         file.Size == NeededSize(file.Bytes, options, leaves);
 }
 
 std::vector<ValuesFileRead> ValuesFilesIn(const std::string& directory, std::vector<std::string>& unreadable) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/values_layout.h"
 #include "weights/values_migration.h"
 
 // A values file as read, with its size and the identity of the file it is,
@@ -24,7 +25,7 @@ struct ValuesFileRead {
 
 // The bytes up to the owner text's length: all that tells whether a file
 // fits a tree, so that no other file is read whole.
-constexpr std::size_t ValuesHeaderBytes = 46;
+constexpr std::size_t ValuesHeaderBytes = OwnerLengthAt + 1;
 
 // Reads a regular file, following links: its size, its identity and its
 // first `limit` bytes. False, with the reason in `problem`, for anything

@@ -4,6 +4,7 @@
 
 #include "model/stored_text.h"
 #include "model/text.h"
+#include "model/values_layout.h"
 #include "weights/outline_text.h"
 
 namespace {
@@ -241,7 +242,9 @@ void PlanOptions(const Outline& old, const Outline& now, MigrationPlan& plan) {
   }
 }
 
-std::size_t HeaderSize(const std::string& bytes) { return 47 + static_cast<unsigned char>(bytes[45]); }
+std::size_t HeaderSize(const std::string& bytes) {
+  return ValuesStartFor(static_cast<std::uint8_t>(bytes[OwnerLengthAt]));
+}
 
 std::int16_t ValueAt(const std::string& bytes, std::size_t header, std::int64_t index) {
   return DecodeWord(reinterpret_cast<const std::uint8_t*>(bytes.data() + header + 2 * index));
