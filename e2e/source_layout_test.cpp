@@ -339,11 +339,11 @@ TEST(SourceLayoutTest, TheEngineAndTheBatchFacesHoldNoMutableGlobal) {
 // are the screen programs' own ends, kept in the layers the screens share:
 // the report itself, the terminal's hang-up, the key script of the screen
 // tests, the memory guard, and the Must forms of the file reads that the
-// screens' loaders call.
+// screens' loaders call (LoadWeightsFile, LoadValuesFile).
 TEST(SourceLayoutTest, OnlyTheProgramsEndTheProcessOrChangeDirectory) {
   const std::set<std::string> screenEnds = {
       "platform/run_error.h",  "platform/run_error.cpp", "platform/terminal.cpp",  "platform/keyboard.cpp",
-      "platform/large_block.cpp", "platform/byte_file.cpp", "platform/directory.cpp", "model/weights_file.cpp",
+      "platform/large_block.cpp", "platform/byte_file.cpp", "platform/directory.cpp", "model/weights_file.cpp", "model/values_file.cpp",
       "model/file_names.cpp"};
   const std::regex ending(R"(\b(exit|_Exit|quick_exit|abort|RunError|EndProgram|EndOnFailure|chdir|fchdir)\s*\()");
   for (const std::string layer : {"platform", "model", "engine", "batch", "weights"}) {
